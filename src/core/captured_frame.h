@@ -1,0 +1,30 @@
+// CapturedFrame: the SID state after one play call of the first pass.
+//
+// The first pass appends one record per play call; the replay writes each
+// one back into the emulation and drives the writer from it. The record is a
+// plain aggregate of fixed-size arrays so that a 180-second song (9000
+// frames at 50 Hz) stays a single contiguous block copied by byte moves.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+struct CapturedFrame {
+    static constexpr int kSidRegisterCount = 25;     // $D400..$D418
+    static constexpr int kSampleRegisterCount = 12;  // $D41D-F, $D43D-F, $D45D-F, $D47D-F
+
+    std::int32_t seconds = 0;        // clock's whole seconds when the frame began
+    std::int32_t microseconds = 0;   // microseconds within that second
+    // Per voice: the sound of the note that starts in this frame, or -1 when
+    // no note starts here or the note never selected a waveform.
+    std::array<std::int32_t, 3> soundIndex{-1, -1, -1};
+    std::int32_t envelopeTicks = 0;  // envelope generator steps of this frame (0..65535)
+    std::array<std::uint8_t, 3> gateSetWritten{};
+    std::array<std::uint8_t, 3> gateClearWritten{};
+    std::array<std::uint8_t, kSidRegisterCount> sidRegisters{};
+    std::array<std::uint8_t, kSampleRegisterCount> sampleRegisters{};
+
+    std::uint8_t reg(int offset) const { return sidRegisters[static_cast<unsigned>(offset)]; }
+
+    bool operator==(const CapturedFrame&) const = default;
+};

@@ -1,0 +1,59 @@
+// ConversionClock: the time of the conversion, kept in the output writer.
+//
+// The first pass advances it by one frame (one play call) at a time in CPU
+// cycles; the replay sets it from every frame's time stamp. Header-only so
+// that the writers can hold one without linking the core.
+#pragma once
+
+#include <cstdint>
+
+struct ConversionClock {
+    std::uint32_t cycleAccumulator = 0;   // CPU cycles counted into the current second
+    std::uint32_t minutes = 0;
+    std::uint32_t seconds = 0;            // 0..59
+    std::uint32_t microseconds = 0;       // within the second
+    std::uint32_t totalMicroseconds = 0;  // wraps at 2^32 (after about 71 minutes)
+
+    std::uint32_t wholeSeconds() const { return minutes * 60 + seconds; }
+
+    // Adds one frame of frameCycles CPU cycles at a CPU clock of cpuClockHz.
+    // A frame that ends within 14 cycles of a whole second, on either side,
+    // ends that second exactly: 50 PAL frames of 19705 cycles are 2 cycles
+    // more than 985248, and without the snap the time stamps would drift
+    // against the music's real seconds.
+    void advanceFrame(std::uint16_t frameCycles, std::uint32_t cpuClockHz) {
+        cycleAccumulator += frameCycles;
+        const std::uint32_t difference = cycleAccumulator >= cpuClockHz
+                                             ? cycleAccumulator - cpuClockHz
+                                             : cpuClockHz - cycleAccumulator;
+        bool secondEnds = false;
+        if (cycleAccumulator >= cpuClockHz) {
+            cycleAccumulator = difference < 15 ? 0 : cycleAccumulator - cpuClockHz;
+            secondEnds = true;
+        } else if (difference < 15) {
+            cycleAccumulator = 0;
+            secondEnds = true;
+        }
+        if (secondEnds && ++seconds == 60) {
+            seconds = 0;
+            ++minutes;
+        }
+        microseconds = static_cast<std::uint32_t>(
+            (1000000.0 / static_cast<double>(cpuClockHz)) * cycleAccumulator + 0.5);
+        updateTotal();
+    }
+
+    // Sets the time to s whole seconds and u microseconds; the cycle
+    // accumulator is left alone (the replay never advances the clock).
+    void setTime(std::uint32_t s, std::uint32_t u) {
+        minutes = s / 60;
+        seconds = s % 60;
+        microseconds = u;
+        updateTotal();
+    }
+
+    bool operator==(const ConversionClock&) const = default;
+
+private:
+    void updateTotal() { totalMicroseconds = microseconds + wholeSeconds() * 1000000u; }
+};

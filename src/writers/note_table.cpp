@@ -1,0 +1,42 @@
+#include "writers/note_table.h"
+
+#include <cmath>
+#include <cstdlib>
+
+NoteTable::NoteTable() : semitoneRatio_(static_cast<float>(std::pow(2.0, 1.0 / 12.0))) {
+    // The running product is kept in double precision over the single-precision
+    // ratio; the entries are truncated, not rounded.
+    double hz = kBaseFrequency;
+    for (auto& value : entries_) {
+        value = static_cast<std::uint32_t>(hz * static_cast<double>(kClockFactor));
+        hz *= static_cast<double>(semitoneRatio_);
+    }
+}
+
+std::optional<NoteTable::Match> NoteTable::nearestNote(std::uint32_t frequency) const {
+    if (frequency == 0) return std::nullopt;
+    // The entries rise, so the distance falls and then rises again: stop at
+    // the first entry that is farther away than the best so far. Entry 95 is
+    // outside the search (frequencies above 63504 stay at note 94).
+    std::int64_t best = 100000;
+    std::optional<Match> result;
+    for (int note = 0; note < kEntryCount - 1; ++note) {
+        const std::int64_t distance =
+            std::llabs(static_cast<std::int64_t>(entries_[static_cast<std::size_t>(note)]) -
+                       static_cast<std::int64_t>(frequency));
+        if (distance > best) break;
+        best = distance;
+        result = Match{note, entries_[static_cast<std::size_t>(note)]};
+    }
+    return result;
+}
+
+int NoteTable::wheelValue(float current, float reference, int range) const {
+    const double semitones = std::log(static_cast<double>(current) / static_cast<double>(reference)) /
+                             std::log(static_cast<double>(semitoneRatio_));
+    if (!(std::fabs(semitones) <= range)) return -1;  // also refuses NaN (a reference of 0)
+    if (semitones == 0) return 8192;                   // equal pitches, even with a range of 0
+    if (semitones >= 0) return static_cast<int>(semitones * 8191.0 / range + 8192.0) & 0x3FFF;
+    const int value = static_cast<int>(semitones * 8192.0 / range + 8192.0);
+    return value < 0 ? 0 : value;
+}
