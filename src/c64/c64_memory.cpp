@@ -1,0 +1,151 @@
+// C64Memory: bank decoding, the I/O area and the reset state of the C64.
+#include "c64/c64_memory.h"
+
+#include <algorithm>
+#include <new>
+
+namespace {
+
+constexpr std::uint8_t kRtsOpcode = 0x60;
+constexpr std::uint8_t kRtiOpcode = 0x40;
+
+// SID register numbers inside each 32-byte block of $D400-$D7FF.
+constexpr unsigned kOscillator3 = 0x1B;  // voice 3 waveform output
+constexpr unsigned kEnvelope3 = 0x1C;    // voice 3 envelope output
+constexpr unsigned kFirstSampleRegister = 0x1D;  // PlaySID extension $D41D-$D41F
+
+bool isSid(std::uint16_t address) { return address >= 0xD400 && address <= 0xD7FF; }
+
+// Raster line ($D011 bit 7, $D012) and CIA 1 timer A ($DC04/$DC05): tunes
+// poll these for timing or randomness; without a VIC or CIA they answer
+// from a generator.
+bool isRandomRegister(std::uint16_t address)
+{
+    return address == 0xD011 || address == 0xD012 || address == 0xDC04 || address == 0xDC05;
+}
+
+}  // namespace
+
+C64Memory::C64Memory()
+{
+    storage_.reset(new (std::nothrow) std::uint8_t[2 * kImageSize]);
+    if (!storage_)
+        return;
+    ram_ = storage_.get();
+    io_ = storage_.get() + kImageSize;
+    clearMemory();
+    updateBanking();
+}
+
+std::uint8_t C64Memory::portValueFor(std::uint16_t address)
+{
+    if (address < 0xA000)
+        return 7;
+    if (address < 0xD000)
+        return 6;
+    if (address < 0xE000)
+        return 4;
+    return 5;
+}
+
+void C64Memory::updateBanking()
+{
+    const std::uint8_t port = ram_[1];
+    basicVisible_ = (port & 3) == 3;
+    ioVisible_ = (port & 7) > 4;
+    kernalVisible_ = (port & 2) != 0;
+
+    for (unsigned page = 0; page < 16; ++page)
+        readMap_[page] = ram_;
+    readMap_[0xA] = readMap_[0xB] = basicVisible_ ? io_ : ram_;
+    readMap_[0xE] = readMap_[0xF] = kernalVisible_ ? io_ : ram_;
+    readMap_[0xD] = ioVisible_ ? nullptr : ram_;
+
+    writeTrap_.fill(false);
+    writeTrap_[0x00] = true;
+    for (unsigned page = 0xD0; page <= 0xDF; ++page)
+        writeTrap_[page] = ioVisible_;
+}
+
+std::uint8_t C64Memory::readIoArea(std::uint16_t address)
+{
+    if (isSid(address)) {
+        const unsigned reg = address & 0x1F;
+        if (reg >= kFirstSampleRegister)
+            return io_[address];
+        if (reg == kOscillator3 || reg == kEnvelope3)
+            return 0;
+        return lastSidWrite_;
+    }
+    if (isRandomRegister(address)) {
+        randomState_ = randomState_ * 13u + 1u;
+        return static_cast<std::uint8_t>(randomState_ >> 3);
+    }
+    return io_[address];
+}
+
+void C64Memory::writeTrapped(std::uint16_t address, std::uint8_t value)
+{
+    if (address >= 0xD000 && address <= 0xDFFF && ioVisible_) {
+        if (isSid(address)) {
+            lastSidWrite_ = value;
+            const unsigned reg = address & 0x1F;
+            if (reg >= kFirstSampleRegister) {
+                io_[address] = value;
+            } else {
+                io_[0xD400 + reg] = value;
+                writeFlags_.record(reg, value);
+            }
+            return;
+        }
+        io_[address] = value;
+        return;
+    }
+    ram_[address] = value;
+    if (address == 1)
+        updateBanking();
+}
+
+void C64Memory::clearMemory()
+{
+    std::fill_n(ram_, kImageSize, std::uint8_t{0});
+    std::fill_n(io_, kImageSize, std::uint8_t{0});
+    lastSidWrite_ = 0;
+    std::fill_n(io_ + 0xA000, 0x2000, kRtsOpcode);
+    std::fill_n(io_ + 0xE000, 0x2000, kRtiOpcode);
+}
+
+void C64Memory::resetMemory(int clockStandard)
+{
+    randomState_ += randomSeed_;
+
+    ram_[0] = 0x2F;  // data direction of the processor port
+    ram_[1] = 0x07;  // BASIC, I/O and KERNAL mapped in
+    updateBanking();
+
+    // $02A6 is the KERNAL's PAL flag; timer A is what the KERNAL programs for
+    // its 60 Hz interrupt on each system (17045 NTSC, 16421 PAL cycles).
+    const bool ntsc = clockStandard == 2;
+    ram_[0x02A6] = ntsc ? 0 : 1;
+    io_[0xDC04] = ntsc ? 0x95 : 0x25;
+    io_[0xDC05] = ntsc ? 0x42 : 0x40;
+
+    io_[0xD019] = 0xFF;  // VIC interrupt register: every source latched
+
+    // KERNAL RAM vectors (IRQ, BRK, NMI) and the hardware vectors under the
+    // KERNAL ROM, as the C64 leaves them after start-up.
+    const auto setWord = [this](unsigned address, std::uint16_t word) {
+        ram_[address] = static_cast<std::uint8_t>(word);
+        ram_[address + 1] = static_cast<std::uint8_t>(word >> 8);
+    };
+    setWord(0x0314, 0xEA31);
+    setWord(0x0316, 0xFE66);
+    setWord(0x0318, 0xFE47);
+    setWord(0xFFFA, 0xFE43);
+    setWord(0xFFFC, 0xFCE2);
+    setWord(0xFFFE, 0xFF48);
+
+    std::fill_n(io_ + 0xD400, 0x1D, std::uint8_t{0});
+    lastSidWrite_ = 15;
+    io_[0xD418] = 15;  // master volume
+}

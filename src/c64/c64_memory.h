@@ -1,0 +1,134 @@
+// C64Memory: the 64 KiB address space that a tune's code sees.
+//
+// Two images of 65536 bytes each, indexed by address: the RAM, and an I/O
+// image that holds the $D000-$DFFF registers (SID, CIA 1 timer A latch, VIC
+// interrupt register) and stands in for the BASIC ($A000-$BFFF) and KERNAL
+// ($E000-$FFFF) ROMs. No ROM code exists: clearMemory() fills those areas of
+// the I/O image with RTS and RTI opcodes, and the processor treats a call or
+// jump into a mapped ROM area as a return.
+//
+// Bank switching follows the processor port at address 1, as on the C64
+// (LORAM = bit 0, HIRAM = bit 1, CHAREN = bit 2; the character ROM is not
+// modelled, so with I/O switched out $D000-$DFFF is RAM). The three banking
+// flags and the page maps derived from them are recomputed only when byte 1
+// is written (updateBanking()), never per access.
+//
+// The SID ($D400-$D7FF, 32 mirrors of a 32-byte block) is folded: writes to
+// registers 0-28 of any mirror land on $D400-$D41C and are recorded in the
+// SidWriteFlags; the PlaySID sample registers 29-31 keep every mirror apart.
+// Reads of the write-only registers return the last byte written to the SID,
+// as the chip's data bus does. Raster ($D011/$D012) and CIA 1 timer A
+// ($DC04/$DC05) reads come from a small pseudo-random generator.
+//
+// readByte() and writeByte() are the processor's data paths; they are
+// inline so that the common case (RAM or a ROM stand-in) is one page lookup.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "c64/voice_state.h"
+
+class C64Memory {
+public:
+    static constexpr std::uint32_t kImageSize = 0x10000;
+
+    // Obtains both images; ok() tells whether that succeeded. The images start
+    // as clearMemory() leaves them, with the banking flags of a zero port.
+    C64Memory();
+    C64Memory(const C64Memory&) = delete;
+    C64Memory& operator=(const C64Memory&) = delete;
+
+    bool ok() const { return ram_ != nullptr; }
+
+    // Direct access for the engine, the loader and the conversion core.
+    std::uint8_t* ram() { return ram_; }
+    const std::uint8_t* ram() const { return ram_; }
+    std::uint8_t* ioImage() { return io_; }
+    const std::uint8_t* ioImage() const { return io_; }
+    SidWriteFlags& writeFlags() { return writeFlags_; }
+    const SidWriteFlags& writeFlags() const { return writeFlags_; }
+
+    // The processor's data accesses (absolute, indexed and indirect targets).
+    std::uint8_t readByte(std::uint16_t address)
+    {
+        const std::uint8_t* image = readMap_[address >> 12];
+        if (image != nullptr) [[likely]]
+            return image[address];
+        return readIoArea(address);
+    }
+
+    void writeByte(std::uint16_t address, std::uint8_t value)
+    {
+        if (writeTrap_[address >> 8]) [[unlikely]] {
+            writeTrapped(address, value);
+            return;
+        }
+        ram_[address] = value;
+    }
+
+    // True when the address lies in a ROM or I/O area that the banking maps
+    // in: a JSR or JMP there is taken as a return.
+    bool romMapped(std::uint16_t address) const
+    {
+        switch (address >> 12) {
+        case 0xA: case 0xB: return basicVisible_;
+        case 0xD: return ioVisible_;
+        case 0xE: case 0xF: return kernalVisible_;
+        default: return false;
+        }
+    }
+
+    // The processor-port value for calling a routine at the address: RAM at
+    // the routine itself and as much else mapped in as that allows.
+    static std::uint8_t portValueFor(std::uint16_t address);
+
+    // Both images zero, lastSidWrite 0, RTS opcodes in the BASIC area and RTI
+    // opcodes in the KERNAL area of the I/O image.
+    void clearMemory();
+    // The C64's state after its KERNAL has started: port, PAL/NTSC flag and
+    // CIA 1 timer A for the clock standard (2 = NTSC, anything else PAL),
+    // interrupt vectors, SID registers 0 and volume 15. Adds the random seed
+    // to the pseudo-random state first.
+    void resetMemory(int clockStandard);
+
+    // Recomputes the banking flags from RAM byte 1. Called by every path that
+    // writes byte 1: writeByte, the processor's zero-page writes and routine
+    // calls, resetMemory.
+    void updateBanking();
+
+    bool basicVisible() const { return basicVisible_; }
+    bool ioVisible() const { return ioVisible_; }
+    bool kernalVisible() const { return kernalVisible_; }
+
+    std::uint8_t lastSidWrite() const { return lastSidWrite_; }
+    // The engine's seed, added to the generator at every resetMemory.
+    void setRandomSeed(std::uint8_t seed) { randomSeed_ = seed; }
+    std::uint32_t randomState() const { return randomState_; }
+    void setRandomState(std::uint32_t state) { randomState_ = state; }
+
+private:
+    std::uint8_t readIoArea(std::uint16_t address);
+    void writeTrapped(std::uint16_t address, std::uint8_t value);
+
+    std::unique_ptr<std::uint8_t[]> storage_;
+    std::uint8_t* ram_ = nullptr;
+    std::uint8_t* io_ = nullptr;
+
+    // Image that answers reads in each 4 KiB page; null for $D000-$DFFF while
+    // the I/O area is mapped in (its reads need decoding).
+    std::array<const std::uint8_t*, 16> readMap_{};
+    // 256-byte pages whose writes need more than a RAM store: page 0 (for
+    // the processor port at address 1) and $D0-$DF while I/O is mapped in.
+    std::array<bool, 256> writeTrap_{};
+
+    bool basicVisible_ = false;
+    bool ioVisible_ = false;
+    bool kernalVisible_ = false;
+
+    std::uint8_t lastSidWrite_ = 0;
+    std::uint8_t randomSeed_ = 0;
+    std::uint32_t randomState_ = 0;
+    SidWriteFlags writeFlags_;
+};
