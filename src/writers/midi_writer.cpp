@@ -1,0 +1,287 @@
+// MidiWriter: see the header.
+#include "writers/midi_writer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "c64/voice_state.h"
+#include "writers/smf_file.h"
+
+namespace {
+
+// MIDI data bytes have seven bits; controller 6 carries the pitch-bend
+// range, which the options allow from 0 to 127 semitones.
+std::uint8_t dataByte(int value) { return static_cast<std::uint8_t>(std::clamp(value, 0, 127)); }
+
+constexpr std::uint8_t kRegisteredParameterMsb = 101;
+constexpr std::uint8_t kRegisteredParameterLsb = 100;
+constexpr std::uint8_t kDataEntry = 6;
+constexpr std::uint8_t kAnyWaveform = 0xF0;
+
+}  // namespace
+
+MidiWriter::MidiWriter(const ConversionSettings& settings, const ChannelTable& channels)
+    : settings_(settings), channelTable_(channels), ticks_(settings_, clock_) {
+    // A 180-second tune at 50 Hz makes a few tens of thousands of events.
+    events_.reserve(32768);
+}
+
+bool MidiWriter::openFile(const std::string& path, const std::string& title) {
+    if (!openStream(path)) return false;
+    std::vector<std::uint8_t> start = smf::headerChunk(static_cast<std::uint16_t>(ticks_.ppq()));
+    smf::appendTextEvent(start, smf::kMetaTrackName, title);
+    smf::appendTextEvent(start, smf::kMetaCopyright, smf::kNotice);
+    output().write(reinterpret_cast<const char*>(start.data()), static_cast<std::streamsize>(start.size()));
+    return true;
+}
+
+bool MidiWriter::finish() {
+    if (!hasOutput()) return true;
+    finalNoteOffs();
+    if (settings_.detectTempo) {
+        const float bpm = tempoDetector_.detect(events_, static_cast<float>(ticks_.tempoValue()));
+        if (std::fabs(bpm - TempoDetector::kDefaultBpm) >= 0.01f) ticks_.setBPM(bpm);
+    }
+    std::vector<std::uint8_t> track;
+    smf::appendTempoAndTimeSignature(track, ticks_.tempoValue());
+    add(MidiEvent::endOfTrack(ticks_.now()));
+    smf::appendEvents(track, events_, ticks_);
+    output().write(reinterpret_cast<const char*>(track.data()), static_cast<std::streamsize>(track.size()));
+    smf::finishTrack(output());
+    closeStream();
+    return true;
+}
+
+std::string MidiWriter::reportText() const {
+    return "Warnings:\nPitch exceeded range  : " + std::to_string(pitchExceededCount_) + " times.\n";
+}
+
+void MidiWriter::setSound(int voice, int soundIndex, const SoundRecord& sound) {
+    Voice& v = voices_[static_cast<std::size_t>(voice)];
+    v.soundIndex = soundIndex;
+    v.sound = sound;
+}
+
+bool MidiWriter::muted(int voice) const { return settings_.muteVoice[static_cast<std::size_t>(voice)]; }
+
+// Program, and the pitch-bend range through registered parameter 0, on every
+// melodic channel. The percussion channel 9 has no pitch.
+void MidiWriter::initialiseChannels() {
+    const std::uint64_t now = ticks_.now();
+    for (int c = 0; c < kChannelCount; ++c) {
+        if (c == kPercussionChannel) continue;
+        add(MidiEvent::programChange(now, c, kProgram));
+        add(MidiEvent::controller(now, c, kRegisteredParameterMsb, 0));
+        add(MidiEvent::controller(now, c, kRegisteredParameterLsb, 0));
+        add(MidiEvent::controller(now, c, kDataEntry, dataByte(settings_.pitchBendSensitivity)));
+    }
+}
+
+void MidiWriter::gateOn(const VoiceState& state, int voice) {
+    if (muted(voice)) return;
+    noteBudget_ = settings_.pitchToNote;
+    wheelBudget_ = settings_.pitchToWheel;
+    Voice& v = voices_[static_cast<std::size_t>(voice)];
+    if (v.channel >= 0) noteOff(v.channel, nullptr, voice);
+    if (v.soundIndex < 0) return;
+    const int c = channelTable_.channel(voice, v.soundIndex);
+    if (!validChannel(c)) return;
+
+    // Below noise mode 2 a sound that is mostly a noise burst (a drum) gets
+    // no note, and a sound that starts with noise before its tone (a snare
+    // into a bass note) gets its note only when the tone comes in.
+    if (settings_.noiseMode < 2) {
+        const SoundRecord& s = v.sound;
+        if (s.hasNoise && s.hasRingTriangle) return;
+        if (s.endsWithNoise) return;
+        if (s.hasNoise && s.distinct >= 2 && s.noiseCount > 1) return;
+        if ((state.control & VoiceControl::kNoise) && s.hasNoise && s.length > 1) {
+            v.pendingStart = true;
+            return;
+        }
+    }
+    if (state.frequency == 0 || (state.control & kAnyWaveform) == 0) {
+        v.pendingStart = true;
+        return;
+    }
+    v.pendingStart = false;
+    const auto match = noteTable_.nearestNote(state.frequency);
+    if (!match) return;
+    v.channel = c;
+
+    if (firstNote_) {
+        // The music begins at tick 0: silence before the first note is not
+        // part of the file.
+        ticks_.markStart();
+        firstNote_ = false;
+        initialiseChannels();
+    }
+
+    int wheel = noteTable_.wheelValue(static_cast<float>(state.frequency), static_cast<float>(match->entry),
+                                      settings_.pitchBendSensitivity);
+    if (wheel == -1) {
+        ++pitchExceededCount_;
+        wheel = 8192;
+    } else if (settings_.pitchToWheel >= 0 && spend(wheelBudget_)) {
+        ++pitchExceededCount_;
+        wheel = 8192;
+    }
+    sendPitchWheel(c, wheel);
+    noteOn(c, match->note, 127, voice, match->entry);
+}
+
+void MidiWriter::gateHeld(const VoiceState& state, int voice) {
+    Voice& v = voices_[static_cast<std::size_t>(voice)];
+    if (v.pendingStart) {
+        v.pendingStart = false;
+        gateOn(state, voice);
+        return;
+    }
+    if (muted(voice) || v.soundIndex < 0 || v.channel < 0) return;
+    const int c = v.channel;
+    Channel& channel = channels_[static_cast<std::size_t>(c)];
+    if (settings_.extraEvents > 0) sendPulseWidth(c, state.pulseWidth);
+
+    // A synchronised or ring-modulated voice sounds through its source even
+    // at frequency 0, so only a plain voice ends here.
+    if (state.frequency == 0 || state.envelopeLevel < 5) {
+        if ((state.control & (VoiceControl::kSync | VoiceControl::kRingModulation)) == 0)
+            noteOff(c, nullptr, voice);
+        return;
+    }
+
+    const float frequency = static_cast<float>(state.frequency);
+    if (settings_.pitchToNote != 0) {
+        const auto match = noteTable_.nearestNote(state.frequency);
+        if (!match) return;
+        if (std::abs(match->note - channel.lastNote) >= settings_.pitchToNoteThreshold) {
+            if (settings_.pitchToNote > 0 && spend(noteBudget_)) return;
+            retrigger(state, voice);
+            return;
+        }
+        if (state.frequency == channel.referenceFrequency || channel.referenceFrequency == 0) return;
+        const int wheel = noteTable_.wheelValue(frequency, static_cast<float>(channel.referenceFrequency),
+                                                settings_.pitchBendSensitivity);
+        if (wheel == -1) {
+            ++pitchExceededCount_;
+            return;
+        }
+        if (settings_.pitchToWheel >= 0 && spend(wheelBudget_)) {
+            ++pitchExceededCount_;
+            return;
+        }
+        sendPitchWheel(c, wheel);
+        return;
+    }
+
+    if (settings_.pitchToWheel >= 0 && spend(wheelBudget_)) return;
+    if (channel.referenceFrequency == 0) return;
+    const int wheel = noteTable_.wheelValue(frequency, static_cast<float>(channel.referenceFrequency),
+                                            settings_.pitchBendSensitivity);
+    if (wheel != -1) {
+        sendPitchWheel(c, wheel);
+        return;
+    }
+    // Beyond the wheel's reach: a new note, if the pitch is near one.
+    ++pitchExceededCount_;
+    const auto match = noteTable_.nearestNote(state.frequency);
+    if (!match || match->note == channel.lastNote) return;
+    if (noteTable_.wheelValue(frequency, static_cast<float>(match->entry), settings_.pitchBendSensitivity) == -1)
+        return;
+    retrigger(state, voice);
+}
+
+void MidiWriter::retrigger(const VoiceState& state, int voice) {
+    const int noteBudget = noteBudget_;
+    const int wheelBudget = wheelBudget_;
+    gateOn(state, voice);
+    noteBudget_ = noteBudget;
+    wheelBudget_ = wheelBudget;
+}
+
+void MidiWriter::envelopeUpdate(const VoiceState& state, int voice) {
+    const Voice& v = voices_[static_cast<std::size_t>(voice)];
+    if (muted(voice) || v.soundIndex < 0 || v.channel < 0) return;
+    const int c = v.channel;
+    if (state.frequency == 0) {
+        if ((state.control & (VoiceControl::kSync | VoiceControl::kRingModulation)) == 0)
+            noteOff(c, nullptr, voice);
+        return;
+    }
+    if (settings_.extraEvents > 0) envelopeLevel(c, state.envelopeLevel);
+    if (state.envelopeLevel > 5) return;
+    // Quiet enough to be over, unless the envelope is still attacking
+    // towards its peak with the gate set.
+    const std::uint8_t s = state.envelopeState;
+    if ((state.control & VoiceControl::kGate) == 0 || s == EnvelopeState::kDecay ||
+        s == EnvelopeState::kSustain || s == EnvelopeState::kRelease)
+        noteOff(c, nullptr, voice);
+}
+
+void MidiWriter::noteOn(int channel, int note, int velocity, int voice, std::uint32_t frequency) {
+    if (!validChannel(channel)) return;
+    Channel& ch = channels_[static_cast<std::size_t>(channel)];
+    const std::size_t index = events_.size();
+    add(MidiEvent::noteOn(ticks_.now(), channel, static_cast<std::uint8_t>(note + kKeyOffset),
+                          static_cast<std::uint8_t>(velocity)));
+    ch.sounding.push_back(index);
+    currentNoteOn_[static_cast<std::size_t>(voice)] = index;
+    ch.lastNote = note;
+    ch.referenceFrequency = frequency;
+}
+
+void MidiWriter::noteOff(int channel, const char* /*text*/, int voice) {
+    if (!validChannel(channel)) return;
+    std::size_t& current = currentNoteOn_[static_cast<std::size_t>(voice)];
+    if (current == kNoEvent) return;
+    Channel& ch = channels_[static_cast<std::size_t>(channel)];
+    const auto found = std::find(ch.sounding.begin(), ch.sounding.end(), current);
+    if (found == ch.sounding.end()) return;
+    const MidiEvent on = events_[current];
+    add(MidiEvent::noteOff(ticks_.now(), channel, on.bytes[1], on.bytes[2]));
+    ch.sounding.erase(found);
+    current = kNoEvent;
+    ch.lastNote = 0;
+    ch.referenceFrequency = 0;
+}
+
+void MidiWriter::envelopeLevel(int channel, int level) {
+    if (!validChannel(channel)) return;
+    Channel& ch = channels_[static_cast<std::size_t>(channel)];
+    if (level == ch.lastEnvelope) return;
+    add(MidiEvent::controller(ticks_.now(), channel, kEnvelopeController, dataByte(level / 2)));
+    ch.lastEnvelope = level;
+}
+
+void MidiWriter::sendPulseWidth(int channel, int width) {
+    Channel& ch = channels_[static_cast<std::size_t>(channel)];
+    if (width == ch.lastPulseWidth) return;
+    ch.lastPulseWidth = width;
+    add(MidiEvent::controller(ticks_.now(), channel, kPulseWidthController, dataByte(width / 32)));
+}
+
+void MidiWriter::sendPitchWheel(int channel, int value) {
+    Channel& ch = channels_[static_cast<std::size_t>(channel)];
+    if (value == ch.lastWheel) return;
+    add(MidiEvent::pitchWheel(ticks_.now(), channel, value));
+    ch.lastWheel = value;
+}
+
+void MidiWriter::digiStart(int channel, std::uint16_t sample) {
+    noteOff(channel, nullptr, kDigiVoice);
+    noteOn(channel, 64, 127, kDigiVoice, sample);
+}
+
+void MidiWriter::digiStop(int channel, std::uint16_t /*sample*/) { noteOff(channel, nullptr, kDigiVoice); }
+
+void MidiWriter::finalNoteOffs() {
+    const std::uint64_t now = ticks_.now();
+    for (int c = 0; c < kChannelCount; ++c) {
+        Channel& ch = channels_[static_cast<std::size_t>(c)];
+        for (const std::size_t index : ch.sounding) {
+            const MidiEvent on = events_[index];  // a copy: add() may move the events
+            add(MidiEvent::noteOff(now, c, on.bytes[1], on.bytes[2]));
+        }
+        ch.sounding.clear();
+    }
+}

@@ -1,0 +1,115 @@
+// MidiWriter: the conversion's Standard MIDI File.
+//
+// The replay reports what each SID voice does frame by frame; the writer
+// turns that into note, pitch-wheel, controller and program events on the
+// channel that the channel assignment gave the voice's current sound. A note
+// starts at a rising gate and ends when the gate falls or, with the envelope
+// followed, when the voice has become inaudible; a pitch that moves while the
+// gate is held becomes pitch-wheel events or, with pitch to note, new notes.
+// All events are kept in memory with their real times and written by
+// finish(), after the tempo detection has fixed the beat grid.
+//
+//   MidiWriter writer(settings, channelTable);   // table filled later by the run
+//   writer.openFile("tune.mid", "Title");        // header and text events
+//   ... replay: beginFrame, envelopeUpdate, setFilter, gate*, endFrame ...
+//   writer.finish();                             // note-offs, tempo, track
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/channel_table.h"
+#include "core/conversion_settings.h"
+#include "core/sound_record.h"
+#include "writers/midi_event.h"
+#include "writers/output_writer.h"
+#include "writers/tempo_detector.h"
+#include "writers/tick_converter.h"
+
+struct VoiceState;
+
+class MidiWriter final : public OutputWriter {
+public:
+    static constexpr int kChannelCount = 16;
+    static constexpr int kPercussionChannel = 9;
+    static constexpr int kKeyOffset = 12;        // note 48 (C in octave 4) is key 60
+    static constexpr std::uint8_t kProgram = 87;  // General MIDI "Lead 8 (bass + lead)"
+    static constexpr std::uint8_t kPulseWidthController = 110;
+    static constexpr std::uint8_t kEnvelopeController = 111;
+    static constexpr int kDigiVoice = 4;
+
+    // The channel table belongs to the run, which fills it between the two
+    // passes; it must outlive the writer's replay.
+    MidiWriter(const ConversionSettings& settings, const ChannelTable& channels);
+
+    bool openFile(const std::string& path, const std::string& title) override;
+    bool finish() override;
+    std::string reportText() const override;
+    void beginFrame() override {}
+    void setFilter(int, int, int, int) override {}
+    void setSound(int voice, int soundIndex, const SoundRecord& sound) override;
+    void endFrame() override {}
+    void gateHeld(const VoiceState& state, int voice) override;
+    void gateOn(const VoiceState& state, int voice) override;
+    void gateOff(const VoiceState& state, int voice) override { gateHeld(state, voice); }
+    void noteOn(int channel, int note, int velocity, int voice, std::uint32_t frequency) override;
+    void noteOff(int channel, const char* text, int voice) override;
+    void envelopeLevel(int channel, int level) override;
+    void digiStart(int channel, std::uint16_t sample) override;
+    void digiStop(int channel, std::uint16_t sample) override;
+    void envelopeUpdate(const VoiceState& state, int voice) override;
+
+    // For tests and the benchmark.
+    const std::vector<MidiEvent>& events() const { return events_; }
+    int pitchExceededCount() const { return pitchExceededCount_; }
+    const TickConverter& tickConverter() const { return ticks_; }
+
+private:
+    static constexpr std::size_t kNoEvent = SIZE_MAX;
+
+    struct Voice {
+        int channel = -1;
+        int soundIndex = -1;
+        SoundRecord sound;
+        bool pendingStart = false;
+    };
+
+    struct Channel {
+        std::uint32_t referenceFrequency = 0;
+        int lastNote = 0;
+        int lastWheel = 0;
+        int lastPulseWidth = 0;
+        int lastEnvelope = 0;
+        std::vector<std::size_t> sounding;  // note-on events (indexes into events_), oldest first
+    };
+
+    bool muted(int voice) const;
+    static bool validChannel(int channel) { return channel >= 0 && channel < kChannelCount; }
+    void add(const MidiEvent& event) { events_.push_back(event); }
+    void initialiseChannels();
+    void sendPitchWheel(int channel, int value);
+    void sendPulseWidth(int channel, int width);
+    // Starts the voice's note again at its new pitch; the budgets belong to
+    // the note that is still going on.
+    void retrigger(const VoiceState& state, int voice);
+    // Decrements a budget; true when it was already used up (0 or less).
+    static bool spend(int& budget) { return budget-- <= 0; }
+    void finalNoteOffs();
+
+    const ConversionSettings settings_;
+    const ChannelTable& channelTable_;
+    TickConverter ticks_;
+    TempoDetector tempoDetector_;
+
+    int pitchExceededCount_ = 0;
+    int noteBudget_ = 0;
+    int wheelBudget_ = 0;
+    bool firstNote_ = true;
+    std::array<Voice, 3> voices_{};
+    std::array<std::size_t, kDigiVoice + 1> currentNoteOn_{kNoEvent, kNoEvent, kNoEvent, kNoEvent, kNoEvent};
+    std::array<Channel, kChannelCount> channels_{};
+    std::vector<MidiEvent> events_;
+};
