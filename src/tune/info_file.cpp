@@ -1,0 +1,191 @@
+// MELODEX info text file: the tune information of a raw C64 data file, kept
+// in a small text file beside it.
+//
+//   MELODEX INFOFILE
+//   ADDRESS=0000,1000,1003     load, init, play (hex); load 0: the data
+//   SONGS=3,1                  file begins with its load address
+//   SPEED=00000001             bit i set: song i + 1 on the CIA timer
+//   NAME=... AUTHOR=... COPYRIGHT=...
+//   SIDSONG=YES                the data is Sidplayer music
+//
+// Keys are found at the start of a line in any case, with blanks anywhere in
+// the line ignored; lines end at LF, CR or CR LF, the text at a NUL.
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <ostream>
+#include <string_view>
+
+#include "tune/info_text.h"
+#include "tune/path_text.h"
+#include "tune/tune.h"
+
+namespace {
+
+constexpr std::string_view kInfoMagic = "MELODEX INFOFILE";
+constexpr std::size_t kMinimumLength = 18;
+constexpr std::size_t kKeyCopyLength = 80;
+constexpr std::size_t kTextLength = 80;
+
+// Splits a text into lines at LF, CR or CR LF.
+class LineReader {
+public:
+    explicit LineReader(std::string_view text) : text_(text) {}
+
+    bool next(std::string_view& line) {
+        if (position_ >= text_.size()) {
+            return false;
+        }
+        const std::size_t end = text_.find_first_of("\r\n", position_);
+        if (end == std::string_view::npos) {
+            line = text_.substr(position_);
+            position_ = text_.size();
+            return true;
+        }
+        line = text_.substr(position_, end - position_);
+        position_ = end + 1;
+        if (text_[end] == '\r' && position_ < text_.size() && text_[position_] == '\n') {
+            ++position_;
+        }
+        return true;
+    }
+
+private:
+    std::string_view text_;
+    std::size_t position_ = 0;
+};
+
+// The first characters of a line with all blanks taken out: what the keys
+// are matched against.
+std::string_view keyCopy(std::string_view line, std::array<char, kKeyCopyLength + 1>& buffer) {
+    std::size_t n = 0;
+    for (char c : line) {
+        if (n == kKeyCopyLength) {
+            break;
+        }
+        if (!infotext::isBlank(c)) {
+            buffer[n++] = c;
+        }
+    }
+    buffer[n] = '\0';
+    return {buffer.data(), n};
+}
+
+// The raw text after the first '=' of a line.
+std::string_view valueOf(std::string_view line) {
+    const std::size_t eq = line.find('=');
+    return eq == std::string_view::npos ? std::string_view{} : line.substr(eq + 1);
+}
+
+std::span<const std::uint8_t> bytesOf(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+enum Found : unsigned {
+    kAddress = 1,
+    kName = 2,
+    kAuthor = 4,
+    kCopyright = 8,
+    kSongs = 16,
+    kSpeed = 32,
+    kAll = 63,
+};
+
+}  // namespace
+
+bool Tune::readInfoFile(std::span<const std::uint8_t> data, std::span<const std::uint8_t> info) {
+    info_.formatName = "";
+    if (info.size() < kMinimumLength || !startsWithKeyword(infotext::asText(info), kInfoMagic)) {
+        return false;
+    }
+
+    dataOffset_ = 0;
+    info_.needsMusPlayer = false;
+    info_.infoStringCount = 0;
+    std::uint32_t speedWord = 0;
+    unsigned found = 0;
+
+    std::string_view text = infotext::asText(info);
+    text = text.substr(0, text.find('\0'));
+    LineReader lines(text);
+    std::string_view line;
+    lines.next(line);  // the MELODEX INFOFILE line itself
+
+    std::array<char, kKeyCopyLength + 1> keyBuffer{};
+    bool parseEnded = false;
+    while (!parseEnded && found != kAll && lines.next(line)) {
+        const std::string_view key = keyCopy(line, keyBuffer);
+        if (startsWithKeyword(key, "ADDRESS=")) {
+            // A line that ends inside the load or init address ends the whole
+            // parse; what was read so far is kept.
+            infotext::NumberScanner numbers(valueOf(line));
+            if (numbers.readHex(info_.loadAddress) != infotext::NumberEnd::Separator ||
+                numbers.readHex(info_.initAddress) != infotext::NumberEnd::Separator) {
+                parseEnded = true;
+                continue;
+            }
+            numbers.readHex(info_.playAddress);
+            found |= kAddress;
+        } else if (startsWithKeyword(key, "NAME=")) {
+            info_.title = info_.infoStrings[0] = storeText(0, bytesOf(valueOf(line)), kTextLength);
+            found |= kName;
+        } else if (startsWithKeyword(key, "AUTHOR=")) {
+            info_.author = info_.infoStrings[1] = storeText(1, bytesOf(valueOf(line)), kTextLength);
+            found |= kAuthor;
+        } else if (startsWithKeyword(key, "COPYRIGHT=")) {
+            info_.copyright = info_.infoStrings[2] = storeText(2, bytesOf(valueOf(line)), kTextLength);
+            found |= kCopyright;
+        } else if (startsWithKeyword(key, "SONGS=")) {
+            infotext::NumberScanner numbers(valueOf(line));
+            numbers.readDecimal(info_.songCount);
+            numbers.readDecimal(info_.defaultSong);
+            found |= kSongs;
+        } else if (startsWithKeyword(key, "SPEED=")) {
+            infotext::NumberScanner numbers(valueOf(line));
+            numbers.readHex(speedWord);
+            found |= kSpeed;
+        } else if (startsWithKeyword(key, "SIDSONG=YES")) {
+            info_.needsMusPlayer = true;
+        }
+    }
+    if (found == 0) {
+        return false;  // a SIDSONG=YES line alone does not make an info file
+    }
+
+    setSongSpeeds(speedWord);
+    if (info_.loadAddress == 0 && data.size() >= 2) {
+        info_.loadAddress = static_cast<std::uint16_t>(data[0] | (data[1] << 8));
+        dataOffset_ = 2;
+    }
+    if (info_.initAddress == 0) {
+        info_.initAddress = info_.loadAddress;
+    }
+    info_.infoStringCount = 3;
+    info_.formatName = "Raw plus MELODEX ASCII text file (SID)";
+    return true;
+}
+
+bool Tune::writeInfoFile(std::ostream& out) {
+    // The load address is always written as 0000: the data file carries it.
+    std::uint32_t speedBits = 0;
+    const int speedSongs = std::min<int>(info_.songCount, 32);
+    for (int i = 0; i < speedSongs; ++i) {
+        if (speedTable_[i] == 60) {
+            speedBits |= std::uint32_t{1} << i;
+        }
+    }
+    char numbers[96];
+    std::snprintf(numbers, sizeof numbers, "ADDRESS=0000,%04x,%04x\nSONGS=%u,%u\nSPEED=%08x\n",
+                  static_cast<unsigned>(info_.initAddress), static_cast<unsigned>(info_.playAddress),
+                  static_cast<unsigned>(info_.songCount), static_cast<unsigned>(info_.defaultSong),
+                  static_cast<unsigned>(speedBits));
+    auto textOf = [](const char* text) { return text != nullptr ? text : ""; };
+    out << kInfoMagic << '\n'
+        << numbers << "NAME=" << textOf(info_.title) << '\n'
+        << "AUTHOR=" << textOf(info_.author) << '\n'
+        << "COPYRIGHT=" << textOf(info_.copyright) << '\n';
+    if (info_.needsMusPlayer) {
+        out << "SIDSONG=YES\n";
+    }
+    return !out.fail();
+}
