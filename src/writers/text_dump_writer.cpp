@@ -1,0 +1,245 @@
+#include "writers/text_dump_writer.h"
+
+#include <charconv>
+
+#include "c64/voice_state.h"
+
+namespace {
+
+// Note names: pitch class 0..11 in the first half, the English spelling
+// (B for H, flats for the black keys) in the second.
+constexpr char kNoteLetters[] = "CCDDEFFGGAAHCDDEEFFGGABB";
+constexpr char kNoteAccidentals[] = "-#-#--#-#-#--b-b--#-#-b-";
+
+// Integer formatting of the stream: right-aligned in `width` characters
+// filled with `fill`; a wider value is written whole.
+void appendNumber(std::string& out, std::uint32_t value, int base, int width, char fill) {
+    char digits[16];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value, base);
+    const int length = static_cast<int>(result.ptr - digits);
+    if (length < width) out.append(static_cast<std::size_t>(width - length), fill);
+    out.append(digits, result.ptr);
+}
+
+void appendDecimal(std::string& out, std::uint32_t value, int width, char fill) {
+    appendNumber(out, value, 10, width, fill);
+}
+
+void appendHex(std::string& out, std::uint32_t value, int width, char fill) {
+    appendNumber(out, value, 16, width, fill);
+}
+
+}  // namespace
+
+TextDumpWriter::TextDumpWriter(const ConversionSettings& settings) : settings_(settings) {
+    line_.reserve(128);
+}
+
+std::string TextDumpWriter::headerText(const std::string& title, bool hundredths) {
+    std::string text;
+    text += title + " - Resonote Text/SID Dump\n";
+    text += "\n";
+    text += "PW = pulse width (0-4095)\n";
+    text += "WF = waveform (xy : 1?=triangle, 2?=sawtooth, 4?=pulse, 8?=noise)\n";
+    text += "\t (?2=synchronization, ?4=ring modulation, ?6=sync+ringmod)\n";
+    text += "VL = volume level (0-FF)\n";
+    text += "\n";
+    text += "Filter type: L = low-pass, B = band-pass, H = high-pass\n";
+    text += "Filter voices: 1__ = filter on voice 1, _2_ = voice 2, __3 = voice 3, and so on\n";
+    text += "Filter cut-off frequency (SID value, 0-7F0)\n";
+    text += "Filter resonance (SID value, 0-F)\n";
+    text += "\n";
+    text += hundredths ? "Time format: minute:second.hundredth\n" : "Time format: minute:second.frame\n";
+    text += "\n";
+    text += "          Voice 1                     Voice 2                     Voice 3\n";
+    text += "Time      Note  Freq  PW  WF ADSR VL  Note  Freq  PW  WF ADSR VL  Note  Freq  PW  WF ADSR VL  Filter\n";
+    text += std::string(108, '=') + "\n";
+    return text;
+}
+
+bool TextDumpWriter::openFile(const std::string& path, const std::string& title) {
+    if (!openStream(path)) return false;
+    // Written line by line, each one flushed, like the frame lines.
+    const std::string header = headerText(title, settings_.hundredths != 0);
+    std::size_t start = 0;
+    while (start < header.size()) {
+        const std::size_t end = header.find('\n', start) + 1;
+        output().write(header.data() + start, static_cast<std::streamsize>(end - start));
+        output().flush();
+        start = end;
+    }
+    return true;
+}
+
+bool TextDumpWriter::finish() {
+    closeStream();
+    return true;
+}
+
+void TextDumpWriter::beginFrame() {
+    line_.clear();
+    std::uint32_t minutes = clock_.minutes;
+    std::uint32_t seconds = clock_.seconds;
+    std::uint32_t hundredths = (clock_.microseconds + 5000) / 10000;
+    if (hundredths >= 100) {
+        hundredths -= 100;
+        if (++seconds >= 60) {
+            seconds -= 60;
+            ++minutes;
+        }
+    }
+    const std::uint32_t frames = hundredths * 3 / 10;  // 30 frames per second
+    appendDecimal(line_, minutes, 2, '0');
+    line_ += ':';
+    appendDecimal(line_, seconds, 2, '0');
+    line_ += '.';
+    appendDecimal(line_, settings_.hundredths == 0 ? frames : hundredths, 2, '0');
+    line_ += "  ";
+}
+
+void TextDumpWriter::setFilter(int cutoff, int resonance, int routing, int mode) {
+    filterCutoff_ = cutoff;
+    filterResonance_ = resonance;
+    filterRouting_ = routing;
+    filterMode_ = mode;
+}
+
+void TextDumpWriter::endFrame() {
+    line_ += (filterMode_ & 0x10) ? 'L' : '_';
+    line_ += (filterMode_ & 0x20) ? 'B' : '_';
+    line_ += (filterMode_ & 0x40) ? 'H' : '_';
+    line_ += ' ';
+    line_ += (filterRouting_ & 1) ? '1' : '_';
+    line_ += (filterRouting_ & 2) ? '2' : '_';
+    line_ += (filterRouting_ & 4) ? '3' : '_';
+    line_ += ' ';
+    appendHex(line_, static_cast<std::uint32_t>(filterCutoff_), 3, ' ');
+    line_ += ' ';
+    appendHex(line_, static_cast<std::uint32_t>(filterResonance_), 1, ' ');
+    endLine();
+}
+
+void TextDumpWriter::endLine() {
+    line_ += '\n';
+    if (hasOutput()) {
+        output().write(line_.data(), static_cast<std::streamsize>(line_.size()));
+        output().flush();
+    }
+    line_.clear();
+}
+
+void TextDumpWriter::gateOn(const VoiceState& state, int voice) {
+    // Every note start grants its voice the re-trigger budget afresh; a
+    // re-trigger (writeNoteStart from gateHeld) does not.
+    noteBudget_[static_cast<std::size_t>(voice)] = settings_.pitchToNote;
+    writeNoteStart(state, voice);
+}
+
+void TextDumpWriter::writeNoteStart(const VoiceState& state, int voice) {
+    const auto v = static_cast<std::size_t>(voice);
+    const std::uint32_t frequency = state.frequency;
+    if (frequency == 0) {
+        // Printed as a start again at the next frame that holds the gate,
+        // when the tune has set a pitch.
+        pendingStart_[v] = true;
+        line_ += ' ';
+        writeNoteField(frequency, voice);
+        line_ += "  ";
+    } else {
+        pendingStart_[v] = false;
+        line_ += '>';
+        writeNoteField(frequency, voice);
+        line_ += "< ";
+    }
+    lastFrequency_[v] = frequency;
+    writeDataFields(state);
+    line_ += ' ';
+}
+
+void TextDumpWriter::writeNoteField(std::uint32_t frequency, int voice) {
+    if (frequency == 0) {
+        noteOff(voice, "---", voice);
+        return;
+    }
+    const auto match = noteTable_.nearestNote(frequency);
+    if (!match) {
+        noteOff(voice, "???", voice);
+        return;
+    }
+    noteOff(voice, nullptr, voice);
+    noteOn(voice, match->note, 127, voice, match->entry);
+}
+
+void TextDumpWriter::noteOff(int, const char* text, int voice) {
+    lastNote_[static_cast<std::size_t>(voice)] = 0;
+    if (text) line_ += text;
+}
+
+void TextDumpWriter::noteOn(int, int note, int, int voice, std::uint32_t frequency) {
+    const auto v = static_cast<std::size_t>(voice);
+    lastNote_[v] = static_cast<std::uint32_t>(note);
+    lastFrequency_[v] = frequency;
+    const int name = note % 12 + (settings_.englishNotes ? nameOffset_ : 0);
+    line_ += kNoteLetters[name];
+    line_ += kNoteAccidentals[name];
+    line_ += static_cast<char>('0' + note / 12);
+}
+
+void TextDumpWriter::gateHeld(const VoiceState& state, int voice) {
+    const auto v = static_cast<std::size_t>(voice);
+    if (pendingStart_[v]) {
+        pendingStart_[v] = false;
+        gateOn(state, voice);
+        return;
+    }
+    // Pitch to note: a frequency change while the gate is held is shown as
+    // a new note always (-1), never (0), or at most n times per note (n > 0).
+    if (settings_.pitchToNote != 0 && state.frequency != lastFrequency_[v]) {
+        const bool unlimited = settings_.pitchToNote < 0;
+        if (unlimited || noteBudget_[v] > 0) {
+            if (!unlimited) --noteBudget_[v];
+            writeNoteStart(state, voice);
+            return;
+        }
+    }
+
+    line_ += ' ';
+    if (state.frequency == 0 || (state.control & 0xF0) == 0 ||
+        (settings_.checkEnvelope && state.envelopeLevel == 0)) {
+        line_ += "---";
+    } else if (settings_.alwaysNotes) {
+        const auto match = noteTable_.nearestNote(state.frequency);
+        if (match && static_cast<std::uint32_t>(match->note) != lastNote_[v])
+            writeNoteField(state.frequency, voice);
+        else
+            line_ += "+++";
+    } else {
+        line_ += "+++";
+    }
+    line_ += "  ";
+    writeDataFields(state);
+    line_ += ' ';
+}
+
+void TextDumpWriter::writeDataFields(const VoiceState& state) {
+    if (settings_.noFrequencyColumn) {
+        line_ += "---- ";
+    } else {
+        // Frequency register to Hz at the PAL clock (985248 / 2^24 = 1/17.02).
+        appendDecimal(line_, static_cast<std::uint32_t>(state.frequency * 0.05875440658049354), 4, ' ');
+        line_ += ' ';
+    }
+    appendDecimal(line_, state.pulseWidth & 0xFFFu, 4, ' ');
+    line_ += ' ';
+    appendHex(line_, state.control & 0xFEu, 2, '0');
+    line_ += ' ';
+    appendHex(line_, state.attackDecay, 2, '0');
+    appendHex(line_, state.sustainRelease, 2, '0');
+    line_ += ' ';
+    if (settings_.checkEnvelope) {
+        appendHex(line_, state.envelopeLevel, 2, '0');
+        line_ += ' ';
+    } else {
+        line_ += "-- ";
+    }
+}

@@ -1,0 +1,60 @@
+// TextDumpWriter: the SID registers of every frame as one line of text.
+//
+// Seventeen header lines, then per replayed frame the time, three voice
+// columns (note, frequency, pulse width, waveform, envelope bytes, envelope
+// level) and the filter state: 107 characters and a line feed. The format is
+// read by people and diffed by scripts, so every byte is fixed.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "core/conversion_settings.h"
+#include "writers/output_writer.h"
+
+class TextDumpWriter final : public OutputWriter {
+public:
+    explicit TextDumpWriter(const ConversionSettings& settings);
+
+    bool openFile(const std::string& path, const std::string& title) override;
+    bool finish() override;
+    std::string reportText() const override { return {}; }
+    void beginFrame() override;
+    void setFilter(int cutoff, int resonance, int routing, int mode) override;
+    void setSound(int, int, const SoundRecord&) override {}
+    void endFrame() override;
+    void gateHeld(const VoiceState& state, int voice) override;
+    void gateOn(const VoiceState& state, int voice) override;
+    void gateOff(const VoiceState& state, int voice) override { gateHeld(state, voice); }
+    void noteOn(int channel, int note, int velocity, int voice, std::uint32_t frequency) override;
+    void noteOff(int channel, const char* text, int voice) override;
+    void envelopeLevel(int, int) override {}
+    void digiStart(int, std::uint16_t) override {}
+    void digiStop(int, std::uint16_t) override {}
+    void envelopeUpdate(const VoiceState&, int) override {}
+
+    // The 17 header lines for a title, as openFile writes them.
+    static std::string headerText(const std::string& title, bool hundredths);
+
+private:
+    void writeNoteStart(const VoiceState& state, int voice);
+    void writeNoteField(std::uint32_t frequency, int voice);
+    void writeDataFields(const VoiceState& state);
+    void endLine();
+
+    ConversionSettings settings_;
+    // Per voice, the re-triggers left to the current note with a custom
+    // pitch-to-note count: set to the count at the voice's note start, one
+    // used by every pitch change shown as a new note.
+    std::array<std::int32_t, 3> noteBudget_{};
+    std::array<bool, 3> pendingStart_{};
+    std::array<std::uint32_t, 3> lastFrequency_{};
+    std::array<std::uint32_t, 3> lastNote_{};
+    int filterCutoff_ = 0;
+    int filterResonance_ = 0;
+    int filterRouting_ = 0;
+    int filterMode_ = 0;
+    int nameOffset_ = 12;  // start of the English half of the name tables
+    std::string line_;     // the line being built; written and flushed at its end
+};
