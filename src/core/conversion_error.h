@@ -1,0 +1,34 @@
+// BackEnd::Error: the conversion core's one exception type.
+//
+// Thrown by value, caught by reference. The code tells the caller what
+// happened; only code 2 (the output file exists) is treated differently, by
+// asking whether to overwrite and running again.
+#pragma once
+
+#include <exception>
+#include <string>
+#include <utility>
+
+namespace BackEnd {
+
+class Error : public std::exception {
+public:
+    enum Code : int {
+        kNoMemory = 0,            // "EmuEngine: Not enough memory!"
+        kEngine = 1,              // configuration refused, or the song could not be started
+        kFileExists = 2,          // "File already exists: " + path
+        kCannotCreateFile = 3,    // "Could not create file: " + path
+    };
+
+    Error(int code, std::string message) : code_(code), message_(std::move(message)) {}
+
+    int code() const noexcept { return code_; }
+    const std::string& message() const noexcept { return message_; }
+    const char* what() const noexcept override { return message_.c_str(); }
+
+private:
+    int code_;
+    std::string message_;
+};
+
+}  // namespace BackEnd
