@@ -1,0 +1,598 @@
+; One jiffy of one voice: count down the current note, and when it is over
+; read pairs up to the next note. Commands take no time; so does an
+; absolute-pitch pair. On entry X = voice.
+
+voice_tick
+        lda v_active, x
+        bne +
+        rts
++       lda v_cnt_lo, x
+        ora v_cnt_hi, x
+        beq .sequence
+        lda v_cnt_lo, x         ; one jiffy of the note passes
+        bne +
+        dec v_cnt_hi, x
++       dec v_cnt_lo, x
+        lda v_cnt_lo, x
+        ora v_cnt_hi, x
+        beq .sequence
+        lda v_rest, x           ; rests freeze vibrato and pulse sweep
+        beq +
+        rts
++       lda v_tie, x            ; a tied note sounds on into the next one
+        bne +
+        lda v_cnt_hi, x
+        bne +
+        lda v_pnt, x            ; release point reached: gate off
+        cmp v_cnt_lo, x
+        bcc +
+        lda #0
+        sta v_gate, x
++       jmp advance_effects
+
+.sequence
+        lda #PAIRS_PER_TICK
+        sta budget
+        lda v_ptr_lo, x
+        sta zp_ptr
+        lda v_ptr_hi, x
+        sta zp_ptr + 1
+.next_pair
+        dec budget
+        bmi .store_ptr          ; out of pairs for this jiffy: go on next time
+        lda zp_ptr + 1          ; the end of the music data halts the voice
+        cmp data_end_hi
+        bcc .in_range
+        bne .halt
+        lda zp_ptr
+        cmp data_end_lo
+        bcs .halt
+.in_range
+        ldy #0
+        lda (zp_ptr), y
+        sta pair1
+        iny
+        lda (zp_ptr), y
+        sta pair2
+        clc
+        lda zp_ptr
+        adc #2
+        sta zp_ptr
+        bcc +
+        inc zp_ptr + 1
++       ldx voice
+        lda pair1
+        and #3
+        bne .command
+        lda pair1
+        and #$3C                ; length code 0 without bit 5: no time
+        bne .note
+        jsr absolute_pitch
+        jmp .next_pair
+.note
+        jsr start_note
+        jmp .store_ptr
+.command
+        jsr command
+        ldx voice
+        lda v_active, x
+        bne .next_pair
+        rts
+.store_ptr
+        ldx voice
+        lda zp_ptr
+        sta v_ptr_lo, x
+        lda zp_ptr + 1
+        sta v_ptr_hi, x
+        rts
+.halt
+        jmp halt_voice
+
+; Stops voice X for good: its gate is released and nothing is read again.
+halt_voice
+        ldx voice
+        lda #0
+        sta v_active, x
+        sta v_gate, x
+        rts
+
+; ---------------------------------------------------------------- notes
+; Starts the note or rest in pair1/pair2 on voice X.
+start_note
+        jsr note_length
+        lda len_lo
+        sta v_cnt_lo, x
+        lda len_hi
+        sta v_cnt_hi, x
+        lda pair2
+        and #7
+        bne .pitched
+        lda #1                  ; a rest: the gate stays off
+        sta v_rest, x
+        lda #0
+        sta v_gate, x
+        sta v_tie, x
+        rts
+.pitched
+        jsr pitch_of_pair2
+        lda #0
+        sta v_rest, x
+        lda pv_off
+        bne .jump
+        lda v_por_lo, x
+        ora v_por_hi, x
+        bne .glide
+.jump
+        lda v_tgt_lo, x
+        sta v_cur_lo, x
+        lda v_tgt_hi, x
+        sta v_cur_hi, x
+.glide
+        lda v_auton, x
+        beq +
+        jsr auto_filter
++       lda v_tie, x            ; after a tie the sound carries on
+        bne +
+        jsr retrigger
++       lda pair1
+        and #$40
+        sta v_tie, x
+        rts
+
+; An absolute-pitch pair: the pitch sounds at once, again from the attack,
+; and the next pair follows in the same jiffy (a glide starts from here).
+absolute_pitch
+        lda pair2
+        and #7
+        bne +
+        rts
++       jsr pitch_of_pair2
+        lda v_tgt_lo, x
+        sta v_cur_lo, x
+        lda v_tgt_hi, x
+        sta v_cur_hi, x
+        lda #0
+        sta v_rest, x
+        sta v_tie, x
+
+; Gate on for a new note. A gate that is still on (release point 0 or a
+; note shorter than it) is cleared first, so that the note is heard anew.
+retrigger
+        lda v_gate, x
+        beq +
+        ldy voice_sid_offset, x
+        lda v_wave, x
+        ora v_mod, x
+        sta SID + 4, y
++       lda #1
+        sta v_gate, x
+        rts
+
+; The half step and frequency of the pitch byte pair2 on voice X, with the
+; voice's transpose, kept within C-0 to B-7.
+pitch_of_pair2
+        lda pair2
+        and #7
+        tay
+        lda letter_semitones, y
+        sta zp_tmp
+        lda pair2
+        lsr
+        lsr
+        lsr
+        and #7
+        tay
+        lda octave_semitones, y
+        clc
+        adc zp_tmp
+        sta zp_tmp
+        lda pair2
+        rol
+        rol
+        rol
+        and #3
+        tay
+        lda accidental_semitones, y
+        clc
+        adc zp_tmp              ; -1 (C flat, octave 0) to 96 (B sharp, 7)
+        clc
+        adc v_tps, x            ; transpose is -95 to 99
+        bvs .high               ; above 127
+        bmi .low
+        cmp #96
+        bcc .store
+.high
+        lda #95
+        bne .store
+.low
+        lda #0
+.store
+        sta v_semi, x
+        tay
+        lda freq_lo, y
+        sta v_tgt_lo, x
+        lda freq_hi, y
+        sta v_tgt_hi, x
+        rts
+
+; Length of the note in pair1 on voice X, in jiffies, into len_lo/len_hi.
+; Length code 2 (whole) to 7 (32nd) divide the tempo by 1 to 32, code 1 is
+; the utility duration and code 0 with bit 5 the 64th. Bit 5 alone dots the
+; note (x 3/2), bit 7 alone makes it a triplet (x 2/3), both double-dot it
+; (x 7/4). Fractions are dropped; a note lasts at least one jiffy.
+note_length
+        lda pair1
+        lsr
+        lsr
+        and #7
+        tay
+        cpy #1
+        beq .utility
+        lda tempo
+        sta len_lo
+        lda #0
+        sta len_hi
+        lda len_lo
+        bne +
+        inc len_hi              ; tempo 0 stands for 256
++       cpy #0
+        bne .by_code
+        ldy #6                  ; 64th: no dot (bit 5 belongs to the code)
+        jsr shift_len
+        jmp .at_least_one
+.by_code
+        dey
+        dey
+        jsr shift_len
+        jmp .modifiers
+.utility
+        lda v_util, x
+        sta len_lo
+        lda #0
+        sta len_hi
+        lda len_lo
+        bne .modifiers
+        inc len_hi              ; utility length 0 stands for 256
+.modifiers
+        lda pair1
+        and #$A0
+        beq .at_least_one
+        cmp #$20
+        beq .dotted
+        cmp #$80
+        beq .triplet
+        jsr .add_half           ; double dotted: L + L/2 + L/4
+        lsr mul_hi
+        ror mul_lo
+        jsr .add_mul
+        jmp .at_least_one
+.dotted
+        jsr .add_half
+        jmp .at_least_one
+.triplet
+        asl len_lo              ; 2L / 3
+        rol len_hi
+        lda #0
+        ldy #16
+-       asl len_lo
+        rol len_hi
+        rol
+        cmp #3
+        bcc +
+        sbc #3
+        inc len_lo
++       dey
+        bne -
+.at_least_one
+        lda len_lo
+        ora len_hi
+        bne +
+        inc len_lo
++       rts
+.add_half                       ; mul = L/2, len = L + L/2
+        lda len_lo
+        sta mul_lo
+        lda len_hi
+        sta mul_hi
+        lsr mul_hi
+        ror mul_lo
+.add_mul
+        clc
+        lda len_lo
+        adc mul_lo
+        sta len_lo
+        lda len_hi
+        adc mul_hi
+        sta len_hi
+        rts
+
+; len = len >> Y
+shift_len
+        cpy #0
+        beq +
+-       lsr len_hi
+        ror len_lo
+        dey
+        bne -
++       rts
+
+; ---------------------------------------------------------------- effects
+; One jiffy of vibrato, glide and pulse sweep on a sounding note of voice X
+; (not on its first jiffy, and never during a rest).
+advance_effects
+        lda pv_off
+        beq +
+        jmp .pulse
++        lda v_vrt, x
+        beq .glide_step
+        lda v_vdown, x
+        bne .down
+        lda v_vneg, x           ; moving up
+        beq .up_positive
+        dec v_vmag, x
+        bne .peak
+        lda #0
+        sta v_vneg, x
+        beq .peak
+.up_positive
+        inc v_vmag, x
+        jmp .peak
+.down
+        lda v_vneg, x
+        bne .down_negative
+        lda v_vmag, x
+        bne +
+        lda #1
+        sta v_vneg, x
+        sta v_vmag, x
+        bne .peak
++       dec v_vmag, x
+        jmp .peak
+.down_negative
+        inc v_vmag, x
+.peak                           ; turn at +rate and -rate steps
+        lda v_vmag, x
+        cmp v_vrt, x
+        bcc .glide_step
+        lda v_vneg, x
+        cmp v_vdown, x
+        bne .glide_step
+        lda v_vdown, x
+        eor #1
+        sta v_vdown, x
+
+.glide_step
+        lda v_por_lo, x
+        ora v_por_hi, x
+        beq .arrive
+        lda v_cur_lo, x
+        cmp v_tgt_lo, x
+        lda v_cur_hi, x
+        sbc v_tgt_hi, x
+        bcc .glide_up
+        lda v_cur_lo, x
+        cmp v_tgt_lo, x
+        bne .glide_down
+        lda v_cur_hi, x
+        cmp v_tgt_hi, x
+        beq .pulse
+.glide_down
+        sec
+        lda v_cur_lo, x
+        sbc v_por_lo, x
+        sta v_cur_lo, x
+        lda v_cur_hi, x
+        sbc v_por_hi, x
+        sta v_cur_hi, x
+        bcc .arrive
+        lda v_cur_lo, x
+        cmp v_tgt_lo, x
+        lda v_cur_hi, x
+        sbc v_tgt_hi, x
+        bcs .pulse
+        bcc .arrive
+.glide_up
+        clc
+        lda v_cur_lo, x
+        adc v_por_lo, x
+        sta v_cur_lo, x
+        lda v_cur_hi, x
+        adc v_por_hi, x
+        sta v_cur_hi, x
+        bcs .arrive
+        lda v_cur_lo, x
+        cmp v_tgt_lo, x
+        lda v_cur_hi, x
+        sbc v_tgt_hi, x
+        bcc .pulse
+.arrive
+        lda v_tgt_lo, x
+        sta v_cur_lo, x
+        lda v_tgt_hi, x
+        sta v_cur_hi, x
+
+.pulse
+        lda v_ps, x
+        beq .done
+        clc
+        adc v_pw_lo, x
+        sta v_pw_lo, x
+        lda v_ps, x
+        bmi +
+        lda #0
+        beq ++
++       lda #$FF
+++      adc v_pw_hi, x
+        and #$0F
+        sta v_pw_hi, x
+.done
+        rts
+
+; Cutoff from the half step of voice X's new note: round(n * 5 / 3) plus
+; the voice's signed offset, kept within 0-255.
+auto_filter
+        lda v_semi, x
+        sta zp_tmp
+        lda #0
+        sta zp_tmp + 1
+        asl zp_tmp              ; n * 4 (n <= 95)
+        rol zp_tmp + 1
+        asl zp_tmp
+        rol zp_tmp + 1
+        clc                     ; + n + 1
+        lda zp_tmp
+        adc v_semi, x
+        sta zp_tmp
+        lda zp_tmp + 1
+        adc #0
+        sta zp_tmp + 1
+        inc zp_tmp
+        bne +
+        inc zp_tmp + 1
++       lda #0                  ; / 3
+        ldy #16
+-       asl zp_tmp
+        rol zp_tmp + 1
+        rol
+        cmp #3
+        bcc +
+        sbc #3
+        inc zp_tmp
++       dey
+        bne -
+        lda v_aut, x            ; quotient (<= 158) + signed offset
+        bmi .minus
+        clc
+        adc zp_tmp
+        bcc .set
+        lda #$FF
+        bne .set
+.minus
+        clc
+        adc zp_tmp
+        bcs .set                ; no borrow: still >= 0
+        lda #0
+.set
+        sta cutoff
+        rts
+
+; Filter sweep, shared by the voices: one cutoff step every |F-S| jiffies.
+filter_sweep
+        lda fsweep
+        beq .fs_done
+        inc fsweep_cnt
+        lda fsweep
+        bpl +
+        eor #$FF
+        clc
+        adc #1
++       cmp fsweep_cnt
+        beq .fs_step
+        bcs .fs_done
+.fs_step
+        lda #0
+        sta fsweep_cnt
+        lda fsweep
+        bmi .fs_down
+        inc cutoff
+        bne .fs_done
+        dec cutoff
+        rts
+.fs_down
+        lda cutoff
+        beq .fs_done
+        dec cutoff
+.fs_done
+        rts
+
+; ---------------------------------------------------------------- output
+; All voice and filter registers, once per jiffy, from the voices' state.
+write_sid
+        ldx #2
+-       jsr vibrato_offset
+        clc
+        lda v_cur_lo, x
+        adc v_dtn_lo, x
+        sta zp_tmp
+        lda v_cur_hi, x
+        adc v_dtn_hi, x
+        sta zp_tmp + 1
+        ldy voice_sid_offset, x
+        clc
+        lda zp_tmp
+        adc mul_lo
+        sta SID + 0, y
+        lda zp_tmp + 1
+        adc mul_hi
+        sta SID + 1, y
+        lda v_pw_lo, x
+        sta SID + 2, y
+        lda v_pw_hi, x
+        sta SID + 3, y
+        lda v_ad, x
+        sta SID + 5, y
+        lda v_sr, x
+        sta SID + 6, y
+        lda v_wave, x
+        ora v_mod, x
+        ora v_gate, x
+        sta SID + 4, y
+        dex
+        bpl -
+        lda #0
+        sta SID + $15
+        lda cutoff
+        sta SID + $16
+        lda resonance
+        asl
+        asl
+        asl
+        asl
+        ora filter_ext
+        ora filter_route
+        sta SID + $17
+        lda filter_mode
+        asl
+        asl
+        asl
+        asl
+        ora voice3_off
+        ora volume
+        sta SID + $18
+        rts
+
+; Vibrato offset of voice X, signed, into mul_lo/mul_hi: position * depth.
+vibrato_offset
+        lda #0
+        sta mul_hi
+        sta mul_lo
+        lda pv_off
+        bne .vo_done
+        lda v_vdp, x
+        beq .vo_done
+        sta zp_tmp + 1
+        lda v_vmag, x
+        beq .vo_done
+        sta mul_lo
+        lda #0
+        ldy #8
+        lsr mul_lo
+-       bcc +
+        clc
+        adc zp_tmp + 1
++       ror
+        ror mul_lo
+        dey
+        bne -
+        sta mul_hi
+        lda v_vneg, x
+        beq .vo_done
+        sec
+        lda #0
+        sbc mul_lo
+        sta mul_lo
+        lda #0
+        sbc mul_hi
+        sta mul_hi
+.vo_done
+        rts
