@@ -1,0 +1,171 @@
+// `resonote info [--json] FILE...`: loads each file as a tune and shows every
+// field of its TuneInfo and the loader's status text.
+//
+// For people: aligned "field: value" lines, addresses as $XXXX, one block per
+// file. With --json: one JSON object per file and line (JSON Lines) whose
+// keys are the field names plus "ok". A loaded tune has its default song
+// selected first, so the speed fields describe that song.
+//
+// Exit status: 0 when every file loaded, 1 when any did not, 2 for usage.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "cli/command.h"
+#include "cli/text_output.h"
+#include "tune/tune.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+struct InfoOptions {
+    std::vector<std::string> files;
+    bool json = false;
+};
+
+Json tuneText(const char* text) {
+    return text != nullptr ? Json(latin1ToUtf8(text)) : Json(nullptr);
+}
+
+Json infoToJson(const TuneInfo& info, bool ok) {
+    Json infoStrings = Json::array();
+    for (int i = 0; i < info.infoStringCount && i < static_cast<int>(info.infoStrings.size()); ++i) {
+        infoStrings.push_back(tuneText(info.infoStrings[i]));
+    }
+    return Json{
+        {"formatName", info.formatName},
+        {"speedText", info.speedText},
+        {"loadAddress", info.loadAddress},
+        {"initAddress", info.initAddress},
+        {"playAddress", info.playAddress},
+        {"defaultSong", info.defaultSong},
+        {"songCount", info.songCount},
+        {"irqAddress", info.irqAddress},
+        {"currentSong", info.currentSong},
+        {"songSpeed", info.songSpeed},
+        {"songClock", info.songClock},
+        {"needsMusPlayer", info.needsMusPlayer},
+        {"playSidSpecific", info.playSidSpecific},
+        {"clock", info.clock},
+        {"sidModel", info.sidModel},
+        {"loadAddressRepeated", info.loadAddressRepeated},
+        {"relocStartPage", info.relocStartPage},
+        {"relocPageCount", info.relocPageCount},
+        {"reservedWord", info.reservedWord},
+        {"infoStringCount", info.infoStringCount},
+        {"infoStrings", std::move(infoStrings)},
+        {"title", tuneText(info.title)},
+        {"author", tuneText(info.author)},
+        {"copyright", tuneText(info.copyright)},
+        {"dataFileLength", info.dataFileLength},
+        {"c64DataLength", info.c64DataLength},
+        // File names are the file system's bytes (normally UTF-8 already).
+        {"directory", info.directory},
+        {"dataFileName", info.dataFileName},
+        {"infoFileName", info.infoFileName},
+        {"statusText", info.statusText},
+        {"ok", ok},
+    };
+}
+
+std::string hex(unsigned value, int digits) {
+    char text[8];
+    std::snprintf(text, sizeof text, "$%0*X", digits, value);
+    return text;
+}
+
+std::string yesNo(bool value) {
+    return value ? "yes" : "no";
+}
+
+std::string printableText(const char* text) {
+    return text != nullptr ? latin1ToPrintableUtf8(text) : "(none)";
+}
+
+void printField(std::ostream& out, const char* name, const std::string& value) {
+    constexpr int width = 21;  // "loadAddressRepeated:" and a blank
+    std::string label = *name != '\0' ? std::string(name) + ':' : std::string();
+    label.resize(width, ' ');
+    out << label << value << '\n';
+}
+
+void printInfo(std::ostream& out, const std::string& file, const TuneInfo& info, bool ok) {
+    printField(out, "file", file);
+    printField(out, "ok", yesNo(ok));
+    printField(out, "formatName", info.formatName);
+    printField(out, "speedText", info.speedText);
+    printField(out, "loadAddress", hex(info.loadAddress, 4));
+    printField(out, "initAddress", hex(info.initAddress, 4));
+    printField(out, "playAddress", hex(info.playAddress, 4));
+    printField(out, "defaultSong", std::to_string(info.defaultSong));
+    printField(out, "songCount", std::to_string(info.songCount));
+    printField(out, "irqAddress", hex(info.irqAddress, 4));
+    printField(out, "currentSong", std::to_string(info.currentSong));
+    printField(out, "songSpeed", std::to_string(info.songSpeed));
+    printField(out, "songClock", std::to_string(info.songClock));
+    printField(out, "needsMusPlayer", yesNo(info.needsMusPlayer));
+    printField(out, "playSidSpecific", yesNo(info.playSidSpecific));
+    printField(out, "clock", std::to_string(info.clock));
+    printField(out, "sidModel", std::to_string(info.sidModel));
+    printField(out, "loadAddressRepeated", yesNo(info.loadAddressRepeated));
+    printField(out, "relocStartPage", hex(info.relocStartPage, 2));
+    printField(out, "relocPageCount", std::to_string(info.relocPageCount));
+    printField(out, "reservedWord", hex(info.reservedWord, 4));
+    printField(out, "infoStringCount", std::to_string(info.infoStringCount));
+    for (int i = 0; i < info.infoStringCount && i < static_cast<int>(info.infoStrings.size()); ++i) {
+        printField(out, i == 0 ? "infoStrings" : "", printableText(info.infoStrings[i]));
+    }
+    printField(out, "title", printableText(info.title));
+    printField(out, "author", printableText(info.author));
+    printField(out, "copyright", printableText(info.copyright));
+    printField(out, "dataFileLength", std::to_string(info.dataFileLength));
+    printField(out, "c64DataLength", std::to_string(info.c64DataLength));
+    printField(out, "directory", info.directory);
+    printField(out, "dataFileName", info.dataFileName);
+    printField(out, "infoFileName", info.infoFileName);
+    printField(out, "statusText", info.statusText);
+}
+
+int runInfo(const InfoOptions& options) {
+    int status = exitSuccess;
+    bool first = true;
+    for (const std::string& file : options.files) {
+        Tune tune;
+        const bool ok = tune.open(file);
+        if (ok) {
+            tune.selectSong(0);
+        } else {
+            status = exitFailure;
+        }
+        if (options.json) {
+            std::cout << infoToJson(tune.info(), ok)
+                             .dump(-1, ' ', false, Json::error_handler_t::replace)
+                      << '\n';
+        } else {
+            if (!first) {
+                std::cout << '\n';
+            }
+            printInfo(std::cout, file, tune.info(), ok);
+        }
+        first = false;
+    }
+    std::cout.flush();
+    return status;
+}
+
+}  // namespace
+
+void addInfoCommand(CLI::App& app, int& exitStatus) {
+    auto options = std::make_shared<InfoOptions>();
+    CLI::App* info = app.add_subcommand("info", "Show what tune files hold: format, addresses, songs, texts");
+    info->add_option("FILE", options->files, "Tune files (PSID, MUS, info or icon file with its data file)")
+        ->required();
+    info->add_flag("--json", options->json, "One JSON object per file and line");
+    info->callback([options, &exitStatus] { exitStatus = runInfo(*options); });
+}
