@@ -113,8 +113,18 @@ bool Tune::readInfoFile(std::span<const std::uint8_t> data, std::span<const std:
 
     std::array<char, kKeyCopyLength + 1> keyBuffer{};
     bool parseEnded = false;
-    while (!parseEnded && found != kAll && lines.next(line)) {
+    while (!parseEnded && lines.next(line)) {
         const std::string_view key = keyCopy(line, keyBuffer);
+        if (found == kAll) {
+            // Once all six keys are known later lines change nothing, except
+            // the Sidplayer mark: writeInfoFile puts it last, and a tune that
+            // lost it would be started without its player.
+            if (startsWithKeyword(key, "SIDSONG=YES")) {
+                info_.needsMusPlayer = true;
+                break;
+            }
+            continue;
+        }
         if (startsWithKeyword(key, "ADDRESS=")) {
             // A line that ends inside the load or init address ends the whole
             // parse; what was read so far is kept.
