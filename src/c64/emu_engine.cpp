@@ -1,0 +1,177 @@
+#include "c64/emu_engine.h"
+
+#include <ctime>
+
+#include "tune/tune.h"
+
+namespace {
+
+std::uint8_t wallClockSeed()
+{
+    return static_cast<std::uint8_t>(static_cast<unsigned long long>(std::time(nullptr)) & 0xFFu);
+}
+
+std::uint16_t littleEndianWord(const std::uint8_t* image, std::uint16_t address)
+{
+    return static_cast<std::uint16_t>(image[address] | (image[static_cast<std::uint16_t>(address + 1)] << 8));
+}
+
+}  // namespace
+
+EmuEngine::EmuEngine() : EmuEngine(wallClockSeed()) {}
+
+EmuEngine::EmuEngine(std::uint8_t randomSeed)
+{
+    envelopeTables_ = EnvelopeTables::forSampleRate(config_.sampleRate);
+    computeTicksPerCall();
+    if (!memory_.ok())
+        return;
+    randomSeed_ = randomSeed;
+    memory_.setRandomSeed(randomSeed_);
+    memory_.clearMemory();
+    memory_.resetMemory(EngineLimits::kClockPal);
+    resetSid();
+    ready_ = true;
+}
+
+bool EmuEngine::applyConfig(const EngineConfig& config)
+{
+    bool valid = true;
+    if (EngineConfig::validSampleRate(config.sampleRate)) {
+        if (config.sampleRate != config_.sampleRate) {
+            config_.sampleRate = config.sampleRate;
+            envelopeTables_ = EnvelopeTables::forSampleRate(config_.sampleRate);
+            computeTicksPerCall();
+        }
+    } else {
+        valid = false;
+    }
+    if (EngineConfig::validMemoryModel(config.memoryModel))
+        config_.memoryModel = config.memoryModel;
+    else
+        valid = false;
+    if (EngineConfig::validClockStandard(config.clockStandard))
+        config_.clockStandard = config.clockStandard;
+    else
+        valid = false;
+    config_.forceSongSpeed = config.forceSongSpeed;
+    return valid;
+}
+
+bool EmuEngine::startSong(Tune& tune, std::uint16_t song)
+{
+    if (!ready_ || !tune.ok())
+        return false;
+    const std::uint16_t selected = tune.selectSong(song);
+    const TuneInfo& info = tune.info();
+
+    int clock = info.songClock;
+    if (config_.forceSongSpeed || (clock != EngineLimits::kClockPal && clock != EngineLimits::kClockNtsc))
+        clock = config_.clockStandard;
+
+    std::uint8_t speed = info.songSpeed;
+    const char* speedText;
+    if (clock == EngineLimits::kClockNtsc) {
+        if (speed == 0) {
+            // From here on timed like a CIA song: the reset timer value of
+            // 17045 cycles gives the 60 calls per second.
+            speed = 60;
+            speedText = "60 Hz VBI (NTSC)";
+        } else {
+            speedText = "CIA 1 Timer A (NTSC)";
+        }
+    } else {
+        if (speed == 0) {
+            speed = 50;
+            speedText = "50 Hz VBI (PAL)";
+        } else {
+            speedText = "CIA 1 Timer A (PAL)";
+        }
+    }
+
+    // A CIA song's first frame length comes from the timer as the previous
+    // song (or the power-up reset) left it; retimeCia takes the tune's own
+    // value after the first play call.
+    setSongTiming(clock, speed);
+    tune.setSongTiming(static_cast<std::uint8_t>(clock), speed, speedText);
+
+    memory_.clearMemory();
+    memory_.resetMemory(clock);
+    if (!tune.placeInMemory(C64MemoryImage(memory_.ram(), C64Memory::kImageSize)))
+        return false;
+    if (info.needsMusPlayer)
+        tune.installMusPlayer(C64MemoryImage(memory_.ram(), C64Memory::kImageSize));
+    resetSid();
+
+    const std::uint16_t initAddress = info.initAddress;
+    const auto songIndex = static_cast<std::uint8_t>((selected - 1) & 0xFF);
+    cpu_.setInstructionLimit(kInitInstructionLimit);
+    initResult_ = cpu_.runRoutine(initAddress, C64Memory::portValueFor(initAddress), songIndex, songIndex, songIndex);
+    cpu_.setInstructionLimit(kPlayInstructionLimit);
+
+    playPort_ = C64Memory::portValueFor(info.playAddress);
+    if (info.playAddress == 0) {
+        // The init routine installed its own interrupt handler: the KERNAL's
+        // vector when the KERNAL is mapped in, else the hardware vector.
+        const std::uint8_t* ram = memory_.ram();
+        const bool kernalMapped = (ram[1] & 0x02) != 0;
+        tune.setIrqAddress(littleEndianWord(ram, kernalMapped ? 0x0314 : 0xFFFE));
+    } else {
+        tune.setIrqAddress(0);
+    }
+    return true;
+}
+
+void EmuEngine::retimeCia()
+{
+    const std::uint16_t timer = ciaTimerA();
+    if (timer == frameCycles_)
+        return;
+    timeFromCiaTimer(timer);
+}
+
+void EmuEngine::resetSid()
+{
+    for (int number = 0; number < 3; ++number)
+        resetVoice(voices_[static_cast<unsigned>(number)], number);
+    memory_.writeFlags().clearGateFlags();
+}
+
+void EmuEngine::setSongTiming(int clockStandard, std::uint8_t speed)
+{
+    const bool ntsc = clockStandard == EngineLimits::kClockNtsc;
+    cpuClockHz_ = ntsc ? kNtscClockHz : kPalClockHz;
+    defaultFrameCycles_ = ntsc ? kNtscDefaultFrameCycles : kPalDefaultFrameCycles;
+    frameCycles_ = defaultFrameCycles_;
+    if (speed == kCiaSpeed) {
+        timeFromCiaTimer(ciaTimerA());
+        return;
+    }
+    callsPerSecond_ = speed;
+    if (speed == 50)
+        frameCycles_ = ntsc ? kNtsc50HzFrameCycles : kPal50HzFrameCycles;
+    computeTicksPerCall();
+}
+
+std::uint16_t EmuEngine::ciaTimerA() const
+{
+    return littleEndianWord(memory_.ioImage(), 0xDC04);
+}
+
+void EmuEngine::timeFromCiaTimer(std::uint16_t timerValue)
+{
+    // Timer values below 16 would mean tens of thousands of calls per
+    // second; such a timer is not running a player.
+    frameCycles_ = timerValue < 16 ? defaultFrameCycles_ : timerValue;
+    callsPerSecond_ = static_cast<std::uint16_t>((2 * cpuClockHz_ / frameCycles_ + 1) / 2);
+    computeTicksPerCall();
+}
+
+void EmuEngine::computeTicksPerCall()
+{
+    // 16.16 fixed point with the lowest four fraction bits 0: exactly 882
+    // ticks at 50 calls per second and 735 at 60 for 44100 Hz.
+    const std::uint32_t calls = callsPerSecond_ == 0 ? 1 : callsPerSecond_;
+    ticksPerCall_ = (static_cast<std::uint32_t>(config_.sampleRate) * 4096u / calls) * 16u;
+    tickAccumulator_ = 0;
+}

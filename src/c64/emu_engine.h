@@ -1,0 +1,157 @@
+// EmuEngine: the emulated C64 in which a tune's own code runs.
+//
+// The engine owns the memory map with its RAM and I/O images, the 6510 and
+// the three SID voice records with their envelope tables, and it fixes the
+// timing of a song: the CPU clock of the video standard, play calls per
+// second, the length of one frame in CPU cycles and the envelope ticks that
+// belong to one frame. It makes no sound; the SID exists as its register
+// file, the gate-write flags and the envelope generators.
+//
+// A conversion creates one engine, applies its configuration, starts the
+// selected song (startSong runs the init routine), then makes one play call
+// per frame through runRoutine, calls retimeCia after each call of a
+// CIA-timed song, and resets the SID state between its two passes.
+//
+// Every routine call is bounded (kInitInstructionLimit for the init routine,
+// kPlayInstructionLimit for every later call): a routine that hits its bound
+// stops where it is, and the caller goes on with the memory, registers and
+// SID state as they stand, exactly as if the routine had returned there.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "c64/c64_memory.h"
+#include "c64/cpu6510.h"
+#include "c64/engine_config.h"
+#include "c64/envelope_generator.h"
+#include "c64/envelope_tables.h"
+#include "c64/voice_state.h"
+
+class Tune;
+
+class EmuEngine {
+public:
+    // Bounds on one routine call, in instructions. Measured over 576 real
+    // tunes: the longest init routine needs about 2.2 million instructions,
+    // the longest play call about 29 thousand. The bounds leave room for
+    // far heavier routines while stopping one that never returns (a tune
+    // waiting for an interrupt, a crash into a loop) in well under a second.
+    static constexpr std::uint32_t kInitInstructionLimit = 50'000'000;
+    static constexpr std::uint32_t kPlayInstructionLimit = 2'000'000;
+
+    static constexpr std::uint32_t kPalClockHz = 985248;
+    static constexpr std::uint32_t kNtscClockHz = 1022727;
+    static constexpr std::uint16_t kPalDefaultFrameCycles = 16421;
+    static constexpr std::uint16_t kNtscDefaultFrameCycles = 17045;
+    static constexpr std::uint16_t kPal50HzFrameCycles = 19705;
+    static constexpr std::uint16_t kNtsc50HzFrameCycles = 20455;
+    static constexpr std::uint8_t kCiaSpeed = 60;  // song speed value of CIA 1 timer A timing
+
+    // Seeds the pseudo-random raster and timer reads from the wall clock.
+    EmuEngine();
+    // The same with a given seed, for reproducible runs.
+    explicit EmuEngine(std::uint8_t randomSeed);
+    EmuEngine(const EmuEngine&) = delete;
+    EmuEngine& operator=(const EmuEngine&) = delete;
+
+    // False when the memory images could not be obtained; nothing can be
+    // started then.
+    bool ready() const { return ready_; }
+
+    EngineConfig readConfig() const { return config_; }
+    // Takes every valid field; false when at least one field is invalid.
+    // A new sample rate rebuilds the envelope tables and the ticks per call.
+    // The clock standard and the forcing flag apply from the next startSong.
+    bool applyConfig(const EngineConfig& config);
+
+    // Selects the song (0 = the tune's default song), prepares memory, timing
+    // and the SID state and runs the song's init routine. False when the
+    // engine is not ready, the tune is not loaded, or its data does not fit
+    // into memory (the tune's statusText says why).
+    bool startSong(Tune& tune, std::uint16_t song);
+
+    // Re-reads CIA 1 timer A and recomputes the frame timing when it changed.
+    void retimeCia();
+
+    // Brings the three voices to their silent state and clears the six
+    // gate-write flags; memory and timing stay.
+    void resetSid();
+
+    // One routine call on the processor (play calls of the conversion core).
+    RoutineResult runRoutine(std::uint16_t address, std::uint8_t port, std::uint8_t a, std::uint8_t x,
+                             std::uint8_t y)
+    {
+        return cpu_.runRoutine(address, port, a, x, y);
+    }
+
+    // How the last init routine ended (and how many instructions it took).
+    const RoutineResult& initResult() const { return initResult_; }
+
+    // Envelope ticks of the next frame: the accumulator's fraction carries
+    // over, its integer part is replaced by the ticks of this frame.
+    std::uint32_t nextFrameTicks()
+    {
+        tickAccumulator_ = (tickAccumulator_ & 0xFFFFu) + ticksPerCall_;
+        return tickAccumulator_ >> 16;
+    }
+
+    // Runs the three envelope generators `ticks` ticks each.
+    void advanceEnvelopes(std::uint32_t ticks)
+    {
+        for (VoiceState& voice : voices_)
+            advanceEnvelope(voice, envelopeTables_, ticks);
+    }
+
+    C64Memory& memory() { return memory_; }
+    const C64Memory& memory() const { return memory_; }
+    std::uint8_t* ram() { return memory_.ram(); }
+    const std::uint8_t* ram() const { return memory_.ram(); }
+    std::uint8_t* ioImage() { return memory_.ioImage(); }
+    const std::uint8_t* ioImage() const { return memory_.ioImage(); }
+    SidWriteFlags& writeFlags() { return memory_.writeFlags(); }
+    const SidWriteFlags& writeFlags() const { return memory_.writeFlags(); }
+    Cpu6510& cpu() { return cpu_; }
+    const Cpu6510& cpu() const { return cpu_; }
+
+    std::array<VoiceState, 3>& voices() { return voices_; }
+    const std::array<VoiceState, 3>& voices() const { return voices_; }
+    VoiceState& voice(int number) { return voices_[static_cast<unsigned>(number)]; }
+    const VoiceState& voice(int number) const { return voices_[static_cast<unsigned>(number)]; }
+    const EnvelopeTables& envelopeTables() const { return envelopeTables_; }
+
+    std::uint8_t randomSeed() const { return randomSeed_; }
+    std::uint32_t cpuClockHz() const { return cpuClockHz_; }
+    std::uint16_t defaultFrameCycles() const { return defaultFrameCycles_; }
+    std::uint16_t frameCycles() const { return frameCycles_; }
+    std::uint16_t callsPerSecond() const { return callsPerSecond_; }
+    std::uint32_t ticksPerCall() const { return ticksPerCall_; }  // 16.16
+    std::uint32_t tickAccumulator() const { return tickAccumulator_; }  // 16.16
+    void setTickAccumulator(std::uint32_t value) { tickAccumulator_ = value; }
+    std::uint8_t playPort() const { return playPort_; }
+
+private:
+    void setSongTiming(int clockStandard, std::uint8_t speed);
+    std::uint16_t ciaTimerA() const;
+    void timeFromCiaTimer(std::uint16_t timerValue);
+    void computeTicksPerCall();
+
+    EngineConfig config_;
+    C64Memory memory_;
+    Cpu6510 cpu_{memory_};
+    EnvelopeTables envelopeTables_;
+    std::array<VoiceState, 3> voices_{};
+    RoutineResult initResult_;
+    bool ready_ = false;
+    std::uint8_t randomSeed_ = 0;
+
+    // Until a song starts, the timing of a PAL vertical-blank song, so that
+    // a sample-rate change before the first song has a rate to divide by.
+    std::uint32_t cpuClockHz_ = kPalClockHz;
+    std::uint16_t defaultFrameCycles_ = kPalDefaultFrameCycles;
+    std::uint16_t frameCycles_ = kPal50HzFrameCycles;
+    std::uint16_t callsPerSecond_ = 50;
+    std::uint32_t ticksPerCall_ = 0;
+    std::uint32_t tickAccumulator_ = 0;
+    std::uint8_t playPort_ = 0;
+};
