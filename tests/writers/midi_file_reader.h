@@ -1,0 +1,51 @@
+// A strict reader of the MIDI writer's files, for the tests.
+//
+// Independent of the writer's own code: it checks the layout byte by byte
+// (header, one track whose length matches the file, a status byte on every
+// event, data bytes below 0x80, the end of track last and only there) and
+// renders the events as a readable listing for failure messages. midicsv,
+// an outside reader, is run on the same files as a second opinion.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace midi_test {
+
+struct TrackEvent {
+    std::uint64_t tick = 0;    // absolute
+    std::uint32_t delta = 0;
+    std::vector<std::uint8_t> bytes;  // status first, no delta
+};
+
+struct MidiFile {
+    std::uint16_t format = 0;
+    std::uint16_t trackCount = 0;
+    std::uint16_t division = 0;
+    std::vector<TrackEvent> events;
+
+    // The channel messages only (status 0x80..0xEF).
+    std::vector<TrackEvent> channelEvents() const;
+};
+
+std::vector<std::uint8_t> readBytes(const std::filesystem::path& path);
+
+// Empty on success, else what is wrong and where.
+std::string parse(const std::vector<std::uint8_t>& file, MidiFile& out);
+
+// "tick 0 (+0): ch1 note on key 60 vel 127" style, one line per event.
+std::string describe(const TrackEvent& event);
+std::string listing(const MidiFile& file, std::size_t firstEvent = 0, std::size_t maxEvents = 200);
+
+// The first difference of two files as a listing around it (for goldens).
+std::string describeDifference(const std::vector<std::uint8_t>& actual, const std::vector<std::uint8_t>& expected);
+
+// Runs midicsv on the file: empty on success, else its complaint.
+std::string midicsvComplaint(const std::filesystem::path& path);
+
+// parse() and midicsv together, for ASSERT_EQ(checkMidiFile(p), "").
+std::string checkMidiFile(const std::filesystem::path& path);
+
+}  // namespace midi_test
