@@ -128,18 +128,20 @@ inline std::vector<std::uint8_t> assemble(const BitSink& sink, const Table& tabl
         stream[at / 32] |= std::uint32_t{bits[i]} << (at % 32);
     }
 
-    std::vector<std::uint8_t> file{'P', 'P', '2', '0'};
-    file.insert(file.end(), table.begin(), table.end());
+    std::vector<std::uint8_t> file(8 + words * 4 + 4);
+    const char signature[] = "PP20";
+    std::copy(signature, signature + 4, file.begin());
+    std::copy(table.begin(), table.end(), file.begin() + 4);
+    std::size_t at = 8;
     for (std::size_t w = words; w-- > 0;) {
         for (int shift = 24; shift >= 0; shift -= 8) {
-            file.push_back(static_cast<std::uint8_t>(stream[w] >> shift));
+            file[at++] = static_cast<std::uint8_t>(stream[w] >> shift);
         }
     }
-    const std::uint32_t length = decodedLength;
-    file.push_back(static_cast<std::uint8_t>(length >> 16));
-    file.push_back(static_cast<std::uint8_t>(length >> 8));
-    file.push_back(static_cast<std::uint8_t>(length));
-    file.push_back(static_cast<std::uint8_t>(unused));
+    file[at++] = static_cast<std::uint8_t>(decodedLength >> 16);
+    file[at++] = static_cast<std::uint8_t>(decodedLength >> 8);
+    file[at++] = static_cast<std::uint8_t>(decodedLength);
+    file[at] = static_cast<std::uint8_t>(unused);
     return file;
 }
 
