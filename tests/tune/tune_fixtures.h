@@ -1,0 +1,154 @@
+// Small tune files built inside the tests, and a scratch folder to put them in.
+//
+// PsidFields is the PSID header as named fields with the values of a valid,
+// ordinary version 2 tune; a test changes one field and builds the file.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace fixtures {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// PSID header offsets (numbers big-endian).
+namespace psid {
+constexpr std::size_t magic = 0;
+constexpr std::size_t version = 4;
+constexpr std::size_t dataOffset = 6;
+constexpr std::size_t loadAddress = 8;
+constexpr std::size_t initAddress = 10;
+constexpr std::size_t playAddress = 12;
+constexpr std::size_t songs = 14;
+constexpr std::size_t startSong = 16;
+constexpr std::size_t speed = 18;
+constexpr std::size_t name = 22;
+constexpr std::size_t author = 54;
+constexpr std::size_t copyright = 86;
+constexpr std::size_t flags = 118;  // two bytes; the reader uses the second
+constexpr std::size_t relocStartPage = 120;
+constexpr std::size_t relocPageCount = 121;
+constexpr std::size_t reserved = 122;
+constexpr std::size_t headerLength = 124;
+}  // namespace psid
+
+struct PsidFields {
+    std::string magic = "PSID";
+    std::uint16_t version = 2;
+    std::uint16_t dataOffset = 124;
+    std::uint16_t loadAddress = 0x1000;
+    std::uint16_t initAddress = 0x1000;
+    std::uint16_t playAddress = 0x1003;
+    std::uint16_t songs = 3;
+    std::uint16_t startSong = 2;
+    std::uint32_t speed = 0x00000002;  // song 2 on the CIA timer
+    std::string name = "Test Tune";
+    std::string author = "A. Tester";
+    std::string copyright = "2026 Resonote";
+    std::uint8_t flagsHigh = 0;
+    std::uint8_t flags = 0x14;  // PAL (bits 2-3 = 1), 6581 (bits 4-5 = 1)
+    std::uint8_t relocStartPage = 0x04;
+    std::uint8_t relocPageCount = 0x08;
+    std::uint16_t reserved = 0x1234;
+};
+
+inline void putBigEndian16(Bytes& bytes, std::size_t at, std::uint16_t value) {
+    bytes[at] = static_cast<std::uint8_t>(value >> 8);
+    bytes[at + 1] = static_cast<std::uint8_t>(value);
+}
+
+inline void putText(Bytes& bytes, std::size_t at, const std::string& text) {
+    for (std::size_t i = 0; i < text.size() && i < 32; ++i) {
+        bytes[at + i] = static_cast<std::uint8_t>(text[i]);
+    }
+}
+
+// Ten bytes of C64 data: code-like, no byte repeats the load address.
+inline Bytes sampleData() {
+    return {0xA9, 0x0F, 0x8D, 0x18, 0xD4, 0x60, 0xEA, 0xEA, 0x60, 0x42};
+}
+
+// The whole file: the 124-byte header cut or padded to `dataOffset`, then
+// `data` (which carries the load address itself when loadAddress is 0).
+inline Bytes psidFile(const PsidFields& f, const Bytes& data = sampleData()) {
+    Bytes file(psid::headerLength, 0);
+    for (std::size_t i = 0; i < f.magic.size() && i < 4; ++i) {
+        file[psid::magic + i] = static_cast<std::uint8_t>(f.magic[i]);
+    }
+    putBigEndian16(file, psid::version, f.version);
+    putBigEndian16(file, psid::dataOffset, f.dataOffset);
+    putBigEndian16(file, psid::loadAddress, f.loadAddress);
+    putBigEndian16(file, psid::initAddress, f.initAddress);
+    putBigEndian16(file, psid::playAddress, f.playAddress);
+    putBigEndian16(file, psid::songs, f.songs);
+    putBigEndian16(file, psid::startSong, f.startSong);
+    putBigEndian16(file, psid::speed, static_cast<std::uint16_t>(f.speed >> 16));
+    putBigEndian16(file, psid::speed + 2, static_cast<std::uint16_t>(f.speed));
+    putText(file, psid::name, f.name);
+    putText(file, psid::author, f.author);
+    putText(file, psid::copyright, f.copyright);
+    file[psid::flags] = f.flagsHigh;
+    file[psid::flags + 1] = f.flags;
+    file[psid::relocStartPage] = f.relocStartPage;
+    file[psid::relocPageCount] = f.relocPageCount;
+    putBigEndian16(file, psid::reserved, f.reserved);
+    file.resize(f.dataOffset, 0);
+    file.insert(file.end(), data.begin(), data.end());
+    return file;
+}
+
+// A folder of its own for one test, removed afterwards.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = "resonote-";
+        name += test != nullptr ? std::string(test->test_suite_name()) + "-" + test->name() : "test";
+        name += "-" + std::to_string(::getpid());
+        for (char& c : name) {
+            if (c == '/') {
+                c = '_';
+            }
+        }
+        path_ = std::filesystem::temp_directory_path() / name;
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_);
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+    // Writes `bytes` to `name` (which may contain subfolders) and returns its path.
+    std::string write(const std::string& name, const Bytes& bytes) const {
+        const std::filesystem::path file = path_ / name;
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream out(file, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return file.string();
+    }
+    std::string write(const std::string& name, const std::string& text) const {
+        return write(name, Bytes(text.begin(), text.end()));
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline Bytes readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace fixtures
