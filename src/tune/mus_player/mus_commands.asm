@@ -27,8 +27,7 @@ command
         cmp #$0E
         bne +
         lda pair2               ; F-C
-        sta cutoff
-        rts
+        jmp set_cutoff
 +       and #$30
         cmp #$30
         bne +
@@ -74,9 +73,7 @@ cmd_ps
         sta v_ps, x
         rts
 cmd_fs
-        sta fsweep
-        lda #0
-        sta fsweep_cnt
+        sta v_fs, x
         rts
 cmd_vdp
         and #$7F
@@ -152,6 +149,20 @@ stack_index_call
         tay
         rts
 
+; Cutoff = A * 8: F-C and the auto filter set the top eight of the eleven
+; bits.
+set_cutoff
+        ldy #0
+        sty cutoff_hi
+        asl
+        rol cutoff_hi
+        asl
+        rol cutoff_hi
+        asl
+        rol cutoff_hi
+        sta cutoff_lo
+        rts
+
 ; TPS: bit 0 is the sign. Upwards: (7 - bits 3-1) octaves and bits 7-4 half
 ; steps; downwards: bits 3-1 octaves and 11 - bits 7-4 half steps.
 cmd_tps
@@ -194,8 +205,10 @@ cmd_pw
         lsr
         lsr
         sta v_pw_hi, x
+        sta v_pw_set_hi, x
         lda pair2
         sta v_pw_lo, x
+        sta v_pw_set_lo, x
         rts
 
 ; DTN: 12-bit two's complement, the top four bits in bits 7-4 of byte 1.

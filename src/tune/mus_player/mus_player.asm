@@ -30,7 +30,7 @@
 PAIRS_PER_TICK  = 32            ; pairs one voice may read in one jiffy
 STACK_DEPTH     = 8             ; CAL and HED nesting per voice
 PHRASES         = 24            ; DEF/CAL numbers 0-23, shared by all voices
-START_IDLE      = 2             ; jiffies before the first pairs are read
+START_IDLE      = 1             ; jiffies before the first pairs are read
 DEFAULT_TEMPO   = 144           ; jiffies per whole note (100 quarters/min)
 TIMER_PAL       = $4025         ; CIA 1 timer A for 60 Hz on a PAL machine
 TIMER_NTSC      = $4295         ; ... on an NTSC machine
@@ -88,6 +88,10 @@ v_auton         = VARS + $60    ; auto filter on
 v_call_sp       = VARS + $63    ; entries used on the call stack
 v_rep_sp        = VARS + $66    ; entries used on the repeat stack
 v_semi          = VARS + $69    ; half-step number of the current note
+v_fs            = VARS + $6C    ; filter sweep: signed cutoff change a jiffy
+v_vstep         = VARS + $6F    ; vibrato depth in use, taken at the centre
+v_pw_set_lo     = VARS + $72    ; pulse width of the P-W command: every
+v_pw_set_hi     = VARS + $75    ; note starts its pulse sweep from it
 ; stacks, STACK_DEPTH entries per voice (index = voice * 8 + entry)
 call_lo         = VARS + $80
 call_hi         = VARS + $98
@@ -104,9 +108,8 @@ filter_mode     = VARS + $132   ; low/band/high pass bits 0-2
 resonance       = VARS + $133
 filter_ext      = VARS + $134   ; $08 when the external input is filtered
 voice3_off      = VARS + $135   ; $80 when voice 3 is muted
-cutoff          = VARS + $136   ; cutoff, high eight bits
-fsweep          = VARS + $137   ; filter sweep, signed jiffies per step
-fsweep_cnt      = VARS + $138
+cutoff_lo       = VARS + $136   ; 11-bit filter cutoff
+cutoff_hi       = VARS + $137
 idle            = VARS + $139   ; jiffies still to wait before playing
 pv_off          = VARS + $13A   ; portamento and vibrato switched off
 timer_lo        = VARS + $13B   ; timer A for 60 Hz on this machine
@@ -191,11 +194,18 @@ init
 -       lda #1
         sta v_active, x
         sta v_rest, x
-        sta v_pnt, x            ; one jiffy of release before the next note
+        lda #4
+        sta v_pnt, x            ; gate off for the last four jiffies
+        lda #1
         lda #$40                ; pulse until a WAV command says otherwise
         sta v_wave, x
-        lda #$08
-        sta v_pw_hi, x          ; square wave
+        lda #$08                ; square wave
+        sta v_pw_hi, x
+        sta v_pw_set_hi, x
+        lda #$20                ; attack 2, decay 0, sustain 15, release 5
+        sta v_ad, x
+        lda #$F5
+        sta v_sr, x
         dex
         bpl -
         lda #DEFAULT_TEMPO
@@ -259,7 +269,7 @@ irq
         lda idle
         beq +
         dec idle
-        jmp .out
+        jmp .write
 +       ldx #0
 -       stx voice
         jsr voice_tick
@@ -267,9 +277,8 @@ irq
         inx
         cpx #3
         bne -
-        jsr filter_sweep
+.write
         jsr write_sid
-.out
         jmp (old_irq_lo)
 
 !source "mus_voice.asm"

@@ -117,6 +117,10 @@ start_note
         jsr pitch_of_pair2
         lda #0
         sta v_rest, x
+        lda v_pw_set_lo, x
+        sta v_pw_lo, x
+        lda v_pw_set_hi, x
+        sta v_pw_hi, x
         lda pv_off
         bne .jump
         lda v_por_lo, x
@@ -317,15 +321,26 @@ shift_len
 +       rts
 
 ; ---------------------------------------------------------------- effects
-; One jiffy of vibrato, glide and pulse sweep on a sounding note of voice X
+; One jiffy of vibrato, glide, pulse and filter sweep on a sounding note of voice X
 ; (not on its first jiffy, and never during a rest).
 advance_effects
         lda pv_off
         beq +
         jmp .pulse
-+        lda v_vrt, x
-        beq .glide_step
-        lda v_vdown, x
+        ; A glide in progress holds the vibrato where it is.
++       lda v_cur_lo, x
+        cmp v_tgt_lo, x
+        bne .glide_step
+        lda v_cur_hi, x
+        cmp v_tgt_hi, x
+        bne .glide_step
+        lda v_vrt, x
+        beq .to_sweeps
+        lda v_vmag, x           ; a new depth takes effect at the centre
+        bne +
+        lda v_vdp, x
+        sta v_vstep, x
++       lda v_vdown, x
         bne .down
         lda v_vneg, x           ; moving up
         beq .up_positive
@@ -353,13 +368,15 @@ advance_effects
 .peak                           ; turn at +rate and -rate steps
         lda v_vmag, x
         cmp v_vrt, x
-        bcc .glide_step
+        bcc .to_sweeps
         lda v_vneg, x
         cmp v_vdown, x
-        bne .glide_step
+        bne .to_sweeps
         lda v_vdown, x
         eor #1
         sta v_vdown, x
+.to_sweeps
+        jmp .pulse
 
 .glide_step
         lda v_por_lo, x
@@ -426,10 +443,25 @@ advance_effects
         and #$0F
         sta v_pw_hi, x
 .done
+        lda v_fs, x             ; filter sweep, within the 11 bits
+        beq .no_sweep
+        clc
+        adc cutoff_lo
+        sta cutoff_lo
+        lda v_fs, x
+        bmi +
+        lda #0
+        beq ++
++       lda #$FF
+++      adc cutoff_hi
+        and #$07
+        sta cutoff_hi
+.no_sweep
         rts
 
 ; Cutoff from the half step of voice X's new note: round(n * 5 / 3) plus
-; the voice's signed offset, kept within 0-255.
+; the voice's signed offset, kept within 0-255, as the top eight of the
+; eleven cutoff bits.
 auto_filter
         lda v_semi, x
         sta zp_tmp
@@ -473,37 +505,7 @@ auto_filter
         bcs .set                ; no borrow: still >= 0
         lda #0
 .set
-        sta cutoff
-        rts
-
-; Filter sweep, shared by the voices: one cutoff step every |F-S| jiffies.
-filter_sweep
-        lda fsweep
-        beq .fs_done
-        inc fsweep_cnt
-        lda fsweep
-        bpl +
-        eor #$FF
-        clc
-        adc #1
-+       cmp fsweep_cnt
-        beq .fs_step
-        bcs .fs_done
-.fs_step
-        lda #0
-        sta fsweep_cnt
-        lda fsweep
-        bmi .fs_down
-        inc cutoff
-        bne .fs_done
-        dec cutoff
-        rts
-.fs_down
-        lda cutoff
-        beq .fs_done
-        dec cutoff
-.fs_done
-        rts
+        jmp set_cutoff
 
 ; ---------------------------------------------------------------- output
 ; All voice and filter registers, once per jiffy, from the voices' state.
@@ -539,9 +541,18 @@ write_sid
         sta SID + 4, y
         dex
         bpl -
-        lda #0
+        lda cutoff_lo           ; bits 2-0 low, bits 10-3 high
+        and #7
         sta SID + $15
-        lda cutoff
+        lda cutoff_hi
+        sta zp_tmp
+        lda cutoff_lo
+        lsr zp_tmp
+        ror
+        lsr zp_tmp
+        ror
+        lsr zp_tmp
+        ror
         sta SID + $16
         lda resonance
         asl
@@ -568,7 +579,7 @@ vibrato_offset
         sta mul_lo
         lda pv_off
         bne .vo_done
-        lda v_vdp, x
+        lda v_vstep, x
         beq .vo_done
         sta zp_tmp + 1
         lda v_vmag, x
