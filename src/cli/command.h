@@ -20,3 +20,4 @@ inline constexpr int exitUsage = 2;    // bad command line
 using CommandRegistration = void (*)(CLI::App& app, int& exitStatus);
 
 void addInfoCommand(CLI::App& app, int& exitStatus);
+void addConvertCommand(CLI::App& app, int& exitStatus);

@@ -19,6 +19,7 @@ namespace {
 
 constexpr CommandRegistration kCommands[] = {
     addInfoCommand,
+    addConvertCommand,
 };
 
 }  // namespace

@@ -1,0 +1,176 @@
+#include "core/converter.h"
+
+#include <fstream>
+#include <new>
+
+#include "c64/emu_engine.h"
+#include "core/frame_capture.h"
+#include "core/frame_replay.h"
+#include "tune/tune.h"
+#include "writers/midi_writer.h"
+#include "writers/text_dump_writer.h"
+
+namespace BackEnd {
+
+namespace {
+
+// The run's do-nothing sink when the caller gives none.
+ProgressSink silentSink;
+
+constexpr std::uint16_t kIrqVector = 0x0314;    // KERNAL's interrupt vector in RAM
+constexpr std::uint16_t kHardwareIrq = 0xFFFE;  // the processor's vector
+
+std::uint16_t littleEndian16(const std::uint8_t* ram, std::uint16_t address) {
+    return static_cast<std::uint16_t>(ram[address] | (ram[static_cast<std::uint16_t>(address + 1)] << 8));
+}
+
+// "Exists" as the overwrite question means it: the file can be opened for
+// reading and writing. A file that cannot be opened so counts as absent and
+// the run fails later when it cannot be created.
+bool fileExists(const std::string& path) {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    return file.is_open();
+}
+
+}  // namespace
+
+Converter::Converter() : engine_(std::make_unique<EmuEngine>()) {}
+
+Converter::~Converter() = default;
+
+void Converter::configure(const ConversionSettings& settings) {
+    settings_ = settings;
+    if (!engine_->ready()) throw Error(Error::kNoMemory, "EmuEngine: Not enough memory!");
+    EngineConfig config = engine_->readConfig();
+    // 44100 ticks per second: the rate the envelope timing was made for.
+    config.sampleRate = 44100;
+    config.memoryModel = EngineLimits::kBankSwitchingMemory;
+    if (settings_.forceNtsc) {
+        config.clockStandard = EngineLimits::kClockNtsc;
+        config.forceSongSpeed = true;
+    }
+    if (!engine_->applyConfig(config)) throw Error(Error::kEngine, "EmuEngine: Configuration error!");
+}
+
+void Converter::initSong(Tune& tune, int song) {
+    tune_ = &tune;
+    const auto number = static_cast<std::uint16_t>(song < 0 ? 0 : song > 0xFFFF ? 0xFFFF : song);
+    if (!engine_->startSong(tune, number))
+        throw Error(Error::kEngine, "EmuEngine: Emulator engine components not ready!");
+    playPort_ = engine_->playPort();
+}
+
+void Converter::createWriter() {
+    writer_.reset();
+    if (writerFactory_)
+        writer_ = writerFactory_(settings_, channels_);
+    else if (settings_.isText())
+        writer_ = std::make_unique<TextDumpWriter>(settings_);
+    else
+        writer_ = std::make_unique<MidiWriter>(settings_, channels_);
+}
+
+void Converter::run(const std::string& outputPath, bool overwrite, ProgressSink* sink) {
+    if (tune_ == nullptr) throw Error(Error::kEngine, "EmuEngine: Emulator engine components not ready!");
+    createWriter();
+    const int seconds = settings_.seconds < 0 ? 0 : settings_.seconds;
+
+    // Every frame of the first pass stays in memory until the replay: check
+    // before anything is written that the running time fits.
+    const std::uint64_t callsPerSecond = engine_->callsPerSecond() == 0 ? 1 : engine_->callsPerSecond();
+    const std::uint64_t expectedFrames = static_cast<std::uint64_t>(seconds) * callsPerSecond + 1;
+    if (expectedFrames > kMaxFrames)
+        throw Error(kRunningTimeTooLong, "Running time too long: " + std::to_string(seconds) +
+                                             " seconds need more than " + std::to_string(kMaxFrames) +
+                                             " frames of " + std::to_string(callsPerSecond) + " per second");
+
+    frames_.clear();
+    try {
+        frames_.reserve(static_cast<std::size_t>(expectedFrames));
+    } catch (const std::bad_alloc&) {
+        throw Error(kRunningTimeTooLong, "Not enough memory for " + std::to_string(seconds) + " seconds of frames");
+    }
+
+    if (!overwrite && fileExists(outputPath)) throw Error(Error::kFileExists, "File already exists: " + outputPath);
+    const char* title = tune_->info().title ? tune_->info().title : "";
+    if (!writer_->openFile(outputPath, title))
+        throw Error(Error::kCannotCreateFile, "Could not create file: " + outputPath);
+
+    ProgressSink& progress = sink ? *sink : silentSink;
+    progress.setTotal(2 * seconds);
+
+    tracker_.reset();
+
+    // First pass: capture.
+    ConversionClock& clock = writer_->clock();
+    std::uint32_t lastSecond = 0;
+    while (clock.wholeSeconds() < static_cast<std::uint32_t>(seconds)) {
+        if (frames_.size() >= kMaxFrames)  // a CIA tune that sped up beyond the estimate
+            throw Error(kRunningTimeTooLong, "Running time too long: more than " + std::to_string(kMaxFrames) +
+                                                 " frames before " + std::to_string(seconds) + " seconds");
+        frameStep();
+        if (clock.seconds != lastSecond) {
+            lastSecond = clock.seconds;
+            progress.update(static_cast<int>(clock.wholeSeconds()));
+        }
+    }
+    frameCount_ = frames_.size();
+    for (int voice = 0; voice < 3; ++voice) tracker_.finishNote(voice, frames_);
+
+    channelAttempt_ = assignChannelsWithRetries(tracker_.sounds(), settings_.noiseMode, channels_);
+
+    // Second pass: replay from a silent SID.
+    engine_->resetSid();
+    FrameReplay replay(engine_->memory(), engine_->voices(), engine_->envelopeTables(), settings_.checkEnvelope,
+                       tracker_.sounds());
+    lastSecond = 0;
+    for (const CapturedFrame& frame : frames_) {
+        replay.replay(frame, *writer_);
+        if (clock.seconds != lastSecond) {
+            lastSecond = clock.seconds;
+            progress.update(static_cast<int>(clock.wholeSeconds()) + seconds);
+        }
+    }
+    writer_->finish();
+    frames_.clear();
+    frames_.shrink_to_fit();
+    progress.done();
+}
+
+std::uint16_t Converter::playEntry() {
+    const std::uint16_t play = tune_->info().playAddress;
+    if (play != 0) return play;
+    // The tune installed its own interrupt handler: call it the way the
+    // machine would, through the KERNAL vector when the KERNAL is banked in
+    // (port bit 1), else through the processor's vector.
+    const std::uint8_t* ram = engine_->ram();
+    playPort_ = ram[1];
+    return littleEndian16(ram, (playPort_ & 0x02) ? kIrqVector : kHardwareIrq);
+}
+
+void Converter::frameStep() {
+    const std::uint16_t entry = playEntry();
+    engine_->runRoutine(entry, playPort_, 0, 0, 0);
+
+    ConversionClock& clock = writer_->clock();
+    CapturedFrame& frame = frames_.emplace_back();
+    frame.seconds = static_cast<std::int32_t>(clock.wholeSeconds());
+    frame.microseconds = static_cast<std::int32_t>(clock.microseconds);
+    captureFrame(engine_->memory(), frame);
+
+    for (int v = 0; v < 3; ++v) {
+        VoiceState& voice = engine_->voice(v);
+        voice.gateSetWritten = frame.gateSetWritten[static_cast<unsigned>(v)];
+        voice.gateClearWritten = frame.gateClearWritten[static_cast<unsigned>(v)];
+        tracker_.onsetStep(v, voice.control, frames_);
+        voice.control = frame.reg(7 * v + 4);
+    }
+
+    // A CIA-timed song may change its timer in the play call; the new frame
+    // length and tick count already apply to this frame.
+    if (tune_->info().songSpeed == EmuEngine::kCiaSpeed) engine_->retimeCia();
+    frame.envelopeTicks = static_cast<std::int32_t>(engine_->nextFrameTicks());
+    clock.advanceFrame(engine_->frameCycles(), engine_->cpuClockHz());
+}
+
+}  // namespace BackEnd

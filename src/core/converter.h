@@ -1,0 +1,96 @@
+// BackEnd::Converter: one conversion of one song into one output file.
+//
+//   BackEnd::Converter converter;
+//   converter.configure(settings);       // BackEnd::Error 0 or 1
+//   converter.initSong(tune, song);      // BackEnd::Error 1
+//   converter.run(path, overwrite, &sink);  // BackEnd::Error 2 (file exists) or 3
+//
+// The run has two passes. The first emulates the tune one play call (one
+// frame) at a time for the running time, keeps a CapturedFrame of the SID
+// registers after every call and lets the NoteTracker follow the notes.
+// Between the passes the sounds found get MIDI channels. The second pass
+// replays the frames into the writer (TextDumpWriter or MidiWriter), which
+// produces the file. Errors 2 and 3 come before any emulation, so after one
+// of them run() may be called again.
+//
+// A converter is used from one thread; converters share nothing, so several
+// may run at once on different threads.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/captured_frame.h"
+#include "core/channel_table.h"
+#include "core/conversion_error.h"
+#include "core/conversion_settings.h"
+#include "core/note_tracker.h"
+#include "core/progress_sink.h"
+
+class EmuEngine;
+class OutputWriter;
+class Tune;
+
+namespace BackEnd {
+
+class Converter {
+public:
+    // The first pass keeps every frame in memory (68 bytes each). Running
+    // times that would need more frames than this fail at the start of the
+    // run with kRunningTimeTooLong: 4M frames are 23 hours of a 50 Hz song,
+    // about 270 MiB.
+    static constexpr std::size_t kMaxFrames = std::size_t{1} << 22;
+    // An error of our own beside the codes 0-3: the running time needs more
+    // frames than kMaxFrames (raised before anything is written).
+    static constexpr int kRunningTimeTooLong = 4;
+
+    using WriterFactory =
+        std::function<std::unique_ptr<OutputWriter>(const ConversionSettings&, const ChannelTable&)>;
+
+    Converter();
+    ~Converter();
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    void configure(const ConversionSettings& settings);
+    void initSong(Tune& tune, int song);
+    void run(const std::string& outputPath, bool overwrite, ProgressSink* sink = nullptr);
+
+    // The writer of the latest run (null before the first); it stays until
+    // the next run or the converter's end.
+    OutputWriter* writer() const { return writer_.get(); }
+    const ConversionSettings& settings() const { return settings_; }
+    const NoteTracker& tracker() const { return tracker_; }
+    const ChannelTable& channelTable() const { return channels_; }
+    // The attempt of the channel assignment that succeeded, -1 when none did.
+    int channelAttempt() const { return channelAttempt_; }
+    // Frames of the latest run's first pass.
+    std::size_t frameCount() const { return frameCount_; }
+    EmuEngine& engine() { return *engine_; }
+
+    // Replaces the writer the run constructs (tests: a recording writer).
+    void setWriterFactory(WriterFactory factory) { writerFactory_ = std::move(factory); }
+
+private:
+    void createWriter();
+    void frameStep();
+    std::uint16_t playEntry();
+
+    std::unique_ptr<EmuEngine> engine_;
+    Tune* tune_ = nullptr;
+    std::unique_ptr<OutputWriter> writer_;
+    ConversionSettings settings_;
+    std::vector<CapturedFrame> frames_;
+    NoteTracker tracker_;
+    ChannelTable channels_;
+    WriterFactory writerFactory_;
+    int channelAttempt_ = 0;
+    std::size_t frameCount_ = 0;
+    std::uint8_t playPort_ = 0;  // processor port for the play call
+};
+
+}  // namespace BackEnd

@@ -1,0 +1,15 @@
+// Copying the SID state of one frame out of the emulation and back.
+//
+// The first pass snapshots the registers and gate-write flags after every
+// play call (captureFrame); the replay writes each snapshot back (restoreFrame)
+// so that the emulation's register image and flags equal it again.
+#pragma once
+
+#include "core/captured_frame.h"
+
+class C64Memory;
+
+// The 25 registers $D400-$D418, the six gate-write flags and the 12 sample
+// registers; the time stamp and sound indexes are left alone.
+void captureFrame(const C64Memory& memory, CapturedFrame& frame);
+void restoreFrame(const CapturedFrame& frame, C64Memory& memory);

@@ -1,0 +1,123 @@
+#include "core/frame_replay.h"
+
+#include "c64/c64_memory.h"
+#include "c64/envelope_generator.h"
+#include "core/frame_capture.h"
+#include "writers/output_writer.h"
+
+namespace {
+
+std::uint8_t controlOf(const CapturedFrame& frame, int voice) { return frame.reg(7 * voice + 4); }
+
+}  // namespace
+
+FrameReplay::FrameReplay(C64Memory& memory, std::array<VoiceState, 3>& voices,
+                         const EnvelopeTables& envelopeTables, bool checkEnvelope,
+                         const std::vector<SoundRecord>& sounds)
+    : memory_(memory), voices_(voices), envelopeTables_(envelopeTables), checkEnvelope_(checkEnvelope),
+      sounds_(sounds) {}
+
+void FrameReplay::replay(const CapturedFrame& frame, OutputWriter& writer) {
+    writer.clock().setTime(static_cast<std::uint32_t>(frame.seconds), static_cast<std::uint32_t>(frame.microseconds));
+    writer.beginFrame();
+    if (checkEnvelope_) {
+        for (int v = 0; v < 3; ++v) writer.envelopeUpdate(voices_[static_cast<unsigned>(v)], v);
+    } else {
+        // Without the generators every gated voice counts as fully loud.
+        for (auto& voice : voices_) voice.envelopeLevel = 255;
+    }
+
+    restoreFrame(frame, memory_);
+    const std::uint8_t* sid = frame.sidRegisters.data();
+    writer.setFilter((sid[0x15] & 7) | (sid[0x16] << 3), sid[0x17] >> 4, sid[0x17] & 7, sid[0x18] & 0x70);
+
+    updateFrequencies(frame);
+    for (int v = 0; v < 3; ++v) {
+        VoiceState& voice = voices_[static_cast<unsigned>(v)];
+        voice.gateSetWritten = frame.gateSetWritten[static_cast<unsigned>(v)];
+        voice.gateClearWritten = frame.gateClearWritten[static_cast<unsigned>(v)];
+        updateVoice(frame, v, writer);
+    }
+    writer.endFrame();
+
+    // The three generators are independent, so each runs the frame's ticks
+    // in one go (the same result as interleaving them tick by tick).
+    if (checkEnvelope_ && frame.envelopeTicks > 0)
+        for (auto& voice : voices_)
+            advanceEnvelope(voice, envelopeTables_, static_cast<std::uint32_t>(frame.envelopeTicks));
+}
+
+void FrameReplay::updateFrequencies(const CapturedFrame& frame) {
+    std::array<std::uint8_t, 3> previousControl{};
+    for (int v = 0; v < 3; ++v) {
+        VoiceState& voice = voices_[static_cast<unsigned>(v)];
+        previousControl[static_cast<unsigned>(v)] = voice.control;
+        voice.frequency = static_cast<std::uint32_t>(frame.reg(7 * v) | (frame.reg(7 * v + 1) << 8));
+        voice.control = controlOf(frame, v);
+    }
+    // Hard sync: the oscillator restarts with its sync source, so when the
+    // source runs slower than about twice this voice the heard pitch is the
+    // source's. Voice 0 sees voice 2 unchanged, later voices the values
+    // already replaced before them.
+    for (int v = 0; v < 3; ++v) {
+        VoiceState& voice = voices_[static_cast<unsigned>(v)];
+        const VoiceState& source = voices_[voice.syncSource];
+        const VoiceState& target = voices_[voice.syncTarget];
+        voice.syncPitch = 0;
+        if (voice.control & VoiceControl::kSync) {
+            if (source.frequency == 0 || (source.control & VoiceControl::kTest) ||
+                !(target.control & VoiceControl::kSync) || source.frequency < 2 * voice.frequency)
+                voice.syncPitch = 1;
+        }
+        if (voice.syncPitch) voice.frequency = source.frequency;
+    }
+    for (int v = 0; v < 3; ++v) voices_[static_cast<unsigned>(v)].control = previousControl[static_cast<unsigned>(v)];
+}
+
+void FrameReplay::updateVoice(const CapturedFrame& frame, int v, OutputWriter& writer) {
+    VoiceState& voice = voices_[static_cast<unsigned>(v)];
+    const std::uint8_t stateBefore = voice.envelopeState;
+    std::uint8_t request = stateBefore;
+    voice.pulseWidth = static_cast<std::uint16_t>((frame.reg(7 * v + 2) | (frame.reg(7 * v + 3) << 8)) & 0x0FFF);
+    const std::uint8_t previous = voice.control;
+    voice.control = controlOf(frame, v);
+
+    if (!(voice.control & VoiceControl::kGate)) {
+        if (previous & VoiceControl::kGate) request = EnvelopeState::kStartRelease;
+        if (!checkEnvelope_) voice.envelopeLevel = 0;
+        writer.gateOff(voice, v);
+    } else if (!voice.gateClearWritten && (previous & VoiceControl::kGate)) {
+        writer.gateHeld(voice, v);
+    } else {
+        // A note starts: the gate rose, or was cleared and set again inside
+        // the play call.
+        request = EnvelopeState::kStartAttack;
+        const int index = frame.soundIndex[static_cast<unsigned>(v)];
+        if (index >= 0 && static_cast<std::size_t>(index) < sounds_.size()) {
+            writer.setSound(v, index, sounds_[static_cast<std::size_t>(index)]);
+        } else {
+            // The note never selected a waveform, so it has no sound and is
+            // silent. The writer still gets the note start (the text dump
+            // prints its column), announced with sound index -1 so that the
+            // MIDI writer ends the voice's previous note and starts none.
+            writer.setSound(v, -1, SoundRecord{});
+        }
+        writer.gateOn(voice, v);
+    }
+
+    const std::uint8_t attackDecay = frame.reg(7 * v + 5);
+    const std::uint8_t sustainRelease = frame.reg(7 * v + 6);
+    if (attackDecay != voice.attackDecay || sustainRelease != voice.sustainRelease)
+        request |= EnvelopeState::kParametersChanged;
+    voice.attackDecay = attackDecay;
+    voice.sustainRelease = sustainRelease;
+
+    const auto sustain = static_cast<std::uint8_t>(17 * (sustainRelease >> 4));
+    if (stateBefore == EnvelopeState::kSustain)
+        voice.sustainLevel = voice.envelopeLevel < voice.sustainLevel ? 0 : sustain;
+    else
+        voice.sustainLevel = sustain;
+
+    voice.envelopeStep = envelopeOpFor(request);
+    voice.envelopeState = static_cast<std::uint8_t>(request & 0xDE);
+}
