@@ -92,6 +92,7 @@ v_fs            = VARS + $6C    ; filter sweep: signed cutoff change a jiffy
 v_vstep         = VARS + $6F    ; vibrato depth in use, taken at the centre
 v_pw_set_lo     = VARS + $72    ; pulse width of the P-W command: every
 v_pw_set_hi     = VARS + $75    ; note starts its pulse sweep from it
+v_gliding       = VARS + $78    ; a glide runs (the vibrato waits for it)
 ; stacks, STACK_DEPTH entries per voice (index = voice * 8 + entry)
 call_lo         = VARS + $80
 call_hi         = VARS + $98

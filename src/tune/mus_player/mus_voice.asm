@@ -114,17 +114,21 @@ start_note
         sta v_tie, x
         rts
 .pitched
+        lda v_tgt_lo, x         ; a glide starts from the last note's pitch,
+        sta v_cur_lo, x         ; even when the last glide had not got there
+        lda v_tgt_hi, x
+        sta v_cur_hi, x
         jsr pitch_of_pair2
         lda #0
         sta v_rest, x
-        lda v_pw_set_lo, x
-        sta v_pw_lo, x
-        lda v_pw_set_hi, x
-        sta v_pw_hi, x
+        lda #0
+        sta v_gliding, x
         lda pv_off
         bne .jump
         lda v_por_lo, x
         ora v_por_hi, x
+        beq .jump
+        inc v_gliding, x        ; even to the same pitch: one jiffy at least
         bne .glide
 .jump
         lda v_tgt_lo, x
@@ -137,6 +141,10 @@ start_note
         jsr auto_filter
 +       lda v_tie, x            ; after a tie the sound carries on
         bne +
+        lda v_pw_set_lo, x      ; a new note sweeps its pulse afresh
+        sta v_pw_lo, x
+        lda v_pw_set_hi, x
+        sta v_pw_hi, x
         jsr retrigger
 +       lda pair1
         and #$40
@@ -328,11 +336,7 @@ advance_effects
         beq +
         jmp .pulse
         ; A glide in progress holds the vibrato where it is.
-+       lda v_cur_lo, x
-        cmp v_tgt_lo, x
-        bne .glide_step
-        lda v_cur_hi, x
-        cmp v_tgt_hi, x
++       lda v_gliding, x
         bne .glide_step
         lda v_vrt, x
         beq .to_sweeps
@@ -392,7 +396,7 @@ advance_effects
         bne .glide_down
         lda v_cur_hi, x
         cmp v_tgt_hi, x
-        beq .pulse
+        beq .arrive
 .glide_down
         sec
         lda v_cur_lo, x
@@ -427,6 +431,8 @@ advance_effects
         sta v_cur_lo, x
         lda v_tgt_hi, x
         sta v_cur_hi, x
+        lda #0
+        sta v_gliding, x
 
 .pulse
         lda v_ps, x
