@@ -1,0 +1,160 @@
+// Cpu6510 undocumented opcodes, as this processor executes them.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cpu_test_support.h"
+
+namespace {
+
+constexpr std::uint8_t C = Cpu6510::kCarry, Z = Cpu6510::kZero, D = Cpu6510::kDecimal, V = Cpu6510::kOverflow,
+                       N = Cpu6510::kNegative;
+constexpr std::uint8_t RTS = 0x60, SEC = 0x38, SED = 0xF8;
+
+using Pokes = std::vector<std::pair<std::uint16_t, std::uint8_t>>;
+
+struct UndocumentedCase {
+    std::string name;
+    std::vector<std::uint8_t> code;  // at $1000; RTS is appended
+    std::uint8_t a, x, y;
+    Pokes before;
+    std::uint8_t expectA, expectX, expectY, expectFlags;
+    Pokes after;
+};
+
+void PrintTo(const UndocumentedCase& c, std::ostream* os) { *os << c.name; }
+
+class UndocumentedTest : public ::testing::TestWithParam<UndocumentedCase> {};
+
+TEST_P(UndocumentedTest, registersFlagsAndMemory)
+{
+    const UndocumentedCase& c = GetParam();
+    C64Rig rig;
+    for (auto [address, value] : c.before)
+        rig.memory.ram()[address] = value;
+    std::vector<std::uint8_t> code = c.code;
+    code.push_back(RTS);
+    rig.poke(0x1000, code);
+
+    const RoutineResult result = rig.run(0x1000, c.a, c.x, c.y);
+    EXPECT_EQ(result.end, RoutineEnd::Returned);
+    EXPECT_EQ(rig.cpu.a(), c.expectA);
+    EXPECT_EQ(rig.cpu.x(), c.expectX);
+    EXPECT_EQ(rig.cpu.y(), c.expectY);
+    EXPECT_EQ(rig.cpu.p(), c.expectFlags | Cpu6510::kUnused) << std::hex << "P=$" << int(rig.cpu.p());
+    for (auto [address, value] : c.after)
+        EXPECT_EQ(rig.ram(address), value) << std::hex << "at $" << address;
+}
+
+// clang-format off
+const UndocumentedCase kCases[] = {
+    // Combined read-modify-write operations
+    {"sloZp",       {0x07, 0x10},              0x01, 0, 0, {{0x10, 0x81}},  0x03, 0, 0, C, {{0x10, 0x02}}},
+    {"sloAbsX",     {0x1F, 0x00, 0x20},        0x00, 1, 0, {{0x2001, 0x40}}, 0x80, 1, 0, N, {{0x2001, 0x80}}},
+    {"sloIzx",      {0x03, 0x20},              0x00, 2, 0, {{0x22, 0x00}, {0x23, 0x30}, {0x3000, 0x01}}, 0x02, 2, 0, 0, {{0x3000, 0x02}}},
+    {"rlaZp",       {SEC, 0x27, 0x10},         0x0F, 0, 0, {{0x10, 0x84}},  0x09, 0, 0, C, {{0x10, 0x09}}},
+    {"rlaAbsY",     {0x3B, 0x00, 0x20},        0xFF, 0, 2, {{0x2002, 0x00}}, 0x00, 0, 2, Z, {{0x2002, 0x00}}},
+    {"sreZp",       {0x47, 0x10},              0xFF, 0, 0, {{0x10, 0x03}},  0xFE, 0, 0, N | C, {{0x10, 0x01}}},
+    {"sreIzy",      {0x53, 0x20},              0x01, 0, 1, {{0x20, 0x00}, {0x21, 0x30}, {0x3001, 0x02}}, 0x00, 0, 1, Z, {{0x3001, 0x01}}},
+    {"rraUsesRotateCarry",{0x67, 0x10},        0x10, 0, 0, {{0x10, 0x03}},  0x12, 0, 0, 0, {{0x10, 0x01}}},
+    {"rraOverflow", {SEC, 0x6F, 0x00, 0x20},   0x7F, 0, 0, {{0x2000, 0x02}}, 0x00, 0, 0, Z | C, {{0x2000, 0x81}}},
+    {"rraDecimal",  {SED, 0x77, 0x10},         0x09, 1, 0, {{0x11, 0x03}},  0x11, 1, 0, D | V, {{0x11, 0x01}}},
+    {"dcpEqual",    {0xC7, 0x10},              0x41, 0, 0, {{0x10, 0x42}},  0x41, 0, 0, Z | C, {{0x10, 0x41}}},
+    {"dcpLess",     {0xDB, 0x00, 0x20},        0x10, 0, 3, {{0x2003, 0x00}}, 0x10, 0, 3, 0, {{0x2003, 0xFF}}},
+    {"dcpAbsX",     {0xDF, 0x00, 0x20},        0x00, 1, 0, {{0x2001, 0x02}}, 0x00, 1, 0, N, {{0x2001, 0x01}}},
+    {"iscZp",       {SEC, 0xE7, 0x10},         0x10, 0, 0, {{0x10, 0x0F}},  0x00, 0, 0, Z | C, {{0x10, 0x10}}},
+    {"iscWraps",    {SEC, 0xFF, 0x00, 0x20},   0x05, 1, 0, {{0x2001, 0xFF}}, 0x05, 1, 0, C, {{0x2001, 0x00}}},
+    {"iscIzy",      {SEC, 0xF3, 0x20},         0x05, 0, 0, {{0x20, 0x00}, {0x21, 0x30}, {0x3000, 0x01}}, 0x03, 0, 0, C, {{0x3000, 0x02}}},
+    // Stores and loads of A and X together
+    {"saxZp",       {0x87, 0x10},              0xF0, 0x3C, 0, {},           0xF0, 0x3C, 0, 0, {{0x10, 0x30}}},
+    {"saxZpY",      {0x97, 0x10},              0xFF, 0x0F, 5, {},           0xFF, 0x0F, 5, 0, {{0x15, 0x0F}}},
+    {"saxAbs",      {0x8F, 0x00, 0x20},        0x80, 0x80, 0, {},           0x80, 0x80, 0, 0, {{0x2000, 0x80}}},
+    {"saxIzx",      {0x83, 0x20},              0x06, 0x03, 0, {{0x23, 0x00}, {0x24, 0x30}}, 0x06, 0x03, 0, 0, {{0x3000, 0x02}}},
+    {"laxZp",       {0xA7, 0x10},              0, 0, 0, {{0x10, 0x80}},     0x80, 0x80, 0, N, {}},
+    {"laxZpY",      {0xB7, 0x10},              0, 0, 1, {{0x11, 0x00}},     0x00, 0x00, 1, Z, {}},
+    {"laxAbsY",     {0xBF, 0x00, 0x20},        0, 0, 1, {{0x2001, 0x42}},   0x42, 0x42, 1, 0, {}},
+    {"laxIzy",      {0xB3, 0x20},              0, 0, 1, {{0x20, 0x00}, {0x21, 0x30}, {0x3001, 0x43}}, 0x43, 0x43, 1, 0, {}},
+    {"laxIzx",      {0xA3, 0x20},              0, 0, 0, {{0x20, 0x00}, {0x21, 0x30}, {0x3000, 0x44}}, 0x44, 0x44, 0, 0, {}},
+    {"laxAbs",      {0xAF, 0x00, 0x30},        0, 0, 0, {{0x3000, 0x45}},   0x45, 0x45, 0, 0, {}},
+    // Immediate operations
+    {"ancSetsCarryFromN",{0x0B, 0x80},         0xFF, 0, 0, {},              0x80, 0, 0, N | C, {}},
+    {"anc2B",       {0x2B, 0x7F},              0xFF, 0, 0, {},              0x7F, 0, 0, 0, {}},
+    {"alr",         {0x4B, 0x03},              0xFF, 0, 0, {},              0x01, 0, 0, C, {}},
+    {"arrCarryIn",  {SEC, 0x6B, 0xFF},         0xFF, 0, 0, {},              0xFF, 0, 0, N | C, {}},
+    {"arrOverflow", {0x6B, 0xFF},              0x40, 0, 0, {},              0x20, 0, 0, V, {}},
+    {"arrCarryFromBit0",{SEC, 0x6B, 0x02},     0x03, 0, 0, {},              0x81, 0, 0, N | C, {}},
+    {"arrDecimalDoesNothing",{SED, SEC, 0x6B, 0x00}, 0xFF, 0, 0, {},        0xFF, 0, 0, D | C, {}},
+    {"ane",         {0x8B, 0xF3},              0xFF, 0x0F, 0, {},           0x03, 0x0F, 0, 0, {}},
+    {"lxa",         {0xAB, 0xFF},              0x00, 0x12, 0, {},           0xEE, 0xEE, 0, N, {}},
+    {"lxaMasks",    {0xAB, 0x11},              0x01, 0x12, 0, {},           0x01, 0x01, 0, 0, {}},
+    {"sbxBorrow",   {0xCB, 0x10},              0x0F, 0xFF, 0, {},           0x0F, 0xFF, 0, N | C, {}},
+    {"sbxNoBorrow", {0xCB, 0x01},              0x0F, 0x03, 0, {},           0x0F, 0x02, 0, 0, {}},
+    {"sbxEqual",    {0xCB, 0x03},              0x0F, 0x03, 0, {},           0x0F, 0x00, 0, Z, {}},
+    {"sbcEB",       {SEC, 0xEB, 0x01},         0x10, 0, 0, {},              0x0F, 0, 0, C, {}},
+    // Unstable stores: the (L + 2) and (h + 1) masks
+    {"shaIzy",      {0x93, 0x10},              0xFF, 0xFF, 5, {{0x10, 0x00}, {0x11, 0x20}}, 0xFF, 0xFF, 5, 0, {{0x2005, 0x21}}},
+    {"shaIzyPointerAtFF",{0x93, 0xFF},         0xFF, 0xFF, 0, {{0xFF, 0x00}, {0x00, 0x30}, {0x100, 0x07}}, 0xFF, 0xFF, 0, 0, {{0x3000, 0x08}}},
+    {"shaAbsY",     {0x9F, 0x00, 0x20},        0xFF, 0x0F, 1, {},           0xFF, 0x0F, 1, 0, {{0x2001, 0x02}}},
+    {"shxAbsY",     {0x9E, 0x05, 0x20},        0, 0xFF, 2, {},              0, 0xFF, 2, 0, {{0x2007, 0x07}}},
+    {"shyAbsX",     {0x9C, 0x0D, 0x20},        0, 3, 0xFF, {},              0, 3, 0xFF, 0, {{0x2010, 0x0F}}},
+    {"tas",         {0x9B, 0x00, 0x20, 0xBA, 0x86, 0x30, 0xA2, 0xFF, 0x9A}, 0xF3, 0x3F, 1, {}, 0xF3, 0xFF, 1, N, {{0x2001, 0x02}, {0x30, 0x33}}},
+    {"las",         {0xBB, 0x01, 0x20, 0xA0, 0x00, 0xA2, 0xFF, 0x9A}, 0, 0, 0x1F, {{0x2020, 0x55}}, 0x20, 0xFF, 0, N, {}},
+    // No-operations
+    {"jam02RunsOn", {0x02, 0xA9, 0x05},        0, 0, 0, {},                 0x05, 0, 0, 0, {}},
+    {"jamAllCodes", {0x12, 0x22, 0x32, 0x42, 0x52, 0x62, 0x72, 0x92, 0xB2, 0xD2, 0xF2}, 1, 2, 3, {}, 1, 2, 3, 0, {}},
+    {"nopImplied",  {0x1A, 0x3A, 0x5A, 0x7A, 0xDA, 0xFA}, 1, 2, 3, {},      1, 2, 3, 0, {}},
+    {"nopSkipOne",  {0x04, 0xA9, 0x44, 0xA9, 0x64, 0xA9, 0x14, 0xA9, 0x80, 0xA9, 0xE2, 0xA9}, 7, 0, 0, {}, 7, 0, 0, 0, {}},
+    {"nopSkipTwo",  {0x0C, 0xA9, 0x01, 0x1C, 0xA9, 0x02, 0xFC, 0xA9, 0x03}, 7, 0, 0, {}, 7, 0, 0, 0, {}},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Undocumented, UndocumentedTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(CpuUndocumentedTest, skippingNopsTouchNoMemory)
+{
+    C64Rig rig;
+    // NOP $D012 (abs), NOP $D012,X, NOP $12 (zp); the generator must not move.
+    rig.poke(0x1000, {0x0C, 0x12, 0xD0, 0x1C, 0x12, 0xD0, 0x04, 0x12, 0x14, 0x12, 0x80, 0x12, RTS});
+    rig.memory.setRandomState(0);
+    const RoutineResult result = rig.run(0x1000);
+    EXPECT_EQ(result.instructions, 6u);
+    EXPECT_EQ(rig.memory.randomState(), 0u);
+}
+
+TEST(CpuUndocumentedTest, lasReadsNoMemory)
+{
+    C64Rig rig;
+    rig.poke(0x1000, {0xBB, 0x12, 0xD0, 0xA2, 0xFF, 0x9A, RTS});
+    rig.memory.setRandomState(0);
+    rig.run(0x1000, 0, 0, 0);
+    EXPECT_EQ(rig.memory.randomState(), 0u);
+}
+
+TEST(CpuUndocumentedTest, shaIzyReadsTheHighByteThroughTheBus)
+{
+    C64Rig rig;
+    // Pointer at $FF: the mask's high byte comes from $0100 (no page-0
+    // wrap), the address's from $0000.
+    rig.memory.ram()[0xFF] = 0x10;
+    rig.memory.ram()[0x00] = 0x40;
+    rig.memory.ram()[0x100] = 0x0F;
+    rig.poke(0x1000, {0x93, 0xFF, RTS});
+    rig.run(0x1000, 0xFF, 0xFF, 0);
+    EXPECT_EQ(rig.ram(0x4010), 0x10);
+}
+
+TEST(CpuUndocumentedTest, unstableStoresGoThroughTheMemoryMap)
+{
+    C64Rig rig;
+    // SHX $D404,Y with Y = 0: X AND ($04 + 2) = $06 reaches the SID.
+    rig.poke(0x1000, {0x9E, 0x04, 0xD4, RTS});
+    rig.run(0x1000, 0, 0xFF, 0);
+    EXPECT_EQ(rig.io(0xD404), 0x06);
+    EXPECT_EQ(rig.ram(0xD404), 0x00);
+}
+
+}  // namespace
