@@ -84,9 +84,15 @@ private:
         int lastPulseWidth = 0;
         int lastEnvelope = 0;
         std::vector<std::size_t> sounding;  // note-on events (indexes into events_), oldest first
+        // The latest wheel computation: a held note mostly keeps its pitch
+        // from frame to frame, and the logarithms are the writer's main cost.
+        std::uint32_t memoCurrent = 0;
+        std::uint32_t memoReference = 0;
+        int memoWheel = -1;
     };
 
     bool muted(int voice) const;
+    int wheelValue(Channel& channel, std::uint32_t current, std::uint32_t reference) const;
     static bool validChannel(int channel) { return channel >= 0 && channel < kChannelCount; }
     void add(const MidiEvent& event) { events_.push_back(event); }
     void initialiseChannels();
