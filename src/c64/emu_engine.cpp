@@ -24,6 +24,7 @@ EmuEngine::EmuEngine(std::uint8_t randomSeed)
 {
     envelopeTables_ = EnvelopeTables::forSampleRate(config_.sampleRate);
     computeTicksPerCall();
+    cpu_.setInstructionLimit(playInstructionLimit_);
     if (!memory_.ok())
         return;
     randomSeed_ = randomSeed;
@@ -105,9 +106,9 @@ bool EmuEngine::startSong(Tune& tune, std::uint16_t song)
 
     const std::uint16_t initAddress = info.initAddress;
     const auto songIndex = static_cast<std::uint8_t>((selected - 1) & 0xFF);
-    cpu_.setInstructionLimit(kInitInstructionLimit);
+    cpu_.setInstructionLimit(initInstructionLimit_);
     initResult_ = cpu_.runRoutine(initAddress, C64Memory::portValueFor(initAddress), songIndex, songIndex, songIndex);
-    cpu_.setInstructionLimit(kPlayInstructionLimit);
+    cpu_.setInstructionLimit(playInstructionLimit_);
 
     playPort_ = C64Memory::portValueFor(info.playAddress);
     if (info.playAddress == 0) {

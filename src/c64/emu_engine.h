@@ -88,6 +88,16 @@ public:
     // How the last init routine ended (and how many instructions it took).
     const RoutineResult& initResult() const { return initResult_; }
 
+    // The bounds of the next init routine and of every call after it.
+    void setInstructionLimits(std::uint32_t initLimit, std::uint32_t playLimit)
+    {
+        initInstructionLimit_ = initLimit;
+        playInstructionLimit_ = playLimit;
+        cpu_.setInstructionLimit(playLimit);
+    }
+    std::uint32_t initInstructionLimit() const { return initInstructionLimit_; }
+    std::uint32_t playInstructionLimit() const { return playInstructionLimit_; }
+
     // Envelope ticks of the next frame: the accumulator's fraction carries
     // over, its integer part is replaced by the ticks of this frame.
     std::uint32_t nextFrameTicks()
@@ -142,6 +152,8 @@ private:
     EnvelopeTables envelopeTables_;
     std::array<VoiceState, 3> voices_{};
     RoutineResult initResult_;
+    std::uint32_t initInstructionLimit_ = kInitInstructionLimit;
+    std::uint32_t playInstructionLimit_ = kPlayInstructionLimit;
     bool ready_ = false;
     std::uint8_t randomSeed_ = 0;
 
