@@ -1,0 +1,196 @@
+// BackEnd::Converter: the run's two passes as a writer and a progress sink
+// see them, its errors, and the running-time edge cases.
+#include <gtest/gtest.h>
+
+#include "core/converter.h"
+#include "recording_writer.h"
+#include "test_files.h"
+#include "tune/tune.h"
+#include "writers/midi_writer.h"
+#include "writers/text_dump_writer.h"
+
+namespace {
+
+class RecordingSink final : public ProgressSink {
+public:
+    void setTotal(int total) override { calls.push_back("setTotal " + std::to_string(total)); }
+    void update(int value) override { calls.push_back("update " + std::to_string(value)); }
+    void done() override { calls.push_back("done"); }
+    std::vector<std::string> calls;
+};
+
+ConversionSettings textSettings(int seconds) {
+    ConversionSettings settings;
+    settings.outputKind = ConversionSettings::kTextOutput;
+    settings.seconds = seconds;
+    return settings;
+}
+
+class ConverterRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(tune_.open(exampleTune("demo.sid"))) << tune_.statusText();
+        folder_ = testFolder();
+    }
+    // A converter for demo.sid whose run records into writer().
+    void prepare(const ConversionSettings& settings) {
+        converter_.configure(settings);
+        converter_.initSong(tune_, 0);
+        converter_.setWriterFactory([this](const ConversionSettings&, const ChannelTable&) {
+            auto writer = std::make_unique<RecordingWriter>();
+            recording_ = writer.get();
+            return writer;
+        });
+    }
+    std::string output(const char* name) const { return (folder_ / name).string(); }
+
+    Tune tune_;
+    BackEnd::Converter converter_;
+    RecordingWriter* recording_ = nullptr;
+    std::filesystem::path folder_;
+};
+
+using Names = std::vector<std::string>;
+
+}  // namespace
+
+TEST_F(ConverterRun, ReplaysEveryFrameInTheFixedOrder) {
+    prepare(textSettings(2));
+    converter_.run(output("x.txt"), false);
+    ASSERT_NE(recording_, nullptr);
+    EXPECT_EQ(recording_->path(), output("x.txt"));
+    EXPECT_EQ(recording_->title(), "Resonote Demo");
+    EXPECT_EQ(recording_->calls.front().name, "openFile");
+    EXPECT_EQ(recording_->calls.back().name, "finish");
+    EXPECT_EQ(converter_.frameCount(), 100u);  // 2 seconds at 50 Hz
+    ASSERT_EQ(recording_->frameTimes.size(), 100u);
+
+    for (std::size_t f = 0; f < 100; ++f) {
+        const Names names = recording_->namesOfFrame(f);
+        ASSERT_GE(names.size(), 9u);
+        EXPECT_EQ((Names{names.begin(), names.begin() + 5}),
+                  (Names{"beginFrame", "envelopeUpdate 0", "envelopeUpdate 1", "envelopeUpdate 2", "setFilter"}));
+        EXPECT_EQ(names.back(), "endFrame");
+        // One voice operation per voice, in voice order, setSound only right
+        // before a gateOn.
+        std::vector<int> voices;
+        for (std::size_t i = 5; i + 1 < names.size(); ++i) {
+            if (names[i].rfind("setSound", 0) == 0) {
+                ASSERT_LT(i + 1, names.size());
+                EXPECT_EQ(names[i + 1].substr(0, 6), "gateOn");
+                continue;
+            }
+            voices.push_back(names[i].back() - '0');
+        }
+        EXPECT_EQ(voices, (std::vector<int>{0, 1, 2})) << "frame " << f;
+    }
+    // Time stamps: 19705 cycles of 985248 per frame.
+    EXPECT_EQ(recording_->frameTimes[0].totalMicroseconds, 0u);
+    EXPECT_EQ(recording_->frameTimes[1].totalMicroseconds, 20000u);
+    EXPECT_EQ(recording_->frameTimes[50].seconds, 1u);
+    EXPECT_EQ(recording_->frameTimes[50].microseconds, 0u);
+    // The replay leaves the clock at the last frame's time stamp, 1.98 s.
+    EXPECT_EQ(recording_->clock().totalMicroseconds, 1980000u);
+}
+
+TEST_F(ConverterRun, ProgressCountsEachSecondOfBothPasses) {
+    prepare(textSettings(3));
+    RecordingSink sink;
+    converter_.run(output("x.txt"), false, &sink);
+    EXPECT_EQ(sink.calls, (Names{"setTotal 6", "update 1", "update 2", "update 3", "update 4", "update 5", "done"}));
+}
+
+TEST_F(ConverterRun, ZeroSecondsOpensAndFinishesOnly) {
+    converter_.configure(textSettings(0));
+    converter_.initSong(tune_, 0);
+    RecordingSink sink;
+    converter_.run(output("zero.txt"), false, &sink);
+    EXPECT_EQ(sink.calls, (Names{"setTotal 0", "done"}));
+    EXPECT_EQ(converter_.frameCount(), 0u);
+    EXPECT_EQ(readFile(output("zero.txt")), TextDumpWriter::headerText("Resonote Demo", true));
+}
+
+TEST_F(ConverterRun, ExistingFileIsErrorTwoAndARepeatedRunOverwrites) {
+    converter_.configure(textSettings(1));
+    converter_.initSong(tune_, 0);
+    writeFile(output("exists.txt"), "keep me");
+    try {
+        converter_.run(output("exists.txt"), false);
+        FAIL() << "no error";
+    } catch (const BackEnd::Error& error) {
+        EXPECT_EQ(error.code(), 2);
+        EXPECT_EQ(error.message(), "File already exists: " + output("exists.txt"));
+    }
+    EXPECT_EQ(readFile(output("exists.txt")), "keep me");
+    // The shell's "Overwrite?" Yes: the same converter runs again.
+    converter_.run(output("exists.txt"), true);
+    const std::string text = readFile(output("exists.txt"));
+    EXPECT_EQ(text.substr(0, 13), "Resonote Demo");
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 17 + 50);
+}
+
+TEST_F(ConverterRun, UncreatableFileIsErrorThree) {
+    converter_.configure(textSettings(1));
+    converter_.initSong(tune_, 0);
+    const std::string path = output("missing/folder/x.txt");
+    try {
+        converter_.run(path, false);
+        FAIL() << "no error";
+    } catch (const BackEnd::Error& error) {
+        EXPECT_EQ(error.code(), 3);
+        EXPECT_EQ(error.message(), "Could not create file: " + path);
+    }
+}
+
+TEST_F(ConverterRun, RunningTimeBeyondTheFrameLimitFailsBeforeWriting) {
+    converter_.configure(textSettings(100000));  // 5 million frames at 50 Hz
+    converter_.initSong(tune_, 0);
+    try {
+        converter_.run(output("long.txt"), false);
+        FAIL() << "no error";
+    } catch (const BackEnd::Error& error) {
+        EXPECT_EQ(error.code(), BackEnd::Converter::kRunningTimeTooLong);
+        EXPECT_NE(error.message().find("Running time too long"), std::string::npos) << error.message();
+    }
+    EXPECT_FALSE(std::filesystem::exists(output("long.txt")));
+}
+
+TEST_F(ConverterRun, OutputKindChoosesTheWriter) {
+    for (const int kind : {0, 1, 2, -1}) {
+        ConversionSettings settings = textSettings(0);
+        settings.outputKind = kind;
+        BackEnd::Converter converter;
+        converter.configure(settings);
+        converter.initSong(tune_, 0);
+        converter.run(output("kind"), true);
+        if (kind == 1)
+            EXPECT_NE(dynamic_cast<TextDumpWriter*>(converter.writer()), nullptr);
+        else
+            EXPECT_NE(dynamic_cast<MidiWriter*>(converter.writer()), nullptr) << kind;
+    }
+}
+
+TEST(Converter, SongThatCannotStartIsErrorOne) {
+    Tune notLoaded;
+    BackEnd::Converter converter;
+    converter.configure(ConversionSettings{});
+    try {
+        converter.initSong(notLoaded, 1);
+        FAIL() << "no error";
+    } catch (const BackEnd::Error& error) {
+        EXPECT_EQ(error.code(), 1);
+        EXPECT_STREQ(error.what(), "EmuEngine: Emulator engine components not ready!");
+    }
+}
+
+TEST(Converter, SoundsAndChannelsOfARealRun) {
+    Tune tune;
+    ASSERT_TRUE(tune.open(exampleTune("demo.sid")));
+    BackEnd::Converter converter;
+    converter.configure(textSettings(10));
+    converter.initSong(tune, 0);
+    converter.run((testFolder() / "demo.txt").string(), true);
+    ASSERT_FALSE(converter.tracker().sounds().empty());
+    EXPECT_EQ(converter.channelTable().soundCount(), converter.tracker().sounds().size());
+    EXPECT_GE(converter.channelAttempt(), 0);
+}
