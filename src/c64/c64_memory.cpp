@@ -28,11 +28,15 @@ bool isRandomRegister(std::uint16_t address)
 
 C64Memory::C64Memory()
 {
-    storage_.reset(new (std::nothrow) std::uint8_t[2 * kImageSize]);
-    if (!storage_)
+    ramStorage_.reset(new (std::nothrow) std::uint8_t[kImageSize]);
+    ioStorage_.reset(new (std::nothrow) std::uint8_t[kImageSize]);
+    if (!ramStorage_ || !ioStorage_) {
+        ramStorage_.reset();
+        ioStorage_.reset();
         return;
-    ram_ = storage_.get();
-    io_ = storage_.get() + kImageSize;
+    }
+    ram_ = ramStorage_.get();
+    io_ = ioStorage_.get();
     clearMemory();
     updateBanking();
 }

@@ -40,7 +40,7 @@ public:
     C64Memory(const C64Memory&) = delete;
     C64Memory& operator=(const C64Memory&) = delete;
 
-    bool ok() const { return ram_ != nullptr; }
+    bool ok() const { return ram_ != nullptr && io_ != nullptr; }
 
     // Direct access for the engine, the loader and the conversion core.
     std::uint8_t* ram() { return ram_; }
@@ -112,7 +112,10 @@ private:
     std::uint8_t readIoArea(std::uint16_t address);
     void writeTrapped(std::uint16_t address, std::uint8_t value);
 
-    std::unique_ptr<std::uint8_t[]> storage_;
+    // Two separate blocks, so that a sanitizer build would catch any access
+    // that ran off one image into the other.
+    std::unique_ptr<std::uint8_t[]> ramStorage_;
+    std::unique_ptr<std::uint8_t[]> ioStorage_;
     std::uint8_t* ram_ = nullptr;
     std::uint8_t* io_ = nullptr;
 
