@@ -89,8 +89,9 @@ TEST_F(ConverterRun, ReplaysEveryFrameInTheFixedOrder) {
     EXPECT_EQ(recording_->frameTimes[1].totalMicroseconds, 20000u);
     EXPECT_EQ(recording_->frameTimes[50].seconds, 1u);
     EXPECT_EQ(recording_->frameTimes[50].microseconds, 0u);
-    // The replay leaves the clock at the last frame's time stamp, 1.98 s.
-    EXPECT_EQ(recording_->clock().totalMicroseconds, 1980000u);
+    // The replay leaves the clock at the last frame's time stamp: 1 s and
+    // 49 x 19705 cycles.
+    EXPECT_EQ(recording_->clock().totalMicroseconds, 1980002u);
 }
 
 TEST_F(ConverterRun, ProgressCountsEachSecondOfBothPasses) {
