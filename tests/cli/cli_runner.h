@@ -1,0 +1,72 @@
+// Runs the built `resonote` program and collects what it prints.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace cli {
+
+struct Result {
+    int exitStatus = -1;
+    std::string out;
+    std::string err;
+};
+
+inline std::string quoted(const std::string& argument) {
+    std::string q = "'";
+    for (const char c : argument) {
+        if (c == '\'') {
+            q += "'\\''";
+        } else {
+            q += c;
+        }
+    }
+    return q + "'";
+}
+
+// Runs build/bin/resonote with the arguments; stdout and stderr are kept apart.
+inline Result run(const std::vector<std::string>& arguments) {
+    const std::filesystem::path errFile =
+        std::filesystem::temp_directory_path() / ("resonote-cli-stderr-" + std::to_string(::getpid()));
+    std::string command = quoted(std::string(RESONOTE_BIN_DIR) + "/resonote");
+    for (const std::string& a : arguments) {
+        command += ' ' + quoted(a);
+    }
+    command += " 2>" + quoted(errFile.string());
+    Result result;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return result;
+    }
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        result.out.append(buffer, n);
+    }
+    const int status = ::pclose(pipe);
+    result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream err(errFile);
+    std::ostringstream text;
+    text << err.rdbuf();
+    result.err = text.str();
+    std::filesystem::remove(errFile);
+    return result;
+}
+
+inline std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        result.push_back(line);
+    }
+    return result;
+}
+
+}  // namespace cli
