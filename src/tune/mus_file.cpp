@@ -98,6 +98,14 @@ void Tune::installMusPlayer(C64MemoryImage memory) {
     if (!ok_ || memory.data() == nullptr) {
         return;
     }
+    // Sidplayer data from a PSID file may state another load address (the
+    // real scrollmachine-mus.sid says $1000), but the routine reads it at
+    // $0900, where the Sidplayer itself always loads it.
+    if (info_.loadAddress != musDataAddress && cacheValid_ && dataOffset_ <= dataCache_.size()) {
+        const std::size_t room = musPlayerLoadAddress - musDataAddress;
+        const std::size_t length = std::min<std::size_t>(dataCache_.size() - dataOffset_, room);
+        std::copy_n(dataCache_.data() + dataOffset_, length, memory.data() + musDataAddress);
+    }
     std::copy_n(musPlayerImage + 2, musPlayerLength, memory.data() + musPlayerLoadAddress);
     info_.loadAddress = musDataAddress;
     info_.initAddress = musPlayerInitAddress;

@@ -134,16 +134,6 @@ bool Tune::readPsid(std::span<const std::uint8_t> file) {
     // After the flags, so that every song gets the tune's clock.
     setSongSpeeds(bigEndian32(file, offset::speed));
 
-    // Sidplayer data (flag bit 0) has no player of its own. Like a .mus file
-    // it always goes to $0900, whatever load address it states, and plays
-    // through the routine installMusPlayer adds, on CIA 1 timer A.
-    if (info_.needsMusPlayer) {
-        info_.loadAddress = 0x0900;
-        info_.initAddress = 0xCC90;
-        info_.playAddress = 0;
-        std::fill_n(speedTable_, std::min<int>(info_.songCount, maxSongs), std::uint8_t{60});
-    }
-
     if (info_.initAddress == 0) {
         info_.initAddress = info_.loadAddress;
     }
