@@ -124,15 +124,21 @@ TEST(Icon, TruncatedIconsAreDeclinedAtEveryLength) {
 }
 
 TEST(Icon, RendersRunningPastTheEndAreDeclined) {
-    IconSpec spec = completeIcon();
-    spec.width = 0xFFFF;
-    spec.height = 0xFFFF;
-    spec.depth = 8;
-    spec.planePick = 0xFF;
-    Bytes icon = icontest::buildIcon(spec);  // claims about 1 GiB of bitmap
-    icon.resize(icon.size() - icontest::imageDataLength(spec));
+    // An image claiming about 1 GiB of bitmap in an icon of a few hundred bytes.
+    Bytes icon = icontest::buildIcon(completeIcon());
+    icontest::put16(icon, 78 + 4, 0xFFFF);
+    icontest::put16(icon, 78 + 6, 0xFFFF);
+    icontest::put16(icon, 78 + 8, 8);
+    icon[78 + 14] = 0xFF;
     Tune tune;
     EXPECT_FALSE(tune.readIcon(kData, icon));
+
+    // A second image whose structure begins beyond the end of the icon.
+    IconSpec two = completeIcon();
+    two.secondRender = true;
+    Bytes second = icontest::buildIcon(two);
+    icontest::put16(second, 78 + 6, 200);  // the first image now swallows the rest
+    EXPECT_FALSE(tune.readIcon(kData, second));
 }
 
 TEST(Icon, EachOfTheSixKeysIsRequired) {
