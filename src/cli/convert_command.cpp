@@ -39,6 +39,7 @@
 #include "core/settings_store.h"
 #include "settings/qt_settings_store.h"
 #include "tune/tune.h"
+#include "writers/midi_option_limits.h"
 #include "writers/output_writer.h"
 
 namespace {
@@ -229,6 +230,9 @@ int runConvert(const ConvertOptions& options) {
     // (The song-length database will choose the running time per song here.)
     const int outputKind = options.text ? ConversionSettings::kTextOutput : ConversionSettings::kMidiOutput;
     const ConversionSettings settings = conversionSettingsFrom(store, outputKind, seconds);
+    if (!options.text)
+        if (const std::string problem = midi_limits::optionError(settings); !problem.empty())
+            throw CLI::ValidationError("--set", problem);
 
     std::error_code error;
     const bool outputIsFolder = !options.output.empty() && std::filesystem::is_directory(options.output, error);
@@ -323,7 +327,8 @@ void addConvertCommand(CLI::App& app, int& exitStatus) {
     convert->add_option("-j,--jobs", options->jobs, "Conversions at once (default: one per core)")
         ->check(CLI::PositiveNumber);
     convert->add_flag("-q,--quiet", options->quiet, "No progress bar and no list of the files written");
-    convert->add_flag("-v,--verbose", options->verbose, "Show each writer's warnings");
+    convert->add_flag("-v,--verbose", options->verbose,
+                      "Show each writer's warnings (MIDI: how often a pitch was beyond the wheel's range)");
     convert->callback([options, convert, &exitStatus] {
         options->secondsGiven = convert->count("--seconds") > 0;
         exitStatus = runConvert(*options);

@@ -15,6 +15,7 @@
 #include "core/conversion_settings.h"
 #include "core/sound_record.h"
 #include "writers/midi_file_reader.h"
+#include "writers/midi_option_limits.h"
 #include "writers/midi_writer.h"
 #include "writers/note_table.h"
 
@@ -577,6 +578,66 @@ TEST_F(MidiWriterTest, OptionsAtTheirEdgesGiveValidFiles) {
         EXPECT_GT(file.events.size(), 1000u);
         EXPECT_EQ(file.division, settings.timebase);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MidiOptionLimits, NamesTheOptionThatAFileCannotCarry) {
+    struct Case {
+        const char* name;
+        void (*apply)(ConversionSettings&);
+        const char* error;
+    };
+    const Case cases[] = {
+        {"defaults", [](ConversionSettings&) {}, ""},
+        {"dialog edges", [](ConversionSettings& s) {
+             s.timebase = 32767;
+             s.detectTempo = false;
+             s.tempo = 4.0f;
+             s.speedScale = 0.01f;
+             s.pitchBendSensitivity = 127;
+         }, ""},
+        {"PPQ 0", [](ConversionSettings& s) { s.timebase = 0; }, "Timebase (PPQ) 0 is outside 1 to 32767"},
+        {"PPQ 32768", [](ConversionSettings& s) { s.timebase = 32768; }, "Timebase (PPQ) 32768 is outside 1 to 32767"},
+        {"BPM 0", [](ConversionSettings& s) {
+             s.detectTempo = false;
+             s.tempo = 0.0f;
+         }, "Tempo 0 BPM is too slow for a MIDI file (at least 3.58 BPM)"},
+        {"BPM 0 but detected", [](ConversionSettings& s) { s.tempo = 0.0f; }, ""},
+        {"speed 0", [](ConversionSettings& s) { s.speedScale = 0.0f; }, "Speed scale 0 must be a number above 0"},
+        {"sensitivity 128", [](ConversionSettings& s) { s.pitchBendSensitivity = 128; },
+         "Pitch-bend sensitivity 128 is outside 0 to 127 semitones"},
+        {"sensitivity -1", [](ConversionSettings& s) { s.pitchBendSensitivity = -1; },
+         "Pitch-bend sensitivity -1 is outside 0 to 127 semitones"},
+    };
+    for (const auto& c : cases) {
+        ConversionSettings s;
+        c.apply(s);
+        EXPECT_EQ(midi_limits::optionError(s), c.error) << c.name;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MidiWriterTest, NoteStartWithoutASoundOnlyEndsThePreviousNote) {
+    // The replay hands over sound index -1 when the note never selected a
+    // waveform.
+    open();
+    start(0, 0, voice(kC4));
+    at(100);
+    writer->setSound(0, -1, SoundRecord{});
+    writer->gateOn(voice(kC4 + 265, 0x01), 0);
+    at(200);
+    writer->gateHeld(voice(kC4 + 265), 0);
+    writer->envelopeUpdate(voice(kC4 + 265, 0x41, 0), 0);
+    const auto events = music(finish());
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[2].bytes, (Bytes{0x80, 60, 127}));
+    EXPECT_EQ(events[2].tick, 80u);
 }
 
 }  // namespace
