@@ -146,6 +146,25 @@ TEST(MidiGolden, ExampleConversionsStartWithTheChannelSetUp) {
     EXPECT_EQ(events[61].tick, 0u);
 }
 
+TEST(MidiGolden, ConversionWithEveryVoiceMutedHasOnlyTheFixedEvents) {
+    const fs::path tune = fs::path(RESONOTE_EXAMPLES_DIR) / "demo.sid";
+    if (!fs::exists(tune)) GTEST_SKIP() << "example tune missing: " << tune;
+    ConversionSettings settings;
+    settings.seconds = 4;
+    settings.muteVoice = {true, true, true};
+    const fs::path out = scratch("muted.mid");
+    ASSERT_EQ(convert(tune, 0, settings, out), "");
+    EXPECT_EQ(midi_test::checkMidiFile(out), "");
+    midi_test::MidiFile file;
+    ASSERT_EQ(midi_test::parse(midi_test::readBytes(out), file), "");
+    fs::remove(out);
+    ASSERT_EQ(file.events.size(), 5u) << midi_test::listing(file);
+    EXPECT_EQ(midi_test::describe(file.events[2]), "tick 0 (+0): set tempo 600000");
+    // No note, so no start mark: the end of track counts from time 0 to the
+    // last frame's time stamp, 3.98 s (2547.2 ticks of 1562.5 us).
+    EXPECT_EQ(midi_test::describe(file.events[4]), "tick 2547 (+2547): end of track");
+}
+
 // Every PSID tune of the shared folder, ten seconds each, with the default
 // options: the file must be valid whatever the tune does. Set
 // RESONOTE_LIST_REFUSED=1 to see the tunes that were not converted.
