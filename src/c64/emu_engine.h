@@ -32,13 +32,18 @@ class Tune;
 
 class EmuEngine {
 public:
-    // Bounds on one routine call, in instructions. Measured over 576 real
-    // tunes: the longest init routine needs about 2.2 million instructions,
-    // the longest play call about 29 thousand. The bounds leave room for
-    // far heavier routines while stopping one that never returns (a tune
-    // waiting for an interrupt, a crash into a loop) in well under a second.
+    // Bounds on one routine call, in instructions. Over the 445 PSID tunes
+    // of the shared test collection (1865 songs, 60 s of play calls each)
+    // the longest init routine needed 49,613 instructions and the longest
+    // play call 4,580. A real C64 cannot run more than 32,767 instructions
+    // in even the longest CIA frame (65535 cycles, 2 cycles per
+    // instruction), so a play call beyond the bound is a routine that waits
+    // for something that never comes; at the emulator's speed the bound costs
+    // such a tune well under a millisecond per frame. Init routines have no
+    // frame to fit in (some decrunch or build tables first), so theirs is a
+    // thousand times the longest seen, about a sixth of a second.
     static constexpr std::uint32_t kInitInstructionLimit = 50'000'000;
-    static constexpr std::uint32_t kPlayInstructionLimit = 2'000'000;
+    static constexpr std::uint32_t kPlayInstructionLimit = 200'000;
 
     static constexpr std::uint32_t kPalClockHz = 985248;
     static constexpr std::uint32_t kNtscClockHz = 1022727;
