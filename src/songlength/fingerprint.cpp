@@ -1,0 +1,34 @@
+// The tune's song-length fingerprint: an MD5 over the parts of a tune that
+// identify its music regardless of how the file around it was made. The
+// classic song-length database is keyed by it.
+//
+// Input, in order: the C64 data (no file header, no load address), the init
+// and play addresses and the song count (two bytes each, low byte first), one
+// speed byte per song (0 = vertical blank, 60 = CIA timer), and a single byte
+// 2 only for NTSC tunes, so that PAL and NTSC releases of a tune differ.
+#include <algorithm>
+
+#include "songlength/md5.h"
+#include "tune/tune.h"
+
+void Tune::computeFingerprint(Md5& md5) const {
+    if (!cacheValid_ || dataOffset_ > dataCache_.size()) {
+        return;
+    }
+    const std::size_t length = std::min<std::size_t>(info_.c64DataLength, dataCache_.size() - dataOffset_);
+    md5.append(dataCache_.data() + dataOffset_, length);
+
+    const auto appendWord = [&md5](std::uint16_t value) {
+        const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)};
+        md5.append(bytes, 2);
+    };
+    appendWord(info_.initAddress);
+    appendWord(info_.playAddress);
+    appendWord(info_.songCount);
+    const int songs = std::min<int>(info_.songCount, maxSongs);
+    md5.append(speedTable_, static_cast<std::size_t>(songs));
+    if (info_.clock == 2) {
+        const std::uint8_t ntsc = 2;
+        md5.append(&ntsc, 1);
+    }
+}

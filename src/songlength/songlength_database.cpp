@@ -1,0 +1,197 @@
+// Loading, indexing and searching the song-length database.
+#include "songlength/songlength_database.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <new>
+
+namespace {
+
+constexpr char kCannotOpen[] = "Failed to open Songlengths.txt!";
+constexpr char kNoMemory[] = "Not enough memory!";
+constexpr char kCannotRead[] = "Failed to read Songlengths.txt!";
+constexpr char kNoError[] = "No error.";
+constexpr char kNoEntry[] = "No database entry for this sidtune!";
+constexpr char kSongTooHigh[] = "Requested song number too high! Wrong songlengths file version?";
+
+constexpr std::size_t kKeyLength = 32;
+
+bool isLineEnd(char c) {
+    return c == '\r' || c == '\n';
+}
+
+bool isAlphanumeric(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool isWhitespace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+}  // namespace
+
+void SonglengthDatabase::forget() {
+    text_ = {};
+    index_ = {};
+    ready_ = false;
+}
+
+bool SonglengthDatabase::load(const std::string& path) {
+    forget();
+    path_ = path;
+
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        message_ = kCannotOpen;
+        return false;
+    }
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    // A directory opens but has no size; it cannot be read either.
+    if (size < 0 || !in) {
+        message_ = kCannotRead;
+        return false;
+    }
+    if (static_cast<std::uint64_t>(size) > maxFileSize) {
+        message_ = kNoMemory;
+        return false;
+    }
+    try {
+        text_.assign(static_cast<std::size_t>(size) + 1, '\0');
+    } catch (const std::bad_alloc&) {
+        message_ = kNoMemory;
+        return false;
+    }
+    in.read(text_.data(), static_cast<std::streamsize>(size));
+    if (size == 0 || in.gcount() != size) {
+        forget();
+        message_ = kCannotRead;
+        return false;
+    }
+    message_ = kNoError;
+    try {
+        buildIndex();
+    } catch (const std::bad_alloc&) {
+        forget();
+        message_ = kNoMemory;
+        return false;
+    }
+    ready_ = true;
+    return true;
+}
+
+void SonglengthDatabase::buildIndex() {
+    char* p = text_.data();
+    char* const end = text_.data() + text_.size() - 1;  // the terminator is not text
+    while (p < end && *p != '\0') {
+        if (*p != '[' && *p != ';') {
+            std::size_t count = 0;
+            while (count < kKeyLength && p + count < end && isAlphanumeric(p[count])) {
+                ++count;
+            }
+            if (count == kKeyLength && p + count < end && p[count] == '=') {
+                index_.push_back(p);
+            }
+        }
+        // To the end of the line; a NUL in the file ends the text there.
+        while (p < end && !isLineEnd(*p) && *p != '\0') {
+            ++p;
+        }
+        if (p < end && *p == '\0') {
+            break;
+        }
+        while (p < end && isLineEnd(*p)) {
+            *p++ = '\0';
+        }
+    }
+    std::sort(index_.begin(), index_.end(),
+              [](const char* a, const char* b) { return std::strcmp(a, b) < 0; });
+}
+
+bool SonglengthDatabase::lookup(std::string_view fingerprint, int song, int& seconds) {
+    message_ = kNoEntry;
+    seconds = 0;
+    if (!ready_ || index_.empty() || fingerprint.size() < kKeyLength || fingerprint.data() == nullptr) {
+        return false;
+    }
+    // Entries are NUL-terminated, so comparing n bytes never reads past one:
+    // the comparison stops at the first difference, at the latest at its NUL.
+    const std::size_t n = fingerprint.size();
+    auto compare = [&](const char* entry) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto e = static_cast<unsigned char>(entry[i]);
+            const auto f = static_cast<unsigned char>(fingerprint[i]);
+            if (e != f) {
+                return e < f ? -1 : 1;
+            }
+            if (e == 0) {
+                return 0;
+            }
+        }
+        return 0;
+    };
+    const auto found = std::lower_bound(index_.begin(), index_.end(), fingerprint,
+                                        [&](const char* entry, std::string_view) { return compare(entry) < 0; });
+    if (found == index_.end() || compare(*found) != 0) {
+        return false;
+    }
+
+    const char* p = *found + n;
+    while (*p != '\0' && (isWhitespace(*p) || *p == '=')) {
+        ++p;
+    }
+    for (int skip = 1; skip < song; ++skip) {
+        if (*p == '\0') {
+            message_ = kSongTooHigh;
+            return false;
+        }
+        while (*p != '\0' && !isWhitespace(*p)) {
+            ++p;
+        }
+        while (*p != '\0' && isWhitespace(*p)) {
+            ++p;
+        }
+    }
+    if (*p == '\0') {
+        message_ = kSongTooHigh;
+        return false;
+    }
+    seconds = parseSongTime(p);
+    message_ = kNoError;
+    return true;
+}
+
+int parseSongTime(std::string_view value) {
+    // Large enough for any real song, small enough that total * 60 + digits
+    // never overflows.
+    constexpr std::int64_t limit = std::numeric_limits<int>::max() / 64;
+    std::int64_t total = 0;
+    bool digits = false;
+    std::size_t i = 0;
+    for (int part = 0; part < 2; ++part) {
+        if (i < value.size() && isDigit(value[i])) {
+            digits = true;
+            std::int64_t number = 0;
+            while (i < value.size() && isDigit(value[i])) {
+                number = std::min<std::int64_t>(number * 10 + (value[i] - '0'), limit);
+                ++i;
+            }
+            total = std::min(total + number, limit);
+        }
+        if (i < value.size() && value[i] == ':') {
+            ++i;
+            total = std::min(total * 60, limit);
+        }
+    }
+    if (!digits) {
+        return 0;
+    }
+    return total == 0 ? 1 : static_cast<int>(total);
+}
