@@ -64,14 +64,15 @@ void MidiWriter::setSound(int voice, int soundIndex, const SoundRecord& sound) {
 
 bool MidiWriter::muted(int voice) const { return settings_.muteVoice[static_cast<std::size_t>(voice)]; }
 
-int MidiWriter::wheelValue(Channel& channel, std::uint32_t current, std::uint32_t reference) const {
-    if (current != channel.memoCurrent || reference != channel.memoReference || current == 0) {
-        channel.memoCurrent = current;
-        channel.memoReference = reference;
-        channel.memoWheel = noteTable_.wheelValue(static_cast<float>(current), static_cast<float>(reference),
-                                                  settings_.pitchBendSensitivity);
+int MidiWriter::wheelValue(std::uint32_t current, std::uint32_t reference) {
+    WheelMemo& memo = wheelMemo_[(current * 31u + reference) % kWheelMemoSize];
+    if (memo.current != current || memo.reference != reference) {
+        memo.current = current;
+        memo.reference = reference;
+        memo.value = noteTable_.wheelValue(static_cast<float>(current), static_cast<float>(reference),
+                                           settings_.pitchBendSensitivity);
     }
-    return channel.memoWheel;
+    return memo.value;
 }
 
 // Program, and the pitch-bend range through registered parameter 0, on every
@@ -170,7 +171,7 @@ void MidiWriter::gateHeld(const VoiceState& state, int voice) {
             return;
         }
         if (state.frequency == channel.referenceFrequency || channel.referenceFrequency == 0) return;
-        const int wheel = wheelValue(channel, state.frequency, channel.referenceFrequency);
+        const int wheel = wheelValue(state.frequency, channel.referenceFrequency);
         if (wheel == -1) {
             ++pitchExceededCount_;
             return;
@@ -185,7 +186,7 @@ void MidiWriter::gateHeld(const VoiceState& state, int voice) {
 
     if (settings_.pitchToWheel >= 0 && spend(wheelBudget_)) return;
     if (channel.referenceFrequency == 0) return;
-    const int wheel = wheelValue(channel, state.frequency, channel.referenceFrequency);
+    const int wheel = wheelValue(state.frequency, channel.referenceFrequency);
     if (wheel != -1) {
         sendPitchWheel(c, wheel);
         return;

@@ -84,15 +84,20 @@ private:
         int lastPulseWidth = 0;
         int lastEnvelope = 0;
         std::vector<std::size_t> sounding;  // note-on events (indexes into events_), oldest first
-        // The latest wheel computation: a held note mostly keeps its pitch
-        // from frame to frame, and the logarithms are the writer's main cost.
-        std::uint32_t memoCurrent = 0;
-        std::uint32_t memoReference = 0;
-        int memoWheel = -1;
     };
 
+    // Wheel values already computed, direct-mapped by the two frequencies.
+    // A held note keeps its pitch or moves through the few values of its
+    // vibrato, and the two logarithms per frame are the writer's main cost.
+    struct WheelMemo {
+        std::uint32_t current = 0;
+        std::uint32_t reference = 0;
+        int value = -1;  // the value for 0 and 0, so empty slots are right too
+    };
+    static constexpr std::size_t kWheelMemoSize = 256;
+
     bool muted(int voice) const;
-    int wheelValue(Channel& channel, std::uint32_t current, std::uint32_t reference) const;
+    int wheelValue(std::uint32_t current, std::uint32_t reference);
     static bool validChannel(int channel) { return channel >= 0 && channel < kChannelCount; }
     void add(const MidiEvent& event) { events_.push_back(event); }
     void initialiseChannels();
@@ -117,5 +122,6 @@ private:
     std::array<Voice, 3> voices_{};
     std::array<std::size_t, kDigiVoice + 1> currentNoteOn_{kNoEvent, kNoEvent, kNoEvent, kNoEvent, kNoEvent};
     std::array<Channel, kChannelCount> channels_{};
+    std::array<WheelMemo, kWheelMemoSize> wheelMemo_{};
     std::vector<MidiEvent> events_;
 };
