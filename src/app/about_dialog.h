@@ -1,0 +1,10 @@
+// CAboutDlg: the About box (dialog 100): icon, name and version, "OK".
+#pragma once
+
+#include "app/controls.h"
+
+namespace app {
+
+class CAboutDlg : public DialogLogic {};
+
+}  // namespace app

@@ -1,0 +1,190 @@
+#include "app/conversion_command.h"
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+#include "app/desktop.h"
+#include "app/resonotew_doc.h"
+#include "app/resonotew_view.h"
+#include "app/resources.h"
+#include "core/converter.h"
+#include "core/settings_store.h"
+#include "writers/midi_option_limits.h"
+
+namespace app {
+namespace {
+
+namespace keys = settings_keys;
+
+constexpr int kOverwriteQuestionCode = 2;  // "File already exists: "
+
+}  // namespace
+
+std::string outputFileName(const std::string& dataFileName, int song, int outputKind)
+{
+    const std::size_t dot = dataFileName.rfind('.');
+    std::string name = dot == std::string::npos ? dataFileName : dataFileName.substr(0, dot);
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, "_subtune%d", song);
+    name += suffix;
+    name += outputKind == ConversionSettings::kTextOutput ? ".txt" : ".mid";
+    return name;
+}
+
+std::string saveDirectoryOf(const std::string& fullPath, const std::string& fileName)
+{
+    const std::size_t at = fileName.empty() ? std::string::npos : fullPath.rfind(fileName);
+    if (at == std::string::npos || at < 1)
+        return text::kNoSaveDir;
+    return fullPath.substr(0, at);
+}
+
+ProgressBarSink::ProgressBarSink(Desktop& desktop) : desktop_(desktop) {}
+
+void ProgressBarSink::setTotal(int total)
+{
+    stepSize_ = static_cast<std::int64_t>(total) * 1000 / kSteps;
+    nextThreshold_ = stepSize_;
+    stepsShown_ = 0;
+}
+
+void ProgressBarSink::update(int value)
+{
+    if (static_cast<std::int64_t>(value) * 1000 >= nextThreshold_) {
+        nextThreshold_ += stepSize_;
+        desktop_.stepProgressBar();
+        ++stepsShown_;
+    }
+    desktop_.keepPainting();
+}
+
+void ProgressBarSink::done()
+{
+    if (stepsShown_ < kSteps) {
+        desktop_.stepProgressBar();
+        ++stepsShown_;
+    }
+}
+
+ConversionCommand::ConversionCommand(Desktop& desktop, CResonotewDoc& document,
+                                     const CResonotewView& view)
+    : desktop_(desktop), document_(document), view_(view)
+{
+}
+
+void ConversionCommand::run(int outputKind)
+{
+    WaitCursor wait(desktop_);
+    SettingsStore& store = desktop_.settings();
+    const ConversionSettings settings =
+        conversionSettingsFrom(store, outputKind, view_.secondsToRun());
+
+    Tune& tune = document_.tune();
+    if (!tune.ok()) {
+        TuneInfo info;
+        tune.getInfo(info);
+        desktop_.messageBox(info.statusText, MessageIcon::Error);
+        return;
+    }
+
+    // Options a MIDI file cannot carry (a timebase of 0, for instance) would
+    // give a broken file; they are refused before anything is written.
+    if (!settings.isText()) {
+        const std::string problem = midi_limits::optionError(settings);
+        if (!problem.empty()) {
+            desktop_.messageBox(problem, MessageIcon::Error);
+            return;
+        }
+    }
+
+    std::unique_ptr<BackEnd::Converter> converter;
+    try {
+        converter = std::make_unique<BackEnd::Converter>();
+        converter->configure(settings);
+        converter->initSong(tune, view_.currentSong());
+    } catch (const BackEnd::Error& error) {
+        desktop_.messageBox(error.message(), MessageIcon::Error);
+        return;
+    } catch (...) {
+        desktop_.messageBox(text::kRuntimeException, MessageIcon::Error);
+        return;
+    }
+
+    TuneInfo info;
+    tune.getInfo(info);
+    if (!tune.ok()) {
+        desktop_.messageBox(info.statusText, MessageIcon::Error);
+        return;
+    }
+
+    // The song the engine actually started (an out-of-range number falls
+    // back to the default song), so the name says what the file holds.
+    const int song = info.currentSong != 0 ? info.currentSong : view_.currentSong();
+    const std::string fileName = outputFileName(info.dataFileName, song, outputKind);
+    const std::string lastSaveDirectory = readText(store, keys::kLastSaveDir);
+
+    std::string outputPath;
+    bool overwrite = false;
+    if (readInteger(store, keys::kAutoSave) == 1) {
+        if (lastSaveDirectory == text::kNoSaveDir) {
+            outputPath = info.directory + fileName;
+        } else {
+            outputPath = lastSaveDirectory;
+            if (!outputPath.empty() && outputPath.back() != '/')
+                outputPath += '/';
+            outputPath += fileName;
+        }
+    } else {
+        const bool text = outputKind == ConversionSettings::kTextOutput;
+        SaveFileRequest request;
+        request.proposedName = fileName;
+        request.defaultExtension = text ? ".txt" : ".mid";
+        request.filter = text ? text::kTextFilter : text::kMidiFilter;
+        // The dialog opens where the user saved last, else beside the tune.
+        request.initialDirectory =
+            lastSaveDirectory != text::kNoSaveDir ? lastSaveDirectory : info.directory;
+        const SaveFileResult chosen = desktop_.saveFileDialog(request);
+        if (!chosen.accepted)
+            return;
+        // The file goes to the folder and name the user chose; the dialog
+        // has already asked about replacing an existing file.
+        outputPath = chosen.fullPath;
+        overwrite = true;
+        store.writeText(keys::kSettings, keys::kLastSaveDir.name,
+                        saveDirectoryOf(chosen.fullPath, chosen.fileName));
+    }
+
+    for (;;) {
+        desktop_.repaint();
+        desktop_.setStatusText(text::kWorking);
+        desktop_.createProgressBar(desktop_.statusTextWidth(text::kWorking) + 10, 0, 100, 5);
+        ProgressBarSink sink(desktop_);
+        try {
+            converter->run(outputPath, overwrite, &sink);
+            desktop_.removeProgressBar();
+            break;
+        } catch (const BackEnd::Error& error) {
+            desktop_.removeProgressBar();
+            if (error.code() == kOverwriteQuestionCode) {
+                const MessageResult answer = desktop_.messageBox(
+                    error.message() + text::kOverwrite, MessageIcon::Error, MessageButtons::YesNo);
+                if (answer == MessageResult::Yes) {
+                    overwrite = true;
+                    continue;
+                }
+                break;
+            }
+            desktop_.messageBox(error.message(), MessageIcon::Error);
+            break;
+        } catch (...) {
+            desktop_.removeProgressBar();
+            desktop_.messageBox(text::kException, MessageIcon::Error);
+            break;
+        }
+    }
+    desktop_.setStatusText(text::kDone);
+    desktop_.repaint();
+}
+
+}  // namespace app

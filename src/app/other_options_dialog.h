@@ -1,0 +1,23 @@
+// COtherOptionsDialog: the other options (dialog 132). Only "Force NTSC song
+// speed" is stored; "PlaySID memory model" is shown disabled and unticked.
+#pragma once
+
+#include "app/controls.h"
+
+class SettingsStore;
+
+namespace app {
+
+class COtherOptionsDialog : public DialogLogic {
+public:
+    explicit COtherOptionsDialog(const SettingsStore& store);
+
+    void onInitDialog(DialogWindow& window) override;
+    bool onOk(DialogWindow& window) override;
+    void save(SettingsStore& store) const;
+
+private:
+    bool forceNtsc_ = false;
+};
+
+}  // namespace app

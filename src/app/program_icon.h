@@ -1,0 +1,13 @@
+// The program's icon, drawn at any size: an eighth note on the blue of the
+// C64 start-up screen.
+#pragma once
+
+#include <QIcon>
+#include <QPixmap>
+
+namespace app {
+
+QPixmap programPixmap(int size);
+QIcon programIcon();
+
+}  // namespace app

@@ -1,0 +1,86 @@
+// The desktop over Qt Widgets.
+//
+// Forms and dialogs are built from their templates with widgets at fixed
+// places, the main window carries menu 128 with its accelerators and
+// status-bar prompts, a status bar with the message pane, a progress bar in
+// that pane during a conversion, and the lock-key panes. Files dropped on the
+// window go to the frame.
+//
+// Hooks let a caller take over the modal parts (dialogs and message boxes),
+// so the same windows can be photographed or driven by tests without anyone
+// at the keyboard.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "app/desktop.h"
+
+class QDialog;
+class QMainWindow;
+class QWidget;
+
+namespace app {
+
+class QtMainWindow;
+
+class QtDesktop : public Desktop {
+public:
+    explicit QtDesktop(SettingsStore& store);
+    ~QtDesktop() override;
+
+    // Replaces exec() of modal dialogs: the hook gets the dialog, already
+    // shown, and returns whether it ended with "OK" (after pressing it, for
+    // instance).
+    void setModalHook(std::function<bool(QDialog&)> hook) { modalHook_ = std::move(hook); }
+    // Replaces message boxes.
+    void setMessageHook(std::function<MessageResult(const std::string&, MessageIcon,
+                                                    MessageButtons)> hook)
+    {
+        messageHook_ = std::move(hook);
+    }
+
+    QMainWindow* mainWindow() const;
+    // The widget of a control of the main form, or nullptr.
+    QWidget* formControl(int id) const;
+
+    // Desktop
+    SettingsStore& settings() override { return store_; }
+    MessageResult messageBox(const std::string& text, MessageIcon icon,
+                             MessageButtons buttons) override;
+    std::optional<std::string> openFileDialog(const OpenFileRequest& request) override;
+    SaveFileResult saveFileDialog(const SaveFileRequest& request) override;
+    bool runModal(const DialogTemplate& dialog, DialogLogic& logic) override;
+    DialogWindow& createMainWindow(const DialogTemplate& form, DialogLogic& formLogic,
+                                   CommandTarget& frame) override;
+    void showMainWindow() override;
+    void setWindowTitle(const std::string& title) override;
+    void setRecentFiles(const std::vector<std::string>& paths) override;
+    void setStatusBarVisible(bool visible) override;
+    bool isStatusBarVisible() const override;
+    void fitFrameToForm() override;
+    void quit() override;
+    void setStatusText(const std::string& text) override;
+    int statusTextWidth(const std::string& text) const override;
+    void createProgressBar(int left, int minimum, int maximum, int step) override;
+    void stepProgressBar() override;
+    void removeProgressBar() override;
+    void repaint() override;
+    void keepPainting() override;
+    void beginWaitCursor() override;
+    void endWaitCursor() override;
+
+private:
+    SettingsStore& store_;
+    std::unique_ptr<QtMainWindow> window_;
+    std::function<bool(QDialog&)> modalHook_;
+    std::function<MessageResult(const std::string&, MessageIcon, MessageButtons)> messageHook_;
+    int waitCursorDepth_ = 0;
+};
+
+// Turns "(Text files) *.txt|*.txt|(All files) *.*|*.*||" into Qt's name
+// filters, one per pair.
+std::vector<std::string> qtNameFilters(const std::string& filter);
+
+}  // namespace app

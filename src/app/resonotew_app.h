@@ -1,0 +1,71 @@
+// CResonotewApp: the application object.
+//
+// Owns the song-length database and the document, view and frame; starts the
+// program (database, recent files, main window, the command line's file) and
+// opens documents the way the framework does: the document loads the file,
+// the window title and the recent-file list take its path, the view updates.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "songlength/songlength_database.h"
+
+namespace app {
+
+class Desktop;
+class CResonotewDoc;
+class CResonotewView;
+class CMainFrame;
+
+class CResonotewApp {
+public:
+    explicit CResonotewApp(Desktop& desktop);
+    ~CResonotewApp();
+    CResonotewApp(const CResonotewApp&) = delete;
+    CResonotewApp& operator=(const CResonotewApp&) = delete;
+
+    // Start-up. `fileToOpen` is the command line's file, empty for none.
+    void initInstance(const std::string& fileToOpen);
+
+    // Loads the database named in "Songlength_Database"; a failure is shown
+    // once and the setting goes back to "None".
+    bool loadSonglengthDatabase();
+    bool songlengthDatabaseReady() const { return songlengthDatabaseReady_; }
+    SonglengthDatabase& songlengthDatabase() { return database_; }
+    // Counts the loads, so the view can tell one database from the next.
+    unsigned databaseLoadCount() const { return databaseLoadCount_; }
+
+    // File > Open, the recent-file list and the command line.
+    void onFileOpen();
+    void onOpenRecentFile(int index);
+    void openDocumentFile(const std::string& path);
+    const std::vector<std::string>& recentFiles() const { return recentFiles_; }
+
+    void onAppAbout();
+
+    Desktop& desktop() { return desktop_; }
+    CResonotewDoc& document() { return *document_; }
+    CResonotewView& view() { return *view_; }
+    CMainFrame& frame() { return *frame_; }
+
+private:
+    void loadRecentFiles();
+    void addToRecentFiles(const std::string& path);
+    void updateTitle(const std::string& path);
+
+    Desktop& desktop_;
+    SonglengthDatabase database_;
+    bool songlengthDatabaseReady_ = false;
+    unsigned databaseLoadCount_ = 0;
+    std::vector<std::string> recentFiles_;
+    std::unique_ptr<CResonotewDoc> document_;
+    std::unique_ptr<CResonotewView> view_;
+    std::unique_ptr<CMainFrame> frame_;
+};
+
+// The file-name part of a path ("Untitled" style titles, recent-file menu).
+std::string fileNamePart(const std::string& path);
+
+}  // namespace app

@@ -1,0 +1,325 @@
+#include "app/resonotew_view.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/conversion_command.h"
+#include "app/desktop.h"
+#include "app/general_options_dialog.h"
+#include "app/midi_options_dialog.h"
+#include "app/other_options_dialog.h"
+#include "app/resonotew_app.h"
+#include "app/resonotew_doc.h"
+#include "app/resources.h"
+#include "app/text_options_dialog.h"
+#include "core/settings_store.h"
+#include "songlength/song_lengths.h"
+
+namespace app {
+namespace {
+
+std::string formatNumber(const char* format, int value)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    return buffer;
+}
+
+}  // namespace
+
+std::string latin1ToUtf8(const char* text)
+{
+    std::string result;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+        if (*p < 0x80) {
+            result += static_cast<char>(*p);
+        } else {
+            result += static_cast<char>(0xC0 | (*p >> 6));
+            result += static_cast<char>(0x80 | (*p & 0x3F));
+        }
+    }
+    return result;
+}
+
+CResonotewView::CResonotewView(CResonotewApp& app) : app_(app) {}
+
+void CResonotewView::onCreate(DialogWindow& window)
+{
+    window_ = &window;
+    useSonglengthDatabase_ =
+        app_.songlengthDatabaseReady() &&
+        readInteger(app_.desktop().settings(), settings_keys::kUseSonglengthDatabase) != 0;
+}
+
+void CResonotewView::onInitialUpdate()
+{
+    onUpdate();
+    if (!firstUpdateDone_) {
+        firstUpdateDone_ = true;
+        app_.desktop().fitFrameToForm();
+    }
+}
+
+void CResonotewView::onUpdate()
+{
+    currentSong_ = 0;
+    redraw();
+}
+
+void CResonotewView::redraw()
+{
+    if (window_)
+        refresh();
+}
+
+void CResonotewView::refresh()
+{
+    DialogWindow& w = *window_;
+    CResonotewDoc& document = app_.document();
+    if (document.tuneLoaded()) {
+        TuneInfo info;
+        document.tune().getInfo(info);
+        if (currentSong_ == 0)
+            currentSong_ = info.defaultSong;
+        w.setScrollRange(kIdcSongScroll, 1, info.songCount, 1);
+        w.setScrollPosition(kIdcSongScroll, currentSong_);
+        w.setText(kIdcLowestSong, formatNumber("%d", 1));
+        w.setText(kIdcHighestSong, formatNumber("%d", info.songCount));
+        w.setText(kIdcSong, formatNumber("Song: %d", currentSong_));
+        // A text the tune does not have (MUS tunes have none) leaves the
+        // control as it was.
+        if (info.title)
+            w.setText(kIdcTitle, latin1ToUtf8(info.title));
+        if (info.author)
+            w.setText(kIdcAuthor, latin1ToUtf8(info.author));
+        if (info.copyright)
+            w.setText(kIdcCopyright, latin1ToUtf8(info.copyright));
+        secondsToRun_ = readInteger(app_.desktop().settings(), settings_keys::kSeconds);
+        if (const std::optional<int> seconds = databaseSeconds())
+            secondsToRun_ = *seconds;
+        w.setText(kIdcSeconds, formatNumber("Seconds: %d", secondsToRun_));
+        w.setEnabled(kIdcCreateMidi, true);
+        w.setEnabled(kIdcCreateText, true);
+    } else {
+        w.setScrollRange(kIdcSongScroll, 1, 1, 1);
+        w.setScrollPosition(kIdcSongScroll, 1);
+        w.setText(kIdcLowestSong, "1");
+        w.setText(kIdcHighestSong, "1");
+        w.setText(kIdcSong, "Song: 1");
+        w.setText(kIdcTitle, text::kUnknown);
+        w.setText(kIdcAuthor, text::kUnknown);
+        w.setText(kIdcCopyright, text::kUnknown);
+        w.setText(kIdcSeconds, "Seconds: 0");
+        w.setEnabled(kIdcCreateMidi, false);
+        w.setEnabled(kIdcCreateText, false);
+    }
+    w.setChecked(kIdcUseDatabase, useSonglengthDatabase_);
+    w.setEnabled(kIdcUseDatabase, true);
+}
+
+std::optional<int> CResonotewView::databaseSeconds()
+{
+    if (!useSonglengthDatabase_ || !app_.songlengthDatabaseReady())
+        return std::nullopt;
+    // The tune's fingerprint first; databases keyed by the MD5 of the whole
+    // file (the newer HVSC ones) are found by that key.
+    const SongLength length =
+        findSongLength(app_.songlengthDatabase(), app_.document().tune(), currentSong_);
+    if (length.found) {
+        lastLookupWarning_.reset();
+        return length.seconds + 1;
+    }
+    const LookupKey key{app_.document().loadCount(), currentSong_, app_.databaseLoadCount()};
+    if (!draggingThumb_ && lastLookupWarning_ != key) {
+        lastLookupWarning_ = key;
+        app_.desktop().messageBox(length.message, MessageIcon::Warning);
+    }
+    return std::nullopt;
+}
+
+void CResonotewView::onCommand(DialogWindow&, int id)
+{
+    switch (id) {
+    case kIdcUseDatabase:
+        onUseDatabaseClicked();
+        break;
+    case kIdcCreateMidi:
+        onCreateMidiFile();
+        break;
+    case kIdcCreateText:
+        onCreateTextFile();
+        break;
+    default:
+        break;
+    }
+}
+
+void CResonotewView::onScroll(DialogWindow& w, int id, ScrollCode code, int position)
+{
+    if (id != kIdcSongScroll)
+        return;
+    const ScrollInfo info = w.scrollInfo(id);
+    const int lowest = info.minimum;
+    const int highest = std::max(lowest, info.maximum - std::max(info.page, 1) + 1);
+    int newPosition = info.position;
+    switch (code) {
+    case ScrollCode::LineLeft:
+        if (newPosition > lowest)
+            --newPosition;
+        break;
+    case ScrollCode::LineRight:
+        if (newPosition < highest)
+            ++newPosition;
+        break;
+    case ScrollCode::PageLeft:
+        newPosition = std::max(lowest, newPosition - info.page);
+        break;
+    case ScrollCode::PageRight:
+        newPosition = std::min(highest, newPosition + info.page);
+        break;
+    case ScrollCode::Left:
+        newPosition = lowest;
+        break;
+    case ScrollCode::Right:
+        newPosition = highest;
+        break;
+    case ScrollCode::ThumbPosition:
+    case ScrollCode::ThumbTrack:
+        newPosition = position;
+        break;
+    case ScrollCode::EndScroll:
+        break;
+    }
+    draggingThumb_ = code == ScrollCode::ThumbTrack;
+    w.setScrollPosition(id, newPosition);
+    w.setText(kIdcSong, formatNumber("Song: %d", newPosition));
+    currentSong_ = newPosition;
+    redraw();
+    draggingThumb_ = false;
+}
+
+void CResonotewView::onUseDatabaseClicked()
+{
+    DialogWindow& w = *window_;
+    SettingsStore& store = app_.desktop().settings();
+    const std::string_view key = settings_keys::kUseSonglengthDatabase.name;
+    useSonglengthDatabase_ = w.isChecked(kIdcUseDatabase);
+    if (!useSonglengthDatabase_) {
+        store.writeInteger(settings_keys::kOptions, key, 0);
+    } else if (app_.songlengthDatabaseReady()) {
+        store.writeInteger(settings_keys::kOptions, key, 1);
+    } else {
+        OpenFileRequest request;
+        request.title = text::kSelectDatabase;
+        request.defaultExtension = ".txt";
+        request.filter = text::kTextFilter;
+        if (const std::optional<std::string> path = app_.desktop().openFileDialog(request)) {
+            store.writeText(settings_keys::kSettings, settings_keys::kSonglengthDatabase.name,
+                            *path);
+            useSonglengthDatabase_ = app_.loadSonglengthDatabase();
+            store.writeInteger(settings_keys::kOptions, key, useSonglengthDatabase_ ? 1 : 0);
+        } else {
+            w.setChecked(kIdcUseDatabase, false);
+            useSonglengthDatabase_ = false;
+            store.writeInteger(settings_keys::kOptions, key, 0);
+        }
+    }
+    redraw();
+}
+
+void CResonotewView::disableSonglengthDatabase()
+{
+    useSonglengthDatabase_ = false;
+    if (window_)
+        window_->setChecked(kIdcUseDatabase, false);
+    app_.desktop().settings().writeInteger(settings_keys::kOptions,
+                                           settings_keys::kUseSonglengthDatabase.name, 0);
+}
+
+bool CResonotewView::onMenuCommand(int commandId)
+{
+    switch (commandId) {
+    case kIdToolsOptions:
+        onGeneralOptions();
+        return true;
+    case kIdToolsMidiOptions:
+        onMidiOptions();
+        return true;
+    case kIdToolsTextOptions:
+        onTextOptions();
+        return true;
+    case kIdToolsOtherOptions:
+        onOtherOptions();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CResonotewView::onDropFiles(const std::vector<std::string>& paths)
+{
+    if (paths.empty())
+        return;
+    app_.document().onOpenDocument(paths.front());
+    // A dropped tune starts at its default song like an opened one; the
+    // previous tune's song number means nothing for it.
+    currentSong_ = 0;
+    redraw();
+}
+
+void CResonotewView::onCreateMidiFile()
+{
+    ConversionCommand(app_.desktop(), app_.document(), *this).run(ConversionSettings::kMidiOutput);
+}
+
+void CResonotewView::onCreateTextFile()
+{
+    ConversionCommand(app_.desktop(), app_.document(), *this).run(ConversionSettings::kTextOutput);
+}
+
+void CResonotewView::onMidiOptions()
+{
+    SettingsStore& store = app_.desktop().settings();
+    CMidiOptionsDialog dialog(store);
+    if (app_.desktop().runModal(midiOptionsDialog(), dialog))
+        dialog.save(store);
+}
+
+void CResonotewView::onTextOptions()
+{
+    SettingsStore& store = app_.desktop().settings();
+    CTextOptionsDialog dialog(store);
+    if (app_.desktop().runModal(textOptionsDialog(), dialog))
+        dialog.save(store);
+}
+
+void CResonotewView::onOtherOptions()
+{
+    SettingsStore& store = app_.desktop().settings();
+    COtherOptionsDialog dialog(store);
+    if (app_.desktop().runModal(otherOptionsDialog(), dialog))
+        dialog.save(store);
+}
+
+void CResonotewView::onGeneralOptions()
+{
+    Desktop& desktop = app_.desktop();
+    SettingsStore& store = desktop.settings();
+    CGeneralOptionsDialog dialog(store, desktop);
+    if (!desktop.runModal(generalOptionsDialog(), dialog))
+        return;
+    store.writeInteger(settings_keys::kOptions, settings_keys::kAutoSave.name,
+                       dialog.autoSave() ? 1 : 0);
+    store.writeText(settings_keys::kSettings, settings_keys::kSonglengthDatabase.name,
+                    dialog.databasePath());
+    app_.loadSonglengthDatabase();
+    if (useSonglengthDatabase_ && !app_.songlengthDatabaseReady())
+        disableSonglengthDatabase();
+    const int seconds = dialog.seconds();
+    store.writeInteger(settings_keys::kOptions, settings_keys::kSeconds.name, seconds);
+    if (!useSonglengthDatabase_)
+        secondsToRun_ = seconds;
+    redraw();
+}
+
+}  // namespace app

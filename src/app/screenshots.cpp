@@ -1,0 +1,117 @@
+#include "app/screenshots.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QMainWindow>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+#include "app/example_tune.h"
+#include "app/main_frame.h"
+#include "app/program_icon.h"
+#include "app/qt_desktop.h"
+#include "app/resonotew_app.h"
+#include "app/resources.h"
+#include "core/settings_store.h"
+
+namespace app {
+namespace {
+
+// The window with a plain title bar drawn above it, since an offscreen
+// window has no decorations and the caption is part of what is shown.
+QImage withTitleBar(QWidget& window)
+{
+    const QPixmap content = window.grab();
+    const int barHeight = 28;
+    QImage image(content.width() + 2, content.height() + barHeight + 1, QImage::Format_ARGB32);
+    image.fill(QColor(0x50, 0x50, 0x58));
+    QPainter painter(&image);
+    painter.fillRect(QRect(1, 1, content.width(), barHeight - 1), QColor(0x2b, 0x4f, 0x8c));
+    painter.drawPixmap(6, 5, programPixmap(18));
+    QFont font = window.font();
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(30, 1, content.width() - 36, barHeight - 1),
+                     Qt::AlignVCenter | Qt::AlignLeft, window.windowTitle());
+    painter.drawPixmap(1, barHeight, content);
+    return image;
+}
+
+bool save(QWidget& window, const QDir& directory, const char* name)
+{
+    const QString path = directory.filePath(name);
+    if (!withTitleBar(window).save(path, "PNG")) {
+        std::fprintf(stderr, "resonotew: could not write %s\n", path.toLocal8Bit().constData());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int takeScreenshots(const std::string& directoryName, const std::string& tunePath)
+{
+    QDir directory(QString::fromStdString(directoryName));
+    if (!directory.mkpath(".")) {
+        std::fprintf(stderr, "resonotew: could not create %s\n", directoryName.c_str());
+        return 1;
+    }
+
+    // Without a tune named, the bundled example is photographed.
+    QTemporaryDir scratch;
+    std::string tune = tunePath;
+    if (tune.empty()) {
+        const QString examplePath = scratch.filePath("example.sid");
+        QFile file(examplePath);
+        const std::vector<std::uint8_t> bytes = bundledExampleTune();
+        if (!scratch.isValid() || !file.open(QIODevice::WriteOnly) ||
+            file.write(reinterpret_cast<const char*>(bytes.data()),
+                       static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
+            std::fprintf(stderr, "resonotew: could not write the example tune\n");
+            return 1;
+        }
+        file.close();
+        tune = examplePath.toStdString();
+    }
+
+    // The pictures show a fresh profile and never touch the user's own.
+    MemorySettingsStore store;
+    QtDesktop desktop(store);
+    desktop.setMessageHook([](const std::string& text, MessageIcon, MessageButtons) {
+        std::fprintf(stderr, "resonotew: %s\n", text.c_str());
+        return MessageResult::No;
+    });
+
+    CResonotewApp application(desktop);
+    application.initInstance(tune);
+    QMainWindow* mainWindow = desktop.mainWindow();
+    QApplication::processEvents();
+
+    bool ok = save(*mainWindow, directory, "main.png");
+    const char* target = nullptr;
+    desktop.setModalHook([&](QDialog& dialog) {
+        QApplication::processEvents();
+        ok = save(dialog, directory, target) && ok;
+        return false;
+    });
+    const std::pair<int, const char*> windows[] = {
+        {kIdToolsMidiOptions, "midi-options.png"},
+        {kIdToolsTextOptions, "text-options.png"},
+        {kIdToolsOptions, "general-options.png"},
+        {kIdToolsOtherOptions, "other-options.png"},
+        {kIdAppAbout, "about.png"},
+    };
+    for (const auto& [command, name] : windows) {
+        target = name;
+        application.frame().onCommand(command);
+    }
+    mainWindow->close();
+    return ok ? 0 : 1;
+}
+
+}  // namespace app

@@ -1,0 +1,347 @@
+// The scripted desktop: answers from queues, records what was shown.
+#include "app/scripted_desktop.h"
+
+#include <stdexcept>
+
+namespace app {
+
+ScriptedWindow::ScriptedWindow(const DialogTemplate& dialog, DialogLogic& logic)
+    : dialog_(dialog), logic_(logic)
+{
+    for (const ControlSpec& spec : dialog.controls) {
+        if (spec.id == kIdStatic)
+            continue;
+        State state;
+        state.kind = spec.kind;
+        state.text = spec.text;
+        state.enabled = !spec.disabled;
+        state.maxLength = spec.maxLength;
+        state.group = spec.group;
+        controls_[spec.id] = state;
+    }
+}
+
+ScriptedWindow::State& ScriptedWindow::at(int id)
+{
+    auto it = controls_.find(id);
+    if (it == controls_.end())
+        throw std::out_of_range("no control " + std::to_string(id) + " in dialog " +
+                                std::to_string(dialog_.id));
+    return it->second;
+}
+
+const ScriptedWindow::State& ScriptedWindow::at(int id) const
+{
+    return const_cast<ScriptedWindow*>(this)->at(id);
+}
+
+void ScriptedWindow::setText(int id, const std::string& text)
+{
+    at(id).text = text;
+}
+
+std::string ScriptedWindow::text(int id) const
+{
+    return at(id).text;
+}
+
+void ScriptedWindow::setChecked(int id, bool checked)
+{
+    at(id).checked = checked;
+}
+
+bool ScriptedWindow::isChecked(int id) const
+{
+    return at(id).checked;
+}
+
+void ScriptedWindow::setEnabled(int id, bool enabled)
+{
+    at(id).enabled = enabled;
+}
+
+bool ScriptedWindow::isEnabled(int id) const
+{
+    return at(id).enabled;
+}
+
+void ScriptedWindow::setScrollRange(int id, int minimum, int maximum, int page)
+{
+    ScrollInfo& info = at(id).scroll;
+    info.minimum = minimum;
+    info.maximum = maximum;
+    info.page = page;
+    if (info.position < minimum)
+        info.position = minimum;
+    if (info.position > maximum)
+        info.position = maximum;
+}
+
+void ScriptedWindow::setScrollPosition(int id, int position)
+{
+    ScrollInfo& info = at(id).scroll;
+    info.position = position < info.minimum ? info.minimum
+                    : position > info.maximum ? info.maximum
+                                              : position;
+}
+
+ScrollInfo ScriptedWindow::scrollInfo(int id) const
+{
+    return at(id).scroll;
+}
+
+bool ScriptedWindow::click(int id)
+{
+    if (ended_ || controls_.find(id) == controls_.end())
+        return false;
+    State& state = at(id);
+    if (!state.enabled)
+        return false;
+    switch (state.kind) {
+    case ControlKind::CheckBox:
+        state.checked = !state.checked;
+        break;
+    case ControlKind::Radio:
+        for (auto& [otherId, other] : controls_)
+            if (other.kind == ControlKind::Radio && other.group == state.group)
+                other.checked = false;
+        state.checked = true;
+        break;
+    case ControlKind::Button:
+    case ControlKind::DefaultButton:
+        if (id == kIdOk)
+            return pressOk();
+        if (id == kIdCancel) {
+            pressCancel();
+            return true;
+        }
+        break;
+    default:
+        return false;
+    }
+    logic_.onCommand(*this, id);
+    return true;
+}
+
+bool ScriptedWindow::type(int id, const std::string& text)
+{
+    if (ended_ || controls_.find(id) == controls_.end())
+        return false;
+    State& state = at(id);
+    if (state.kind != ControlKind::Edit || !state.enabled)
+        return false;
+    // An edit control takes no more characters than its limit.
+    state.text = state.maxLength > 0 ? text.substr(0, static_cast<std::size_t>(state.maxLength))
+                                     : text;
+    return true;
+}
+
+bool ScriptedWindow::step(int id, int delta)
+{
+    if (ended_ || controls_.find(id) == controls_.end())
+        return false;
+    State& state = at(id);
+    if (state.kind != ControlKind::UpDown || !state.enabled)
+        return false;
+    return logic_.onDeltaPosition(*this, id, delta);
+}
+
+bool ScriptedWindow::scroll(int id, ScrollCode code, int position)
+{
+    if (ended_ || controls_.find(id) == controls_.end())
+        return false;
+    State& state = at(id);
+    if (state.kind != ControlKind::ScrollBar || !state.enabled)
+        return false;
+    logic_.onScroll(*this, id, code, position);
+    return true;
+}
+
+bool ScriptedWindow::pressOk()
+{
+    if (ended_)
+        return false;
+    if (!logic_.onOk(*this))
+        return false;
+    ended_ = true;
+    accepted_ = true;
+    return true;
+}
+
+void ScriptedWindow::pressCancel()
+{
+    ended_ = true;
+    accepted_ = false;
+}
+
+ScriptedDesktop::ScriptedDesktop(SettingsStore& store) : store_(store) {}
+
+ScriptedDesktop::~ScriptedDesktop() = default;
+
+std::vector<ShownEvent> ScriptedDesktop::eventsOf(ShownEvent::Kind kind) const
+{
+    std::vector<ShownEvent> result;
+    for (const ShownEvent& event : events_)
+        if (event.kind == kind)
+            result.push_back(event);
+    return result;
+}
+
+std::vector<std::string> ScriptedDesktop::messages() const
+{
+    std::vector<std::string> result;
+    for (const ShownEvent& event : events_)
+        if (event.kind == ShownEvent::Kind::Message)
+            result.push_back(event.text);
+    return result;
+}
+
+ScriptedWindow& ScriptedDesktop::form()
+{
+    if (!form_)
+        throw std::logic_error("the main window was not created");
+    return *form_;
+}
+
+CommandTarget& ScriptedDesktop::frame()
+{
+    if (!frame_)
+        throw std::logic_error("the main window was not created");
+    return *frame_;
+}
+
+MessageResult ScriptedDesktop::messageBox(const std::string& text, MessageIcon icon,
+                                          MessageButtons buttons)
+{
+    ShownEvent event{ShownEvent::Kind::Message, text};
+    event.icon = icon;
+    event.buttons = buttons;
+    record(event);
+    // A box with only "OK" has nothing to ask; the answers are for questions.
+    if (buttons == MessageButtons::Ok)
+        return MessageResult::Ok;
+    if (messageAnswers_.empty()) {
+        unanswered_ = true;
+        return MessageResult::No;
+    }
+    MessageResult answer = messageAnswers_.front();
+    messageAnswers_.pop_front();
+    return answer;
+}
+
+std::optional<std::string> ScriptedDesktop::openFileDialog(const OpenFileRequest& request)
+{
+    ShownEvent event{ShownEvent::Kind::OpenDialog, request.title};
+    event.defaultExtension = request.defaultExtension;
+    event.filter = request.filter;
+    record(event);
+    if (openAnswers_.empty()) {
+        unanswered_ = true;
+        return std::nullopt;
+    }
+    std::optional<std::string> answer = openAnswers_.front();
+    openAnswers_.pop_front();
+    return answer;
+}
+
+SaveFileResult ScriptedDesktop::saveFileDialog(const SaveFileRequest& request)
+{
+    ShownEvent event{ShownEvent::Kind::SaveDialog, request.proposedName};
+    event.defaultExtension = request.defaultExtension;
+    event.filter = request.filter;
+    record(event);
+    if (saveAnswers_.empty()) {
+        unanswered_ = true;
+        return {};
+    }
+    SaveFileResult answer = saveAnswers_.front();
+    saveAnswers_.pop_front();
+    return answer;
+}
+
+bool ScriptedDesktop::runModal(const DialogTemplate& dialog, DialogLogic& logic)
+{
+    ShownEvent event{ShownEvent::Kind::ModalDialog, dialog.caption};
+    event.number = dialog.id;
+    record(event);
+    ScriptedWindow window(dialog, logic);
+    logic.onInitDialog(window);
+    if (dialogAnswers_.empty() || dialogAnswers_.front().first != dialog.id) {
+        unanswered_ = true;
+        return false;
+    }
+    DialogScript script = std::move(dialogAnswers_.front().second);
+    dialogAnswers_.pop_front();
+    script(window);
+    return window.ended() && window.accepted();
+}
+
+DialogWindow& ScriptedDesktop::createMainWindow(const DialogTemplate& form, DialogLogic& formLogic,
+                                                CommandTarget& frame)
+{
+    form_ = std::make_unique<ScriptedWindow>(form, formLogic);
+    frame_ = &frame;
+    return *form_;
+}
+
+void ScriptedDesktop::setWindowTitle(const std::string& title)
+{
+    windowTitle_ = title;
+    record({ShownEvent::Kind::WindowTitle, title});
+}
+
+void ScriptedDesktop::setStatusText(const std::string& text)
+{
+    statusText_ = text;
+    record({ShownEvent::Kind::StatusText, text});
+}
+
+int ScriptedDesktop::statusTextWidth(const std::string& text) const
+{
+    return 7 * static_cast<int>(text.size());
+}
+
+void ScriptedDesktop::createProgressBar(int left, int minimum, int maximum, int step)
+{
+    ShownEvent event{ShownEvent::Kind::ProgressCreate, ""};
+    event.number = left;
+    record(event);
+    progressShown_ = true;
+    progressPosition_ = minimum;
+    progressMaximum_ = maximum;
+    progressStep_ = step;
+}
+
+void ScriptedDesktop::stepProgressBar()
+{
+    record({ShownEvent::Kind::ProgressStep, ""});
+    // Like a real progress bar, stepping past the end wraps to the start.
+    progressPosition_ += progressStep_;
+    if (progressPosition_ > progressMaximum_)
+        progressPosition_ = progressStep_;
+}
+
+void ScriptedDesktop::removeProgressBar()
+{
+    record({ShownEvent::Kind::ProgressRemove, ""});
+    progressShown_ = false;
+}
+
+void ScriptedDesktop::repaint()
+{
+    record({ShownEvent::Kind::Repaint, ""});
+}
+
+void ScriptedDesktop::beginWaitCursor()
+{
+    ++waitCursorDepth_;
+    record({ShownEvent::Kind::WaitCursorOn, ""});
+}
+
+void ScriptedDesktop::endWaitCursor()
+{
+    --waitCursorDepth_;
+    record({ShownEvent::Kind::WaitCursorOff, ""});
+}
+
+}  // namespace app

@@ -1,0 +1,252 @@
+// The four option dialogs: what they show, what they allow, what they store.
+#include "shell_fixture.h"
+
+namespace app_test {
+namespace {
+
+using namespace app;
+
+class DialogTest : public ShellTest {
+protected:
+    // Opens the dialog of `command`, lets `script` act on it.
+    void run(int command, int dialogId, ScriptedDesktop::DialogScript script)
+    {
+        desktop.answerDialog(dialogId, std::move(script));
+        desktop.command(command);
+        EXPECT_FALSE(desktop.unansweredQuestion());
+    }
+};
+
+TEST_F(DialogTest, MidiOptionsShowTheDefaultsOfAFreshProfile)
+{
+    start();
+    run(kIdToolsMidiOptions, kIddMidiOptions, [](ScriptedWindow& w) {
+        EXPECT_EQ(w.dialogTemplate().caption, "Resonote - MIDI Output Options");
+        EXPECT_EQ(w.text(kIdcTempo), "125.0");
+        EXPECT_EQ(w.text(kIdcTimebase), "384");
+        EXPECT_EQ(w.text(kIdcPitchbendSensitivity), "96");
+        EXPECT_EQ(w.text(kIdcSpeedScale), "1.0");
+        EXPECT_EQ(w.text(kIdcP2nThreshold), "1");
+        EXPECT_EQ(w.text(kIdcNoiseLevel), "1");
+        EXPECT_EQ(w.text(kIdcP2nArg), "4");
+        EXPECT_EQ(w.text(kIdcP2wArg), "4");
+        EXPECT_TRUE(w.isChecked(kIdcCheckEnvelope));
+        EXPECT_TRUE(w.isChecked(kIdcDetectTempo));
+        EXPECT_FALSE(w.isChecked(kIdcExtraEvents));
+        EXPECT_TRUE(w.isChecked(kIdcP2nNone));
+        EXPECT_TRUE(w.isChecked(kIdcP2wAll));
+        for (int id : {kIdcMuteVoice1, kIdcMuteVoice2, kIdcMuteVoice3, kIdcMuteDigis})
+            EXPECT_FALSE(w.isChecked(id));
+        // Enabling: no custom counts, tempo detected.
+        EXPECT_FALSE(w.isEnabled(kIdcP2nArg));
+        EXPECT_FALSE(w.isEnabled(kIdcP2wArg));
+        EXPECT_FALSE(w.isEnabled(kIdcTempo));
+        w.pressCancel();
+    });
+    EXPECT_TRUE(store.writes.empty());
+}
+
+TEST_F(DialogTest, MidiOptionsEnablingRules)
+{
+    start();
+    run(kIdToolsMidiOptions, kIddMidiOptions, [](ScriptedWindow& w) {
+        w.click(kIdcP2nCustom);
+        EXPECT_TRUE(w.isEnabled(kIdcP2nArg));
+        EXPECT_FALSE(w.isChecked(kIdcP2nNone));
+        w.click(kIdcP2nAll);
+        EXPECT_FALSE(w.isEnabled(kIdcP2nArg));
+        w.click(kIdcP2wCustom);
+        EXPECT_TRUE(w.isEnabled(kIdcP2wArg));
+        EXPECT_FALSE(w.isEnabled(kIdcP2nArg));  // the groups are independent
+        w.click(kIdcP2wNone);
+        EXPECT_FALSE(w.isEnabled(kIdcP2wArg));
+        w.click(kIdcDetectTempo);
+        EXPECT_TRUE(w.isEnabled(kIdcTempo));
+        w.click(kIdcDetectTempo);
+        EXPECT_FALSE(w.isEnabled(kIdcTempo));
+        EXPECT_FALSE(w.type(kIdcTempo, "140"));  // a disabled edit takes nothing
+        w.pressCancel();
+    });
+}
+
+TEST_F(DialogTest, NoiseLevelStaysWithinZeroToThree)
+{
+    start();
+    run(kIdToolsMidiOptions, kIddMidiOptions, [](ScriptedWindow& w) {
+        EXPECT_TRUE(w.step(kIdcNoiseUpDown, -1));
+        EXPECT_EQ(w.text(kIdcNoiseLevel), "0");
+        EXPECT_FALSE(w.step(kIdcNoiseUpDown, -1));
+        EXPECT_EQ(w.text(kIdcNoiseLevel), "0");
+        for (int expected : {1, 2, 3}) {
+            EXPECT_TRUE(w.step(kIdcNoiseUpDown, +1));
+            EXPECT_EQ(w.text(kIdcNoiseLevel), std::to_string(expected));
+        }
+        EXPECT_FALSE(w.step(kIdcNoiseUpDown, +1));
+        EXPECT_EQ(w.text(kIdcNoiseLevel), "3");
+        w.pressOk();
+    });
+    EXPECT_EQ(store.readInteger("Options", "Noise_Mode", -1), 3);
+}
+
+TEST_F(DialogTest, MidiOptionsWriteEveryKeyInOrderOnOk)
+{
+    store.writeText("Options", "PPQ", "480.0");
+    store.writeInteger("Options", "Check_Envelope", 2);  // only 1 is on
+    store.writes.clear();
+    start();
+    run(kIdToolsMidiOptions, kIddMidiOptions, [](ScriptedWindow& w) {
+        EXPECT_EQ(w.text(kIdcTimebase), "480");
+        EXPECT_FALSE(w.isChecked(kIdcCheckEnvelope));
+        w.click(kIdcP2nCustom);
+        w.type(kIdcP2nArg, "2");
+        w.click(kIdcMuteVoice2);
+        w.click(kIdcMuteDigis);
+        w.click(kIdcDetectTempo);
+        w.type(kIdcTempo, "140.5");
+        // The threshold takes three characters at most.
+        w.type(kIdcP2nThreshold, "1234");
+        EXPECT_EQ(w.text(kIdcP2nThreshold), "123");
+        w.click(kIdcExtraEvents);
+        w.click(kIdOk);
+        EXPECT_TRUE(w.accepted());
+    });
+    const std::vector<std::string> expected = {
+        "Check_Envelope=0", "Mute_Voice1=0", "Mute_Voice2=1",   "Mute_Voice3=0",
+        "Mute_Digis=1",     "BPM=140.5",     "PPQ=480",         "Speed_Scale=1.0",
+        "Pitchbend_Sensitivity=96",          "P2N_Mode=2",      "P2N_Arg=2",
+        "P2W_Mode=1",       "P2W_Arg=4",     "P2N_Threshold=123", "Noise_Mode=1",
+        "Detect_BPM=0",     "Extra_Events=1",
+    };
+    EXPECT_EQ(store.writes, expected);
+}
+
+TEST_F(DialogTest, CancelChangesNothing)
+{
+    start();
+    for (auto [command, dialog] : {std::pair{kIdToolsMidiOptions, kIddMidiOptions},
+                                   {kIdToolsTextOptions, kIddTextOptions},
+                                   {kIdToolsOptions, kIddGeneralOptions},
+                                   {kIdToolsOtherOptions, kIddOtherOptions}}) {
+        run(command, dialog, [](ScriptedWindow& w) {
+            for (const ControlSpec& c : w.dialogTemplate().controls)
+                if (c.kind == ControlKind::CheckBox && w.isEnabled(c.id))
+                    w.click(c.id);
+            w.click(kIdCancel);
+        });
+    }
+    EXPECT_TRUE(store.writes.empty());
+}
+
+TEST_F(DialogTest, TextOptionsLoadAndWriteInTheirOrder)
+{
+    store.writeInteger("Options", "Text_English_Notes", 1);
+    store.writeInteger("Options", "SMPTE_Time", 7);
+    store.writes.clear();
+    start();
+    run(kIdToolsTextOptions, kIddTextOptions, [](ScriptedWindow& w) {
+        EXPECT_EQ(w.dialogTemplate().caption, "Resonote - Text Output Options");
+        EXPECT_FALSE(w.isChecked(kIdcSmpteTime));
+        EXPECT_TRUE(w.isChecked(kIdcEnglishNotes));
+        EXPECT_FALSE(w.isChecked(kIdcAlwaysNotes));
+        EXPECT_FALSE(w.isChecked(kIdcInhibitFrequency));
+        w.click(kIdcSmpteTime);
+        w.click(kIdcInhibitFrequency);
+        w.pressOk();
+    });
+    EXPECT_EQ(store.writes, (std::vector<std::string>{"SMPTE_Time=1", "Text_Always_Notes=0",
+                                                      "Text_Inhibit_Freq_Display=1",
+                                                      "Text_English_Notes=1"}));
+}
+
+TEST_F(DialogTest, OtherOptionsStoreOnlyForceNtsc)
+{
+    start();
+    run(kIdToolsOtherOptions, kIddOtherOptions, [](ScriptedWindow& w) {
+        EXPECT_EQ(w.dialogTemplate().caption, "Resonote - Other options");
+        EXPECT_FALSE(w.isChecked(kIdcForceNtsc));
+        EXPECT_FALSE(w.isChecked(kIdcPlaySidMemory));
+        EXPECT_FALSE(w.isEnabled(kIdcPlaySidMemory));
+        EXPECT_FALSE(w.click(kIdcPlaySidMemory));
+        w.click(kIdcForceNtsc);
+        w.pressOk();
+    });
+    EXPECT_EQ(store.writes, std::vector<std::string>{"Force_NTSC=1"});
+}
+
+TEST_F(DialogTest, GeneralOptionsSecondsTakeTheLeadingDigits)
+{
+    start(tuneFile("t.sid"));
+    struct Case {
+        const char* typed;
+        int stored;
+    };
+    for (const Case c : {Case{"90s", 90}, Case{"x", 0}, Case{"240", 240}, Case{"", 0}}) {
+        store.writes.clear();
+        run(kIdToolsOptions, kIddGeneralOptions, [&](ScriptedWindow& w) {
+            EXPECT_EQ(w.dialogTemplate().caption, "Resonote - General Options");
+            w.type(kIdcRunSeconds, c.typed);
+            w.pressOk();
+        });
+        EXPECT_EQ(store.writes, (std::vector<std::string>{"AutoSave=0", "Songlength_Database=None",
+                                                          "Seconds=" + std::to_string(c.stored)}));
+        EXPECT_EQ(view().secondsToRun(), c.stored);
+        EXPECT_EQ(form().text(kIdcSeconds), "Seconds: " + std::to_string(c.stored));
+    }
+}
+
+TEST_F(DialogTest, GeneralOptionsShowTheStoredValuesAndBrowse)
+{
+    store.writeInteger("Options", "AutoSave", 1);
+    store.writeInteger("Options", "Seconds", 75);
+    start();
+    const std::string chosen = folder / "lengths.txt";
+    desktop.answerOpen(chosen);
+    run(kIdToolsOptions, kIddGeneralOptions, [&](ScriptedWindow& w) {
+        EXPECT_TRUE(w.isChecked(kIdcAutoSave));
+        EXPECT_EQ(w.text(kIdcRunSeconds), "75");
+        EXPECT_EQ(w.text(kIdcDatabasePath), "None");
+        EXPECT_FALSE(w.type(kIdcDatabasePath, "typed"));  // read-only
+        w.click(kIdcBrowseDatabase);
+        EXPECT_EQ(w.text(kIdcDatabasePath), chosen);
+        w.pressCancel();
+    });
+    const std::vector<ShownEvent> dialogs = desktop.eventsOf(ShownEvent::Kind::OpenDialog);
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].text, "Select Songlength.txt");
+    EXPECT_EQ(dialogs[0].defaultExtension, ".txt");
+    EXPECT_EQ(dialogs[0].filter, "(Text files) *.txt|*.txt|(All files) *.*|*.*||");
+    EXPECT_EQ(store.readText("Settings", "Songlength_Database", ""), "");
+}
+
+TEST_F(DialogTest, ADatabaseThatFailsUnticksTheViewsBox)
+{
+    const std::string tune = tuneFile("t.sid");
+    // A loaded database (any entry will do) with its box ticked.
+    const std::string good = writeFile(folder.path() / "good.txt",
+                                       std::string("0123456789abcdef0123456789abcdef=1:00\n"))
+                                 .string();
+    store.writeText("Settings", "Songlength_Database", good);
+    store.writeInteger("Options", "Use_Songlength_Database", 1);
+    start(tune);
+    ASSERT_TRUE(view().useSonglengthDatabase());
+    desktop.clearEvents();
+    store.writes.clear();
+
+    desktop.answerOpen(folder / "missing.txt");
+    run(kIdToolsOptions, kIddGeneralOptions, [](ScriptedWindow& w) {
+        w.click(kIdcBrowseDatabase);
+        w.type(kIdcRunSeconds, "100");
+        w.pressOk();
+    });
+    EXPECT_EQ(desktop.messages(), std::vector<std::string>{"Failed to open Songlengths.txt!"});
+    EXPECT_EQ(store.writes, (std::vector<std::string>{
+                                "AutoSave=0", "Songlength_Database=" + (folder / "missing.txt"),
+                                "Songlength_Database=None", "Use_Songlength_Database=0",
+                                "Seconds=100"}));
+    EXPECT_FALSE(view().useSonglengthDatabase());
+    EXPECT_FALSE(form().isChecked(kIdcUseDatabase));
+    EXPECT_EQ(form().text(kIdcSeconds), "Seconds: 100");
+}
+
+}  // namespace
+}  // namespace app_test

@@ -1,0 +1,351 @@
+// The main form: tune texts, song scroll bar, running time, use-database box,
+// opened and dropped files, window title and recent files.
+#include <cstdio>
+
+#include "app/main_frame.h"
+#include "shell_fixture.h"
+#include "songlength/md5.h"
+#include "tune/tune.h"
+
+namespace app_test {
+namespace {
+
+using app::ShownEvent;
+using app::ScrollCode;
+using namespace app;
+
+std::string fingerprintOf(const std::string& path)
+{
+    Tune tune;
+    EXPECT_TRUE(tune.open(path));
+    Md5 md5;
+    tune.computeFingerprint(md5);
+    md5.finalize();
+    std::string hex;
+    for (std::uint8_t byte : md5.digest()) {
+        char digits[3];
+        std::snprintf(digits, sizeof digits, "%02x", byte);
+        hex += digits;
+    }
+    return hex;
+}
+
+void expectEmptyForm(ScriptedWindow& w)
+{
+    EXPECT_EQ(w.text(kIdcTitle), "<?>");
+    EXPECT_EQ(w.text(kIdcAuthor), "<?>");
+    EXPECT_EQ(w.text(kIdcCopyright), "<?>");
+    EXPECT_EQ(w.text(kIdcLowestSong), "1");
+    EXPECT_EQ(w.text(kIdcHighestSong), "1");
+    EXPECT_EQ(w.text(kIdcSong), "Song: 1");
+    EXPECT_EQ(w.text(kIdcSeconds), "Seconds: 0");
+    EXPECT_EQ(w.scrollInfo(kIdcSongScroll).minimum, 1);
+    EXPECT_EQ(w.scrollInfo(kIdcSongScroll).maximum, 1);
+    EXPECT_EQ(w.scrollInfo(kIdcSongScroll).position, 1);
+    EXPECT_FALSE(w.isEnabled(kIdcCreateMidi));
+    EXPECT_FALSE(w.isEnabled(kIdcCreateText));
+    EXPECT_TRUE(w.isEnabled(kIdcUseDatabase));
+}
+
+TEST_F(ShellTest, StartsEmptyWithUntitledWindow)
+{
+    start();
+    expectEmptyForm(form());
+    EXPECT_EQ(desktop.windowTitle(), "Untitled - Resonotew");
+    EXPECT_EQ(desktop.statusText(), "Ready");
+    EXPECT_TRUE(desktop.messages().empty());
+}
+
+TEST_F(ShellTest, OpensTheCommandLineFile)
+{
+    start(tuneFile("first.sid", 3, 2, "Arpeggio", "Someone", "1987 Somebody"));
+    ScriptedWindow& w = form();
+    EXPECT_EQ(w.text(kIdcTitle), "Arpeggio");
+    EXPECT_EQ(w.text(kIdcAuthor), "Someone");
+    EXPECT_EQ(w.text(kIdcCopyright), "1987 Somebody");
+    EXPECT_EQ(w.text(kIdcHighestSong), "3");
+    EXPECT_EQ(w.text(kIdcSong), "Song: 2");
+    EXPECT_EQ(w.text(kIdcSeconds), "Seconds: 180");
+    EXPECT_EQ(w.scrollInfo(kIdcSongScroll).maximum, 3);
+    EXPECT_EQ(w.scrollInfo(kIdcSongScroll).position, 2);
+    EXPECT_TRUE(w.isEnabled(kIdcCreateMidi));
+    EXPECT_TRUE(w.isEnabled(kIdcCreateText));
+    EXPECT_EQ(view().currentSong(), 2);
+    EXPECT_EQ(desktop.windowTitle(), "first.sid - Resonotew");
+    EXPECT_EQ(application->recentFiles(), std::vector<std::string>{folder / "first.sid"});
+}
+
+TEST_F(ShellTest, OneSongTuneHasARangeOfOne)
+{
+    start(tuneFile("one.sid"));
+    EXPECT_EQ(form().scrollInfo(kIdcSongScroll).minimum, 1);
+    EXPECT_EQ(form().scrollInfo(kIdcSongScroll).maximum, 1);
+    EXPECT_EQ(form().text(kIdcSong), "Song: 1");
+    EXPECT_TRUE(form().isEnabled(kIdcCreateMidi));
+}
+
+TEST_F(ShellTest, ANonTuneAfterATuneShowsTheEmptyForm)
+{
+    start(tuneFile("tune.sid", 4));
+    const std::string junk = writeFile(folder.path() / "notes.txt", std::string("hello")).string();
+    open(junk);
+    EXPECT_EQ(desktop.messages(), std::vector<std::string>{"Not a SID tune!"});
+    EXPECT_EQ(desktop.eventsOf(ShownEvent::Kind::Message).front().icon, MessageIcon::Error);
+    expectEmptyForm(form());
+    // The document stays open, so the title and the list take the path.
+    EXPECT_EQ(desktop.windowTitle(), "notes.txt - Resonotew");
+    EXPECT_EQ(application->recentFiles().front(), junk);
+}
+
+TEST_F(ShellTest, ScrollCodesMoveTheSong)
+{
+    start(tuneFile("five.sid", 5, 3));
+    struct Case {
+        ScrollCode code;
+        int reported;
+        int expected;
+    };
+    // Each step starts where the previous one left the bar.
+    const Case cases[] = {
+        {ScrollCode::LineLeft, 0, 2},      {ScrollCode::LineLeft, 0, 1},
+        {ScrollCode::LineLeft, 0, 1},      {ScrollCode::LineRight, 0, 2},
+        {ScrollCode::PageRight, 0, 3},     {ScrollCode::Right, 0, 5},
+        {ScrollCode::LineRight, 0, 5},     {ScrollCode::PageRight, 0, 5},
+        {ScrollCode::PageLeft, 0, 4},      {ScrollCode::Left, 0, 1},
+        {ScrollCode::PageLeft, 0, 1},      {ScrollCode::ThumbTrack, 4, 4},
+        {ScrollCode::ThumbPosition, 2, 2}, {ScrollCode::EndScroll, 5, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.code));
+        ASSERT_TRUE(form().scroll(kIdcSongScroll, c.code, c.reported));
+        EXPECT_EQ(form().scrollInfo(kIdcSongScroll).position, c.expected);
+        EXPECT_EQ(form().text(kIdcSong), "Song: " + std::to_string(c.expected));
+        EXPECT_EQ(view().currentSong(), c.expected);
+    }
+}
+
+TEST_F(ShellTest, OpeningATuneStartsAtItsDefaultSong)
+{
+    start(tuneFile("a.sid", 5, 1));
+    form().scroll(kIdcSongScroll, ScrollCode::Right);
+    open(tuneFile("b.sid", 6, 4));
+    EXPECT_EQ(view().currentSong(), 4);
+}
+
+TEST_F(ShellTest, ADroppedFileStartsAtItsDefaultSongAndKeepsTheTitle)
+{
+    start(tuneFile("a.sid", 9, 1));
+    form().scroll(kIdcSongScroll, ScrollCode::Right);
+    ASSERT_EQ(view().currentSong(), 9);
+    desktop.dropFiles({tuneFile("b.sid", 2, 2, "Dropped"), folder / "ignored.sid"});
+    EXPECT_EQ(view().currentSong(), 2);
+    EXPECT_EQ(form().text(kIdcTitle), "Dropped");
+    EXPECT_EQ(form().text(kIdcSong), "Song: 2");
+    // A drop does not go through the framework's open.
+    EXPECT_EQ(desktop.windowTitle(), "a.sid - Resonotew");
+    EXPECT_EQ(application->recentFiles().size(), 1u);
+}
+
+TEST_F(ShellTest, RecentFilesKeepFourNewestFirst)
+{
+    start();
+    for (const char* name : {"1.sid", "2.sid", "3.sid", "4.sid", "5.sid", "3.sid"})
+        open(tuneFile(name));
+    const std::vector<std::string> expected = {folder / "3.sid", folder / "5.sid",
+                                               folder / "4.sid", folder / "2.sid"};
+    EXPECT_EQ(application->recentFiles(), expected);
+    EXPECT_EQ(desktop.recentFiles(), expected);
+    EXPECT_EQ(store.readText("Recent File List", "File1", ""), folder / "3.sid");
+    EXPECT_EQ(store.readText("Recent File List", "File4", ""), folder / "2.sid");
+
+    // The list survives a restart and its entries open their files.
+    ScriptedDesktop second(store);
+    CResonotewApp restarted(second);
+    restarted.initInstance("");
+    EXPECT_EQ(second.recentFiles(), expected);
+    second.command(kIdFileMru1 + 2);
+    EXPECT_EQ(second.windowTitle(), "4.sid - Resonotew");
+}
+
+TEST_F(ShellTest, FileOpenUsesTheOpenDialog)
+{
+    start();
+    desktop.answerOpen(tuneFile("picked.sid", 1, 1, "Picked"));
+    desktop.command(kIdFileOpen);
+    EXPECT_EQ(form().text(kIdcTitle), "Picked");
+    desktop.answerOpen(std::nullopt);
+    desktop.command(kIdFileOpen);
+    EXPECT_EQ(form().text(kIdcTitle), "Picked");
+    EXPECT_EQ(desktop.eventsOf(ShownEvent::Kind::OpenDialog).size(), 2u);
+}
+
+TEST_F(ShellTest, StatusBarToggleAndExit)
+{
+    start();
+    desktop.command(kIdViewStatusBar);
+    EXPECT_FALSE(desktop.isStatusBarVisible());
+    desktop.command(kIdViewStatusBar);
+    EXPECT_TRUE(desktop.isStatusBarVisible());
+    desktop.command(kIdAppExit);
+    EXPECT_TRUE(desktop.quitRequested());
+}
+
+TEST_F(ShellTest, AboutBoxShowsNameAndVersion)
+{
+    start();
+    desktop.answerDialog(kIddAboutBox, [](ScriptedWindow& w) { w.click(kIdOk); });
+    desktop.command(kIdAppAbout);
+    ASSERT_EQ(desktop.eventsOf(ShownEvent::Kind::ModalDialog).size(), 1u);
+    EXPECT_EQ(desktop.eventsOf(ShownEvent::Kind::ModalDialog).front().number, 100);
+    EXPECT_EQ(aboutVersionLine().rfind("Resonotew Version ", 0), 0u);
+    EXPECT_FALSE(desktop.unansweredQuestion());
+}
+
+TEST(MenuTest, ItemsAcceleratorsAndPrompts)
+{
+    const std::vector<Menu>& menu = mainMenu();
+    ASSERT_EQ(menu.size(), 4u);
+    EXPECT_EQ(menu[0].title, "&File");
+    EXPECT_EQ(menu[1].title, "&View");
+    EXPECT_EQ(menu[2].title, "&Tools");
+    EXPECT_EQ(menu[3].title, "&Help");
+    EXPECT_EQ(commandPrompt(kIdFileOpen), "Open an existing document\nOpen");
+    EXPECT_EQ(commandPrompt(kIdFileMru1 + 3), "Open this document");
+    EXPECT_EQ(commandPrompt(kIdAppExit), "Quit the application; prompts to save documents\nExit");
+    EXPECT_EQ(commandPrompt(kIdViewStatusBar), "Show or hide the status bar\nToggle StatusBar");
+    EXPECT_EQ(commandPrompt(kIdToolsOptions), "");
+    EXPECT_EQ(commandPrompt(kIdToolsMidiOptions), "View or change the MIDI file output options.");
+    EXPECT_EQ(commandPrompt(kIdToolsTextOptions), "View or change the text file output options.");
+    EXPECT_EQ(commandPrompt(kIdToolsOtherOptions), "View or change additional options.");
+    EXPECT_EQ(commandPrompt(kIdAppAbout),
+              "Display program information, version number and copyright\nAbout");
+    std::vector<std::string> accelerators;
+    for (const Menu& m : menu)
+        for (const MenuItem& item : m.items)
+            if (!item.accelerator.empty())
+                accelerators.push_back(item.text + "=" + item.accelerator);
+    EXPECT_EQ(accelerators, (std::vector<std::string>{"&Open...\tCtrl+O=Ctrl+O",
+                                                      "&MIDI Options\tCtrl+M=Ctrl+M",
+                                                      "&Text Options\tCtrl+T=Ctrl+T"}));
+}
+
+class DatabaseTest : public ShellTest {
+protected:
+    // A database that lists `tune` with the given times.
+    std::string databaseFor(const std::string& tune, const std::string& times)
+    {
+        return writeFile(folder.path() / "Songlengths.txt",
+                         "[Database]\n; /some/tune.sid\n" + fingerprintOf(tune) + "=" + times + "\n")
+            .string();
+    }
+};
+
+TEST_F(DatabaseTest, TickingTheBoxWithAChosenDatabaseUsesTheSongLength)
+{
+    const std::string tune = tuneFile("long.sid", 2);
+    const std::string database = databaseFor(tune, "2:30 0:45");
+    start(tune);
+    desktop.answerOpen(database);
+    ASSERT_TRUE(form().click(kIdcUseDatabase));
+    const std::vector<ShownEvent> dialogs = desktop.eventsOf(ShownEvent::Kind::OpenDialog);
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].text, "Select Songlength.txt");
+    EXPECT_EQ(dialogs[0].defaultExtension, ".txt");
+    EXPECT_EQ(dialogs[0].filter, "(Text files) *.txt|*.txt|(All files) *.*|*.*||");
+    EXPECT_EQ(store.readText("Settings", "Songlength_Database", ""), database);
+    EXPECT_EQ(store.readInteger("Options", "Use_Songlength_Database", -1), 1);
+    EXPECT_TRUE(form().isChecked(kIdcUseDatabase));
+    EXPECT_EQ(form().text(kIdcSeconds), "Seconds: 151");
+    form().scroll(kIdcSongScroll, ScrollCode::LineRight);
+    EXPECT_EQ(form().text(kIdcSeconds), "Seconds: 46");
+
+    // Unticking goes back to the "Seconds" setting.
+    form().click(kIdcUseDatabase);
+    EXPECT_EQ(store.readInteger("Options", "Use_Songlength_Database", -1), 0);
+    EXPECT_EQ(form().text(kIdcSeconds), "Seconds: 180");
+    // Ticking again needs no dialog: the database is loaded.
+    form().click(kIdcUseDatabase);
+    EXPECT_EQ(desktop.eventsOf(ShownEvent::Kind::OpenDialog).size(), 1u);
+    EXPECT_EQ(form().text(kIdcSeconds), "Seconds: 46");
+}
+
+TEST_F(DatabaseTest, CancellingTheDatabaseDialogUnticksTheBox)
+{
+    start(tuneFile("t.sid"));
+    store.writes.clear();
+    desktop.answerOpen(std::nullopt);
+    form().click(kIdcUseDatabase);
+    EXPECT_FALSE(form().isChecked(kIdcUseDatabase));
+    EXPECT_FALSE(view().useSonglengthDatabase());
+    EXPECT_EQ(store.writes, std::vector<std::string>{"Use_Songlength_Database=0"});
+}
+
+TEST_F(DatabaseTest, ADatabaseWithoutEntriesIsReportedAndReset)
+{
+    start(tuneFile("t.sid"));
+    desktop.answerOpen(writeFile(folder.path() / "empty.txt", std::string("[Database]\n; x\n")).string());
+    form().click(kIdcUseDatabase);
+    EXPECT_EQ(desktop.messages(),
+              std::vector<std::string>{"File doesn't appear to be a songlength database!"});
+    EXPECT_EQ(store.readText("Settings", "Songlength_Database", ""), "None");
+    EXPECT_EQ(store.readInteger("Options", "Use_Songlength_Database", -1), 0);
+    EXPECT_FALSE(form().isChecked(kIdcUseDatabase));
+}
+
+TEST_F(DatabaseTest, StartUpLoadsTheDatabaseAndResetsAFailure)
+{
+    const std::string tune = tuneFile("t.sid");
+    store.writeText("Settings", "Songlength_Database", databaseFor(tune, "1:00"));
+    store.writeInteger("Options", "Use_Songlength_Database", 1);
+    start(tune);
+    EXPECT_TRUE(application->songlengthDatabaseReady());
+    EXPECT_TRUE(form().isChecked(kIdcUseDatabase));
+    EXPECT_EQ(form().text(kIdcSeconds), "Seconds: 61");
+
+    RecordingSettingsStore other;
+    other.writeText("Settings", "Songlength_Database", folder / "missing.txt");
+    other.writeInteger("Options", "Use_Songlength_Database", 1);
+    ScriptedDesktop second(other);
+    CResonotewApp restarted(second);
+    restarted.initInstance(tune);
+    EXPECT_EQ(second.messages(), std::vector<std::string>{"Failed to open Songlengths.txt!"});
+    EXPECT_EQ(other.readText("Settings", "Songlength_Database", ""), "None");
+    EXPECT_FALSE(restarted.songlengthDatabaseReady());
+    EXPECT_FALSE(second.form().isChecked(kIdcUseDatabase));
+}
+
+TEST_F(DatabaseTest, AMissingSongIsReportedOnceAndTheSettingIsUsed)
+{
+    const std::string tune = tuneFile("t.sid", 3);
+    store.writeText("Settings", "Songlength_Database", databaseFor(tune, "1:00"));
+    store.writeInteger("Options", "Use_Songlength_Database", 1);
+    start(tune);
+    EXPECT_TRUE(desktop.messages().empty());
+    form().scroll(kIdcSongScroll, ScrollCode::LineRight);
+    const std::string tooHigh = "Requested song number too high! Wrong songlengths file version?";
+    EXPECT_EQ(desktop.messages(), std::vector<std::string>{tooHigh});
+    EXPECT_EQ(desktop.eventsOf(ShownEvent::Kind::Message).back().icon, MessageIcon::Warning);
+    EXPECT_EQ(form().text(kIdcSeconds), "Seconds: 180");
+    // Redraws of the same song do not raise the box again.
+    view().redraw();
+    view().redraw();
+    EXPECT_EQ(desktop.messages().size(), 1u);
+    // Dragging the thumb over songs does not interrupt the drag.
+    form().scroll(kIdcSongScroll, ScrollCode::ThumbTrack, 3);
+    EXPECT_EQ(desktop.messages().size(), 1u);
+    form().scroll(kIdcSongScroll, ScrollCode::ThumbPosition, 3);
+    EXPECT_EQ(desktop.messages().size(), 2u);
+}
+
+TEST_F(DatabaseTest, ATuneNotInTheDatabaseIsReported)
+{
+    const std::string known = tuneFile("known.sid");
+    store.writeText("Settings", "Songlength_Database", databaseFor(known, "1:00"));
+    store.writeInteger("Options", "Use_Songlength_Database", 1);
+    start(tuneFile("other.sid", 2));  // another song count, another fingerprint
+    EXPECT_EQ(desktop.messages(), std::vector<std::string>{"No database entry for this sidtune!"});
+    EXPECT_EQ(form().text(kIdcSeconds), "Seconds: 180");
+}
+
+}  // namespace
+}  // namespace app_test
