@@ -1,0 +1,91 @@
+// The engine over real tunes of the shared collection (skipped when it is
+// not there), and over random bytes run as code.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "c64/emu_engine.h"
+#include "engine_test_support.h"
+
+namespace {
+
+using namespace engine_test;
+
+std::vector<std::filesystem::path> realTunes()
+{
+    std::vector<std::filesystem::path> paths;
+    const std::filesystem::path folder(RESONOTE_SHARED_TUNES_DIR);
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error))
+        return paths;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
+        if (!entry.is_regular_file())
+            continue;
+        std::string extension = entry.path().extension().string();
+        std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
+        std::ifstream in(entry.path(), std::ios::binary);
+        char magic[4] = {};
+        in.read(magic, 4);
+        if ((in && std::string(magic, 4) == "PSID") || extension == ".mus")
+            paths.push_back(entry.path());
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+TEST(EngineRealTunes, everyDefaultSongStartsAndPlaysWithinTheBounds)
+{
+    const std::vector<std::filesystem::path> paths = realTunes();
+    if (paths.empty())
+        GTEST_SKIP() << "no shared tunes at " << RESONOTE_SHARED_TUNES_DIR;
+    EmuEngine engine(0);
+    int started = 0;
+    for (const auto& path : paths) {
+        Tune tune(path.string());
+        if (!tune.ok())
+            continue;  // formats this program does not read (2SID/3SID, v3+ headers)
+        SCOPED_TRACE(path.string());
+        ASSERT_TRUE(engine.startSong(tune, 0)) << tune.statusText();
+        ++started;
+        EXPECT_FALSE(engine.initResult().hitLimit());
+        EXPECT_GE(engine.callsPerSecond(), 1);
+        // Three seconds of play calls.
+        const int calls = 3 * engine.callsPerSecond();
+        for (int call = 0; call < calls; ++call)
+            ASSERT_FALSE(playFrame(engine, tune).hitLimit()) << "call " << call;
+    }
+    EXPECT_GT(started, 400);
+}
+
+TEST(EngineBadInput, randomBytesRunAsCodeAlwaysEnd)
+{
+    // Whatever the code, every call ends within its bound and stays inside
+    // the emulated memory (the sanitizer build checks the second part).
+    std::mt19937 random(2026);
+    EmuEngine engine(3);
+    engine.setInstructionLimits(20000, 20000);
+    for (int round = 0; round < 150; ++round) {
+        PsidSpec spec;
+        spec.load = static_cast<std::uint16_t>(random());
+        spec.init = static_cast<std::uint16_t>(spec.load + random() % 64);
+        spec.play = (round % 5 == 0) ? 0 : static_cast<std::uint16_t>(random());
+        spec.speedBits = random();
+        spec.flags = static_cast<std::uint8_t>(random());
+        spec.data.resize(1 + random() % 3000);
+        for (auto& byte : spec.data)
+            byte = static_cast<std::uint8_t>(random());
+        auto tune = loadTune(spec, "random");
+        ASSERT_TRUE(tune->ok()) << tune->statusText();
+        ASSERT_TRUE(engine.startSong(*tune, 1));
+        EXPECT_LE(engine.initResult().instructions, 20000u);
+        for (int frame = 0; frame < 5; ++frame)
+            EXPECT_LE(playFrame(engine, *tune).instructions, 20000u);
+    }
+}
+
+}  // namespace
