@@ -6,14 +6,25 @@
 // read-modify-write, and SID register stores through abs,Y. One call runs
 // about 1600 instructions, a busy but realistic play call.
 //
-//   bench_cpu --benchmark_repetitions=9   (medians are reported)
+// The real-tune benchmarks run the play calls of the project's example tunes
+// and of every PSID tune in the shared collection (when present), a hundred
+// frames of each song in turn, as a conversion's first pass makes them.
+//
+//   bench_cpu                 (each benchmark reports the median of 5 runs)
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "c64/c64_memory.h"
 #include "c64/cpu6510.h"
+#include "c64/emu_engine.h"
+#include "tune/tune.h"
 
 namespace {
 
@@ -118,5 +129,100 @@ void BM_RunawayRoutineToLimit(benchmark::State& state)
     state.counters["instructions/s"] = benchmark::Counter(static_cast<double>(instructions), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RunawayRoutineToLimit)->Repetitions(5)->DisplayAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+
+// One started song and how to call its play routine.
+struct StartedSong {
+    std::unique_ptr<Tune> tune;
+    std::unique_ptr<EmuEngine> engine;
+    std::uint16_t playAddress = 0;
+    std::uint8_t playPort = 0;
+
+    // The frame step's choice: the play address, or the interrupt handler
+    // the init routine installed (through $0314 with the KERNAL banked in,
+    // else through $FFFE).
+    void selectEntry()
+    {
+        if (tune->info().playAddress != 0) {
+            playAddress = tune->info().playAddress;
+            playPort = engine->playPort();
+            return;
+        }
+        const std::uint8_t* ram = engine->ram();
+        playPort = ram[1];
+        const unsigned vector = (playPort & 0x02) ? 0x0314 : 0xFFFE;
+        playAddress = static_cast<std::uint16_t>(ram[vector] | (ram[vector + 1] << 8));
+    }
+};
+
+std::vector<StartedSong> startSongs(const std::vector<std::filesystem::path>& files)
+{
+    std::vector<StartedSong> songs;
+    for (const auto& file : files) {
+        StartedSong song;
+        song.tune = std::make_unique<Tune>();
+        if (!song.tune->open(file.string()))
+            continue;
+        song.engine = std::make_unique<EmuEngine>(std::uint8_t{0x5A});
+        if (!song.engine->ready() || !song.engine->startSong(*song.tune, 0))
+            continue;
+        song.selectEntry();
+        songs.push_back(std::move(song));
+    }
+    return songs;
+}
+
+std::vector<std::filesystem::path> sidFilesIn(const std::filesystem::path& folder)
+{
+    std::vector<std::filesystem::path> files;
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error))
+        return files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
+        if (entry.is_regular_file() && entry.path().extension() == ".sid")
+            files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+void runPlayCalls(benchmark::State& state, std::vector<StartedSong>& songs)
+{
+    if (songs.empty()) {
+        state.SkipWithError("no tunes found");
+        return;
+    }
+    constexpr int kFramesPerSong = 100;
+    std::uint64_t instructions = 0;
+    std::uint64_t calls = 0;
+    for (auto _ : state) {
+        for (StartedSong& song : songs) {
+            for (int frame = 0; frame < kFramesPerSong; ++frame) {
+                if (song.tune->info().playAddress == 0)
+                    song.selectEntry();
+                const RoutineResult result = song.engine->runRoutine(song.playAddress, song.playPort, 0, 0, 0);
+                instructions += result.instructions;
+                benchmark::DoNotOptimize(result);
+            }
+            calls += kFramesPerSong;
+        }
+    }
+    state.counters["instructions/s"] = benchmark::Counter(static_cast<double>(instructions), benchmark::Counter::kIsRate);
+    state.counters["instructions/call"] = benchmark::Counter(static_cast<double>(instructions) / static_cast<double>(calls));
+    state.counters["songs"] = benchmark::Counter(static_cast<double>(songs.size()));
+}
+
+void BM_ExampleTunePlayCalls(benchmark::State& state)
+{
+    static std::vector<StartedSong> songs = startSongs(sidFilesIn(RESONOTE_EXAMPLES_DIR));
+    runPlayCalls(state, songs);
+}
+BENCHMARK(BM_ExampleTunePlayCalls)->Repetitions(5)->DisplayAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+
+void BM_SharedTunePlayCalls(benchmark::State& state)
+{
+    static std::vector<StartedSong> songs = startSongs(sidFilesIn(RESONOTE_SHARED_TUNES_DIR));
+    runPlayCalls(state, songs);
+}
+BENCHMARK(BM_SharedTunePlayCalls)->Repetitions(5)->DisplayAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -54,21 +54,32 @@ std::uint8_t C64Memory::portValueFor(std::uint16_t address)
 
 void C64Memory::updateBanking()
 {
+    // Every routine call sets the port again, usually to the same value.
     const std::uint8_t port = ram_[1];
+    if (port == bankedPort_)
+        return;
+    bankedPort_ = port;
+
     basicVisible_ = (port & 3) == 3;
     ioVisible_ = (port & 7) > 4;
     kernalVisible_ = (port & 2) != 0;
 
-    for (unsigned page = 0; page < 16; ++page)
+    for (unsigned page = 0; page < 16; ++page) {
         readMap_[page] = ram_;
+        romMap_[page] = false;
+    }
     readMap_[0xA] = readMap_[0xB] = basicVisible_ ? io_ : ram_;
     readMap_[0xE] = readMap_[0xF] = kernalVisible_ ? io_ : ram_;
     readMap_[0xD] = ioVisible_ ? nullptr : ram_;
+    romMap_[0xA] = romMap_[0xB] = basicVisible_;
+    romMap_[0xD] = ioVisible_;
+    romMap_[0xE] = romMap_[0xF] = kernalVisible_;
 
-    writeTrap_.fill(false);
-    writeTrap_[0x00] = true;
-    for (unsigned page = 0xD0; page <= 0xDF; ++page)
-        writeTrap_[page] = ioVisible_;
+    writeMap_[0x00] = WriteTarget::Other;
+    for (unsigned page = 0xD0; page <= 0xDF; ++page) {
+        const bool sid = page >= 0xD4 && page <= 0xD7;
+        writeMap_[page] = !ioVisible_ ? WriteTarget::Ram : sid ? WriteTarget::Sid : WriteTarget::Other;
+    }
 }
 
 std::uint8_t C64Memory::readIoArea(std::uint16_t address)
@@ -92,14 +103,7 @@ void C64Memory::writeTrapped(std::uint16_t address, std::uint8_t value)
 {
     if (address >= 0xD000 && address <= 0xDFFF && ioVisible_) {
         if (isSid(address)) {
-            lastSidWrite_ = value;
-            const unsigned reg = address & 0x1F;
-            if (reg >= kFirstSampleRegister) {
-                io_[address] = value;
-            } else {
-                io_[0xD400 + reg] = value;
-                writeFlags_.record(reg, value);
-            }
+            writeSid(address, value);
             return;
         }
         io_[address] = value;

@@ -61,24 +61,23 @@ public:
 
     void writeByte(std::uint16_t address, std::uint8_t value)
     {
-        if (writeTrap_[address >> 8]) [[unlikely]] {
+        switch (writeMap_[address >> 8]) {
+        case WriteTarget::Ram:
+            ram_[address] = value;
+            return;
+        case WriteTarget::Sid:
+            // The most frequent I/O access of a play routine, kept inline.
+            writeSid(address, value);
+            return;
+        case WriteTarget::Other:
             writeTrapped(address, value);
             return;
         }
-        ram_[address] = value;
     }
 
     // True when the address lies in a ROM or I/O area that the banking maps
     // in: a JSR or JMP there is taken as a return.
-    bool romMapped(std::uint16_t address) const
-    {
-        switch (address >> 12) {
-        case 0xA: case 0xB: return basicVisible_;
-        case 0xD: return ioVisible_;
-        case 0xE: case 0xF: return kernalVisible_;
-        default: return false;
-        }
-    }
+    bool romMapped(std::uint16_t address) const { return romMap_[address >> 12]; }
 
     // The processor-port value for calling a routine at the address: RAM at
     // the routine itself and as much else mapped in as that allows.
@@ -109,8 +108,28 @@ public:
     void setRandomState(std::uint32_t state) { randomState_ = state; }
 
 private:
+    enum class WriteTarget : std::uint8_t {
+        Ram,    // a plain RAM store
+        Sid,    // $D400-$D7FF with I/O mapped in
+        Other,  // the processor port's page 0 and the rest of the I/O area
+    };
+
     std::uint8_t readIoArea(std::uint16_t address);
     void writeTrapped(std::uint16_t address, std::uint8_t value);
+
+    // Registers 0-28 fold onto the first block and record their write
+    // flags; the sample registers 29-31 keep every mirror apart.
+    void writeSid(std::uint16_t address, std::uint8_t value)
+    {
+        lastSidWrite_ = value;
+        const unsigned reg = address & 0x1F;
+        if (reg < SidWriteFlags::kRegisterCount) [[likely]] {
+            io_[0xD400 + reg] = value;
+            writeFlags_.record(reg, value);
+        } else {
+            io_[address] = value;
+        }
+    }
 
     // Two separate blocks, so that a sanitizer build would catch any access
     // that ran off one image into the other.
@@ -122,9 +141,14 @@ private:
     // Image that answers reads in each 4 KiB page; null for $D000-$DFFF while
     // the I/O area is mapped in (its reads need decoding).
     std::array<const std::uint8_t*, 16> readMap_{};
-    // 256-byte pages whose writes need more than a RAM store: page 0 (for
-    // the processor port at address 1) and $D0-$DF while I/O is mapped in.
-    std::array<bool, 256> writeTrap_{};
+    // What a write does in each 256-byte page. Page 0 always goes the slow
+    // way, for the processor port at address 1 (zero-page instructions
+    // store there directly and never come here).
+    std::array<WriteTarget, 256> writeMap_{};
+    // The 4 KiB pages in which a JSR or JMP finds a mapped ROM or I/O area.
+    std::array<bool, 16> romMap_{};
+    // The port value the maps were built for; 0x100 forces a rebuild.
+    unsigned bankedPort_ = 0x100;
 
     bool basicVisible_ = false;
     bool ioVisible_ = false;

@@ -538,14 +538,13 @@ RoutineResult Cpu6510::runRoutine(std::uint16_t address, std::uint8_t port, std:
     Core core{ram, memory_, address, 0x01FF, a, x, y, 0, 1, 0, 0, 0, true};
 
     RoutineResult result;
-    const std::uint32_t limit = instructionLimit_;
-    std::uint32_t executed = 0;
+    std::uint32_t remaining = instructionLimit_;
     for (;;) {
-        if (executed == limit) [[unlikely]] {
+        if (remaining == 0) [[unlikely]] {
             result.end = RoutineEnd::InstructionLimit;
             break;
         }
-        ++executed;
+        --remaining;
         // pc is at most $FFFF here: the checks below end the routine first.
         const std::uint8_t opcode = ram[core.pc++];
         switch (opcode) {
@@ -572,7 +571,7 @@ RoutineResult Cpu6510::runRoutine(std::uint16_t address, std::uint8_t port, std:
             break;
         }
     }
-    result.instructions = executed;
+    result.instructions = instructionLimit_ - remaining;
 
     a_ = core.a;
     x_ = core.x;
