@@ -240,6 +240,7 @@ int runConvert(const ConvertOptions& options) {
     // Load every tune once to learn its songs and names; each conversion
     // loads its own copy again, so the threads share nothing.
     int status = exitSuccess;
+    std::size_t requested = 0;
     std::vector<Job> jobs;
     std::set<std::string> outputs;
     Console console(!options.quiet && isatty(STDERR_FILENO));
@@ -256,6 +257,9 @@ int runConvert(const ConvertOptions& options) {
             for (int song = 1; song <= info.songCount; ++song) songs.push_back(song);
         else
             songs.push_back(effectiveSong(info, options.song));
+        requested += songs.size();
+        if (!options.output.empty() && !outputIsFolder && requested > 1)
+            throw CLI::ValidationError("--output", "a file name takes one tune and one song; give an existing folder");
         for (const int song : songs) {
             Job job{file, song, {}, settings};
             const std::string name = outputFileName(info, song, options.text);
@@ -273,8 +277,6 @@ int runConvert(const ConvertOptions& options) {
             jobs.push_back(std::move(job));
         }
     }
-    if (!options.output.empty() && !outputIsFolder && jobs.size() > 1)
-        throw CLI::ValidationError("--output", "a file name takes one tune and one song; give an existing folder");
 
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t threads =
