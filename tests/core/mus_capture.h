@@ -1,0 +1,103 @@
+// Playing a tune in the emulation and keeping what reaches the SID, frame by
+// frame, the way the conversion's first pass calls the tune: one call of the
+// play routine (or of the interrupt handler the init installed) per frame.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "c64/emu_engine.h"
+#include "tune/tune.h"
+
+struct SidCaptureFrame {
+    std::array<std::uint8_t, 25> registers{};
+    std::array<bool, 3> gateSet{};    // a control value with the gate set was written
+    std::array<bool, 3> gateClear{};  // ... with the gate clear
+    std::uint32_t instructions = 0;
+    bool returned = false;            // the call ended by its own return
+    std::uint16_t timerA = 0;         // CIA 1 timer A latch after the call
+
+    int frequency(int voice) const {
+        return registers[static_cast<std::size_t>(7 * voice)] | registers[static_cast<std::size_t>(7 * voice + 1)] << 8;
+    }
+    int control(int voice) const { return registers[static_cast<std::size_t>(7 * voice + 4)]; }
+    bool gate(int voice) const { return (control(voice) & 1) != 0; }
+};
+
+struct SidCapture {
+    bool started = false;
+    std::vector<SidCaptureFrame> frames;
+    std::vector<std::uint8_t> ramAfterStart;  // RAM as the init routine left it
+    std::vector<std::uint8_t> ramAtEnd;
+    std::vector<std::uint8_t> ioAtEnd;
+
+    // Frames in which a note starts on the voice, as the note tracker sees
+    // it: gate set now, and clear before or cleared during the call.
+    std::vector<long> onsets(int voice) const {
+        std::vector<long> result;
+        bool previous = false;
+        for (std::size_t f = 0; f < frames.size(); ++f) {
+            const bool gate = frames[f].gate(voice);
+            if (gate && (!previous || frames[f].gateClear[static_cast<std::size_t>(voice)])) {
+                result.push_back(static_cast<long>(f));
+            }
+            previous = gate;
+        }
+        return result;
+    }
+};
+
+inline SidCapture captureSid(Tune& tune, long frameCount, int clockStandard = 2) {
+    SidCapture capture;
+    EmuEngine engine(0);
+    EngineConfig config = engine.readConfig();
+    config.clockStandard = clockStandard;
+    engine.applyConfig(config);
+    if (!engine.startSong(tune, 1)) {
+        return capture;
+    }
+    capture.started = true;
+    capture.ramAfterStart.assign(engine.ram(), engine.ram() + 0x10000);
+    const std::uint16_t play = tune.info().playAddress;
+    for (long f = 0; f < frameCount; ++f) {
+        std::uint16_t entry = play;
+        std::uint8_t port = engine.playPort();
+        if (play == 0) {
+            port = engine.ram()[1];
+            const std::uint16_t vector = (port & 0x02) != 0 ? 0x0314 : 0xFFFE;
+            entry = static_cast<std::uint16_t>(engine.ram()[vector] | engine.ram()[vector + 1] << 8);
+        }
+        const RoutineResult result = engine.runRoutine(entry, port, 0, 0, 0);
+        SidCaptureFrame frame;
+        std::copy_n(engine.ioImage() + 0xD400, 25, frame.registers.begin());
+        for (int v = 0; v < 3; ++v) {
+            frame.gateSet[static_cast<std::size_t>(v)] = engine.writeFlags().gateSetWritten(v) != 0;
+            frame.gateClear[static_cast<std::size_t>(v)] = engine.writeFlags().gateClearWritten(v) != 0;
+        }
+        frame.instructions = result.instructions;
+        frame.returned = result.end == RoutineEnd::Returned;
+        frame.timerA = static_cast<std::uint16_t>(engine.ioImage()[0xDC04] | engine.ioImage()[0xDC05] << 8);
+        capture.frames.push_back(frame);
+        if (tune.info().songSpeed == EmuEngine::kCiaSpeed) {
+            engine.retimeCia();
+        }
+    }
+    capture.ramAtEnd.assign(engine.ram(), engine.ram() + 0x10000);
+    capture.ioAtEnd.assign(engine.ioImage(), engine.ioImage() + 0x10000);
+    return capture;
+}
+
+inline std::vector<std::uint8_t> readBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
