@@ -9,6 +9,11 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QUrl>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QApplication>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -213,6 +218,30 @@ TEST(QtDesktopTest, ScrollBarStepsTheSong)
     EXPECT_EQ(application.view().currentSong(), 3);
     EXPECT_EQ(qobject_cast<QLabel*>(desktop.formControl(kIdcSong))->text(), "Song: 3");
     desktop.mainWindow()->close();
+}
+
+TEST(QtDesktopTest, ADroppedFileIsOpened)
+{
+    TemporaryFolder folder;
+    const std::string tune =
+        writeFile(folder.path() / "dropped.sid", psidTune(2, 2, "Dropped tune", "A", "R")).string();
+    MemorySettingsStore store;
+    QtDesktop desktop(store);
+    CResonotewApp application(desktop);
+    application.initInstance("");
+    QMainWindow* window = desktop.mainWindow();
+    window->show();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(tune))});
+    const QPoint inside = window->rect().center();
+    QDragEnterEvent enter(inside, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(inside), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &drop);
+    EXPECT_EQ(qobject_cast<QLabel*>(desktop.formControl(kIdcTitle))->text(), "Dropped tune");
+    EXPECT_EQ(application.view().currentSong(), 2);
+    window->close();
 }
 
 TEST(QtDesktopTest, FilterTextsBecomeQtNameFilters)

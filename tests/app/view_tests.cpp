@@ -97,6 +97,21 @@ TEST_F(ShellTest, ANonTuneAfterATuneShowsTheEmptyForm)
     EXPECT_EQ(application->recentFiles().front(), junk);
 }
 
+TEST_F(ShellTest, AMusTuneAfterAPsidKeepsTheTexts)
+{
+    const std::string mus =
+        std::string(RESONOTE_SHARED_TUNES_DIR) + "/vice_testprogs/vsid/tunes/Star_Wars.mus";
+    if (!std::filesystem::exists(mus))
+        GTEST_SKIP() << "shared tunes not found: " << mus;
+    start(tuneFile("psid.sid", 1, 1, "Psid title", "Psid author", "Psid released"));
+    open(mus);
+    EXPECT_TRUE(desktop.messages().empty());
+    EXPECT_EQ(form().text(kIdcTitle), "Psid title");
+    EXPECT_EQ(form().text(kIdcAuthor), "Psid author");
+    EXPECT_EQ(form().text(kIdcCopyright), "Psid released");
+    EXPECT_TRUE(form().isEnabled(kIdcCreateMidi));
+}
+
 TEST_F(ShellTest, ScrollCodesMoveTheSong)
 {
     start(tuneFile("five.sid", 5, 3));
