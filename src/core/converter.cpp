@@ -14,9 +14,6 @@ namespace BackEnd {
 
 namespace {
 
-// The run's do-nothing sink when the caller gives none.
-ProgressSink silentSink;
-
 constexpr std::uint16_t kIrqVector = 0x0314;    // KERNAL's interrupt vector in RAM
 constexpr std::uint16_t kHardwareIrq = 0xFFFE;  // the processor's vector
 
@@ -96,7 +93,8 @@ void Converter::run(const std::string& outputPath, bool overwrite, ProgressSink*
     if (!writer_->openFile(outputPath, title))
         throw Error(Error::kCannotCreateFile, "Could not create file: " + outputPath);
 
-    ProgressSink& progress = sink ? *sink : silentSink;
+    ProgressSink noProgress;  // the base class does nothing
+    ProgressSink& progress = sink ? *sink : noProgress;
     progress.setTotal(2 * seconds);
 
     tracker_.reset();
