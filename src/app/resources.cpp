@@ -58,13 +58,12 @@ DialogTemplate makeAbout()
     DialogTemplate d;
     d.id = kIddAboutBox;
     d.caption = "About Resonotew";
-    d.width = 360;
-    d.height = 112;
+    d.width = 340;
+    d.height = 80;
     d.controls = {
         control(kIdStatic, K::Icon, "", 16, 16, 48, 48),
-        label(aboutVersionLine(), 84, 18, 260),
-        label("Commodore 64 music to MIDI and text", 84, 42, 260),
-        control(kIdOk, K::DefaultButton, "OK", 256, 72, 88, 28),
+        label(aboutVersionLine(), 80, 16, 160, 48),
+        control(kIdOk, K::DefaultButton, "OK", 240, 26, 88, 28),
     };
     return d;
 }
