@@ -32,7 +32,8 @@ struct SidCaptureFrame {
 struct SidCapture {
     bool started = false;
     std::vector<SidCaptureFrame> frames;
-    std::vector<std::uint8_t> ramAfterStart;  // RAM as the init routine left it
+    std::vector<std::uint8_t> ramAfterStart;  // RAM and I/O as the init routine left them
+    std::vector<std::uint8_t> ioAfterStart;
     std::vector<std::uint8_t> ramAtEnd;
     std::vector<std::uint8_t> ioAtEnd;
 
@@ -63,6 +64,7 @@ inline SidCapture captureSid(Tune& tune, long frameCount, int clockStandard = 2)
     }
     capture.started = true;
     capture.ramAfterStart.assign(engine.ram(), engine.ram() + 0x10000);
+    capture.ioAfterStart.assign(engine.ioImage(), engine.ioImage() + 0x10000);
     const std::uint16_t play = tune.info().playAddress;
     for (long f = 0; f < frameCount; ++f) {
         std::uint16_t entry = play;
