@@ -329,6 +329,24 @@ TEST_F(DatabaseTest, StartUpLoadsTheDatabaseAndResetsAFailure)
     EXPECT_FALSE(second.form().isChecked(kIdcUseDatabase));
 }
 
+TEST_F(DatabaseTest, LowerCaseNoneIsAPath)
+{
+    store.writeText("Settings", "Songlength_Database", "none");
+    start();
+    EXPECT_EQ(desktop.messages(), std::vector<std::string>{"Failed to open Songlengths.txt!"});
+    EXPECT_EQ(store.readText("Settings", "Songlength_Database", ""), "None");
+}
+
+TEST_F(DatabaseTest, AZeroLengthCountsAsOneSecond)
+{
+    const std::string tune = tuneFile("t.sid");
+    store.writeText("Settings", "Songlength_Database", databaseFor(tune, "0:00"));
+    store.writeInteger("Options", "Use_Songlength_Database", 1);
+    start(tune);
+    EXPECT_EQ(form().text(kIdcSeconds), "Seconds: 2");
+    EXPECT_EQ(view().secondsToRun(), 2);
+}
+
 TEST_F(DatabaseTest, AMissingSongIsReportedOnceAndTheSettingIsUsed)
 {
     const std::string tune = tuneFile("t.sid", 3);
