@@ -4,7 +4,8 @@
 //
 // Input, in order: the C64 data (no file header, no load address), the init
 // and play addresses and the song count (two bytes each, low byte first), one
-// speed byte per song (0 = vertical blank, 60 = CIA timer), and a single byte
+// speed byte per song (0 = vertical blank, 60 = CIA timer; songs above 32
+// repeat the speed of song 32), and a single byte
 // 2 only for NTSC tunes, so that PAL and NTSC releases of a tune differ.
 #include <algorithm>
 
@@ -25,8 +26,14 @@ void Tune::computeFingerprint(Md5& md5) const {
     appendWord(info_.initAddress);
     appendWord(info_.playAddress);
     appendWord(info_.songCount);
+    // The speed word has one bit per song for songs 1 to 32; the song-length
+    // databases give every later song the speed of song 32. (Playback keeps
+    // the loader's own table.) Checked against the HVSC database, where
+    // tunes of more than 32 songs with mixed speed bits only match this way.
     const int songs = std::min<int>(info_.songCount, maxSongs);
-    md5.append(speedTable_, static_cast<std::size_t>(songs));
+    for (int i = 0; i < songs; ++i) {
+        md5.append(&speedTable_[std::min(i, 31)], 1);
+    }
     if (info_.clock == 2) {
         const std::uint8_t ntsc = 2;
         md5.append(&ntsc, 1);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <new>
@@ -46,15 +47,19 @@ bool SonglengthDatabase::load(const std::string& path) {
     forget();
     path_ = path;
 
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // A directory opens as a stream here but is no file to read.
+    std::error_code error;
+    std::ifstream in;
+    if (!std::filesystem::is_directory(path, error)) {
+        in.open(path, std::ios::binary);
+    }
+    if (!in.is_open() || !in) {
         message_ = kCannotOpen;
         return false;
     }
     in.seekg(0, std::ios::end);
     const std::streamoff size = in.tellg();
     in.seekg(0, std::ios::beg);
-    // A directory opens but has no size; it cannot be read either.
     if (size < 0 || !in) {
         message_ = kCannotRead;
         return false;

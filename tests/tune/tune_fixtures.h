@@ -110,8 +110,17 @@ public:
     ScratchFolder() {
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = "resonote-";
-        name += test != nullptr ? std::string(test->test_suite_name()) + "-" + test->name() : "test";
-        name += "-" + std::to_string(::getpid());
+        if (test != nullptr) {
+            name += test->test_suite_name();
+            name += '-';
+            name += test->name();
+        }
+        // Unique per process and per folder, so folders may nest or overlap.
+        static int folderCount = 0;
+        name += '-';
+        name += std::to_string(::getpid());
+        name += '-';
+        name += std::to_string(++folderCount);
         for (char& c : name) {
             if (c == '/') {
                 c = '_';
