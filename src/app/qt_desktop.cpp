@@ -1,5 +1,7 @@
 #include "app/qt_desktop.h"
 
+#include <array>
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -21,10 +23,12 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "app/lock_keys.h"
 #include "app/program_icon.h"
 #include "app/resources.h"
 
@@ -335,16 +339,39 @@ public:
             if (message.isEmpty() && busy_ == 0)
                 message_->setText(toQt(text::kReady));
         });
-        // Qt does not tell whether a lock key is on, so the panes stay
-        // greyed out instead of pretending to know.
-        for (const char* lock : {"CAP", "NUM", "SCRL"}) {
-            auto* pane = new QLabel(lock, this);
+        for (std::size_t i = 0; i < lockPanes_.size(); ++i) {
+            auto* pane = new QLabel(kLockNames[i], this);
             pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
             pane->setAlignment(Qt::AlignCenter);
             pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance("SCRL") + 12);
-            pane->setEnabled(false);
-            pane->setToolTip("The lock-key state is not reported on this platform");
             statusBar()->addPermanentWidget(pane);
+            lockPanes_[i] = pane;
+        }
+        updateLockPanes();
+        // The window system sends no event when a lock key changes while
+        // another window has the focus; a light poll keeps the panes right.
+        auto* poll = new QTimer(this);
+        connect(poll, &QTimer::timeout, this, [this] { updateLockPanes(); });
+        poll->start(250);
+    }
+
+    // Like the Windows status bar: a pane shows its name while the key is
+    // on. Where the platform does not tell, the names stay greyed out.
+    void updateLockPanes()
+    {
+        const LockKeyState state = readLockKeys();
+        const bool on[] = {state.capsLock, state.numLock, state.scrollLock};
+        for (std::size_t i = 0; i < lockPanes_.size(); ++i) {
+            QLabel* pane = lockPanes_[i];
+            if (state.known) {
+                pane->setEnabled(true);
+                pane->setText(on[i] ? kLockNames[i] : "");
+                pane->setToolTip({});
+            } else {
+                pane->setEnabled(false);
+                pane->setText(kLockNames[i]);
+                pane->setToolTip("The lock-key state is not reported on this platform");
+            }
         }
     }
 
@@ -467,6 +494,8 @@ private:
     QAction* statusBarAction_ = nullptr;
     QLabel* message_ = nullptr;
     QProgressBar* progress_ = nullptr;
+    static constexpr const char* kLockNames[3] = {"CAP", "NUM", "SCRL"};
+    std::array<QLabel*, 3> lockPanes_{};
     std::vector<std::string> recentFiles_;
 
     friend class QtDesktop;
