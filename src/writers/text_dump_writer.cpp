@@ -33,6 +33,7 @@ void appendHex(std::string& out, std::uint32_t value, int width, char fill) {
 
 TextDumpWriter::TextDumpWriter(const ConversionSettings& settings) : settings_(settings) {
     line_.reserve(128);
+    pending_.reserve(kFlushSize + 128);
 }
 
 std::string TextDumpWriter::headerText(const std::string& title, bool hundredths) {
@@ -72,6 +73,7 @@ bool TextDumpWriter::openFile(const std::string& path, const std::string& title)
 }
 
 bool TextDumpWriter::finish() {
+    writePending();
     closeStream();
     return true;
 }
@@ -121,12 +123,20 @@ void TextDumpWriter::endFrame() {
 
 void TextDumpWriter::endLine() {
     line_ += '\n';
-    if (hasOutput()) {
-        output().write(line_.data(), static_cast<std::streamsize>(line_.size()));
+    pending_ += line_;
+    line_.clear();
+    if (pending_.size() >= kFlushSize) writePending();
+}
+
+void TextDumpWriter::writePending() {
+    if (hasOutput() && !pending_.empty()) {
+        output().write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
         output().flush();
     }
-    line_.clear();
+    pending_.clear();
 }
+
+TextDumpWriter::~TextDumpWriter() { writePending(); }
 
 void TextDumpWriter::gateOn(const VoiceState& state, int voice) {
     // Every note start grants its voice the re-trigger budget afresh; a

@@ -16,6 +16,8 @@
 class TextDumpWriter final : public OutputWriter {
 public:
     explicit TextDumpWriter(const ConversionSettings& settings);
+    // Writes the lines still held (a run that ended by an exception).
+    ~TextDumpWriter() override;
 
     bool openFile(const std::string& path, const std::string& title) override;
     bool finish() override;
@@ -42,6 +44,13 @@ private:
     void writeNoteField(std::uint32_t frequency, int voice);
     void writeDataFields(const VoiceState& state);
     void endLine();
+    void writePending();
+
+    // Frame lines are written and flushed in blocks of about this size: a
+    // flush per line costs a system call per frame, a third of the time of
+    // a whole conversion. Every line written before an exception still
+    // reaches the file, through finish() or the destructor.
+    static constexpr std::size_t kFlushSize = 64 * 1024;
 
     ConversionSettings settings_;
     // Per voice, the re-triggers left to the current note with a custom
@@ -56,5 +65,6 @@ private:
     int filterRouting_ = 0;
     int filterMode_ = 0;
     int nameOffset_ = 12;  // start of the English half of the name tables
-    std::string line_;     // the line being built; written and flushed at its end
+    std::string line_;     // the line being built
+    std::string pending_;  // finished lines not yet written
 };

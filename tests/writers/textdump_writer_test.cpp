@@ -2,6 +2,7 @@
 // behind the note field, checked byte for byte on files in a temp folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -280,4 +281,17 @@ TEST_F(TextDumpPitchToNote, AlwaysNotesNamesEveryNewNearestNote) {
     ConversionSettings settings;
     settings.alwaysNotes = true;
     EXPECT_EQ(slide(settings), (std::vector<std::string>{">C-4<", " C#4 ", " +++ ", " C-4 ", " +++ "}));
+}
+
+TEST_F(TextDump, LinesReachTheFileWhenTheWriterIsDestroyedUnfinished) {
+    // A run that ends by an exception destroys its writer without finish.
+    open();
+    for (int i = 0; i < 3; ++i) {
+        frame(0, static_cast<std::uint32_t>(i) * 20000, [](TextDumpWriter& w) {
+            for (int v = 0; v < 3; ++v) w.gateOff(VoiceState::silent(v), v);
+        });
+    }
+    writer_.reset();
+    const std::string text = readFile(path_);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 17 + 3);
 }
