@@ -6,18 +6,26 @@
 // keys are the field names plus "ok". A loaded tune has its default song
 // selected first, so the speed fields describe that song.
 //
-// Exit status: 0 when every file loaded, 1 when any did not, 2 for usage.
+// With --songlengths DATABASE each file also gets its song-length fingerprint
+// and the database's length of every song (fingerprint first, then the MD5 of
+// the whole file, so old and new databases both work).
+//
+// Exit status: 0 when every file loaded, 1 when any did not (or the database
+// cannot be used), 2 for usage.
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "cli/command.h"
 #include "cli/text_output.h"
+#include "songlength/song_lengths.h"
+#include "songlength/songlength_database.h"
 #include "tune/tune.h"
 
 namespace {
@@ -27,7 +35,27 @@ using Json = nlohmann::ordered_json;
 struct InfoOptions {
     std::vector<std::string> files;
     bool json = false;
+    std::string songlengths;  // database path; empty = none
 };
+
+// What the database says about one tune.
+struct TuneLengths {
+    std::string fingerprint;                 // empty when the tune did not load
+    std::vector<std::optional<int>> seconds;  // per song; empty = unknown
+};
+
+TuneLengths lengthsOf(SonglengthDatabase& database, const Tune& tune) {
+    TuneLengths lengths;
+    if (!tune.ok()) {
+        return lengths;
+    }
+    lengths.fingerprint = tuneFingerprint(tune);
+    for (int song = 1; song <= tune.info().songCount; ++song) {
+        const SongLength length = findSongLength(database, tune, song);
+        lengths.seconds.push_back(length.found ? std::optional<int>(length.seconds) : std::nullopt);
+    }
+    return lengths;
+}
 
 Json tuneText(const char* text) {
     return text != nullptr ? Json(latin1ToUtf8(text)) : Json(nullptr);
@@ -95,6 +123,29 @@ void printField(std::ostream& out, const char* name, const std::string& value) {
     out << label << value << '\n';
 }
 
+void printLengths(std::ostream& out, const TuneLengths& lengths) {
+    printField(out, "fingerprint", lengths.fingerprint);
+    std::string seconds;
+    for (const auto& length : lengths.seconds) {
+        if (!seconds.empty()) {
+            seconds += ' ';
+        }
+        seconds += length ? std::to_string(*length) : std::string("-");
+    }
+    printField(out, "songLengths", seconds);
+}
+
+Json lengthsToJson(const TuneLengths& lengths) {
+    Json seconds = Json::array();
+    for (const auto& length : lengths.seconds) {
+        seconds.push_back(length ? Json(*length) : Json(nullptr));
+    }
+    return Json{
+        {"fingerprint", lengths.fingerprint.empty() ? Json(nullptr) : Json(lengths.fingerprint)},
+        {"songLengths", std::move(seconds)},
+    };
+}
+
 void printInfo(std::ostream& out, const std::string& file, const TuneInfo& info, bool ok) {
     printField(out, "file", file);
     printField(out, "ok", yesNo(ok));
@@ -133,6 +184,16 @@ void printInfo(std::ostream& out, const std::string& file, const TuneInfo& info,
 }
 
 int runInfo(const InfoOptions& options) {
+    SonglengthDatabase database;
+    const bool withLengths = !options.songlengths.empty();
+    if (withLengths) {
+        std::string problem;
+        if (!loadSonglengthDatabase(database, options.songlengths, problem)) {
+            std::cerr << "resonote: " << options.songlengths << ": "
+                      << (problem.empty() ? database.errorText() : problem.c_str()) << '\n';
+            return exitFailure;
+        }
+    }
     int status = exitSuccess;
     bool first = true;
     for (const std::string& file : options.files) {
@@ -143,15 +204,21 @@ int runInfo(const InfoOptions& options) {
         } else {
             status = exitFailure;
         }
+        const TuneLengths lengths = withLengths ? lengthsOf(database, tune) : TuneLengths{};
         if (options.json) {
-            std::cout << infoToJson(tune.info(), ok)
-                             .dump(-1, ' ', false, Json::error_handler_t::replace)
-                      << '\n';
+            Json object = infoToJson(tune.info(), ok);
+            if (withLengths) {
+                object.update(lengthsToJson(lengths));
+            }
+            std::cout << object.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
         } else {
             if (!first) {
                 std::cout << '\n';
             }
             printInfo(std::cout, file, tune.info(), ok);
+            if (withLengths) {
+                printLengths(std::cout, lengths);
+            }
         }
         first = false;
     }
@@ -167,5 +234,9 @@ void addInfoCommand(CLI::App& app, int& exitStatus) {
     info->add_option("FILE", options->files, "Tune files (PSID, MUS, info or icon file with its data file)")
         ->required();
     info->add_flag("--json", options->json, "One JSON object per file and line");
+    info->add_option("--songlengths", options->songlengths,
+                     "Song-length database (Songlengths.txt or Songlengths.md5): add each tune's "
+                     "fingerprint and song lengths")
+        ->type_name("DATABASE");
     info->callback([options, &exitStatus] { exitStatus = runInfo(*options); });
 }
