@@ -46,6 +46,37 @@ TEST_F(DialogTest, MidiOptionsShowTheDefaultsOfAFreshProfile)
     EXPECT_TRUE(store.writes.empty());
 }
 
+TEST_F(DialogTest, MidiOptionsShowTheStoredValues)
+{
+    store.writeInteger("Options", "Mute_Voice1", 1);
+    store.writeInteger("Options", "Mute_Voice3", 2);  // only 1 ticks a box
+    store.writeInteger("Options", "P2N_Mode", 1);
+    store.writeInteger("Options", "P2W_Mode", 2);
+    store.writeText("Options", "P2W_Arg", "9");
+    store.writeInteger("Options", "Detect_BPM", 0);
+    store.writeText("Options", "BPM", "98.5");
+    store.writeText("Options", "PPQ", "1.2.3");
+    store.writeInteger("Options", "Noise_Mode", 2);
+    store.writeInteger("Options", "Extra_Events", 1);
+    start();
+    run(kIdToolsMidiOptions, kIddMidiOptions, [](ScriptedWindow& w) {
+        EXPECT_TRUE(w.isChecked(kIdcMuteVoice1));
+        EXPECT_FALSE(w.isChecked(kIdcMuteVoice3));
+        EXPECT_TRUE(w.isChecked(kIdcP2nAll));
+        EXPECT_FALSE(w.isEnabled(kIdcP2nArg));
+        EXPECT_TRUE(w.isChecked(kIdcP2wCustom));
+        EXPECT_TRUE(w.isEnabled(kIdcP2wArg));
+        EXPECT_EQ(w.text(kIdcP2wArg), "9");
+        EXPECT_FALSE(w.isChecked(kIdcDetectTempo));
+        EXPECT_TRUE(w.isEnabled(kIdcTempo));
+        EXPECT_EQ(w.text(kIdcTempo), "98.5");
+        EXPECT_EQ(w.text(kIdcTimebase), "1.2");  // cut at the last '.'
+        EXPECT_EQ(w.text(kIdcNoiseLevel), "2");
+        EXPECT_TRUE(w.isChecked(kIdcExtraEvents));
+        w.pressCancel();
+    });
+}
+
 TEST_F(DialogTest, MidiOptionsEnablingRules)
 {
     start();
