@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <random>
+#include <set>
 #include <vector>
 
 #include "c64/envelope_generator.h"
@@ -294,6 +295,7 @@ void runRandomFrames(std::uint32_t sampleRate, std::uint32_t seed, int frames)
     VoiceState single = VoiceState::silent(0);
     VoiceState batched = single;
     bool gate = false;
+    std::set<int> statesSeen;
     for (int frame = 0; frame < frames; ++frame) {
         // Requests as the replay forms them: gate changes, parameter changes,
         // the sustain level rule, sometimes a counter moved anywhere.
@@ -338,7 +340,11 @@ void runRandomFrames(std::uint32_t sampleRate, std::uint32_t seed, int frames)
             << "frame " << frame << " ticks " << ticks << ": state " << int(single.envelopeState) << "/"
             << int(batched.envelopeState) << " level " << int(single.envelopeLevel) << "/"
             << int(batched.envelopeLevel) << " counter " << single.envelopeCounter << "/" << batched.envelopeCounter;
+        statesSeen.insert(single.envelopeState);
     }
+    // The run went through every state the generator has.
+    for (int state : {4, 6, 8, 10, 12})
+        EXPECT_TRUE(statesSeen.count(state)) << "state " << state << " never reached";
 }
 
 TEST(EnvelopeAdvance, manyTicksAtOnceEqualSingleTicks)
@@ -346,7 +352,7 @@ TEST(EnvelopeAdvance, manyTicksAtOnceEqualSingleTicks)
     for (std::uint32_t rate : {44100u, 4000u, 48000u})
         for (std::uint32_t seed = 1; seed <= 3; ++seed) {
             SCOPED_TRACE(testing::Message() << "rate " << rate << " seed " << seed);
-            runRandomFrames(rate, seed, 4000);
+            runRandomFrames(rate, seed, 10000);
         }
 }
 
