@@ -77,9 +77,9 @@ void Converter::run(const std::string& outputPath, bool overwrite, ProgressSink*
     const std::uint64_t callsPerSecond = engine_->callsPerSecond() == 0 ? 1 : engine_->callsPerSecond();
     const std::uint64_t expectedFrames = static_cast<std::uint64_t>(seconds) * callsPerSecond + 1;
     if (expectedFrames > kMaxFrames)
-        throw Error(kRunningTimeTooLong, "Running time too long: " + std::to_string(seconds) +
-                                             " seconds need more than " + std::to_string(kMaxFrames) +
-                                             " frames of " + std::to_string(callsPerSecond) + " per second");
+        throw Error(kRunningTimeTooLong, "Running time too long: " + std::to_string(seconds) + " seconds are " +
+                                             std::to_string(expectedFrames - 1) + " frames, at most " +
+                                             std::to_string(kMaxFrames) + " fit in memory");
 
     frames_.clear();
     try {
@@ -104,8 +104,9 @@ void Converter::run(const std::string& outputPath, bool overwrite, ProgressSink*
     std::uint32_t lastSecond = 0;
     while (clock.wholeSeconds() < static_cast<std::uint32_t>(seconds)) {
         if (frames_.size() >= kMaxFrames)  // a CIA tune that sped up beyond the estimate
-            throw Error(kRunningTimeTooLong, "Running time too long: more than " + std::to_string(kMaxFrames) +
-                                                 " frames before " + std::to_string(seconds) + " seconds");
+            throw Error(kRunningTimeTooLong, "Running time too long: the tune plays more than " +
+                                                 std::to_string(kMaxFrames) + " frames in " +
+                                                 std::to_string(seconds) + " seconds");
         frameStep();
         if (clock.seconds != lastSecond) {
             lastSecond = clock.seconds;
