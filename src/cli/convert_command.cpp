@@ -38,6 +38,8 @@
 #include "core/converter.h"
 #include "core/settings_store.h"
 #include "settings/qt_settings_store.h"
+#include "songlength/song_lengths.h"
+#include "songlength/songlength_database.h"
 #include "tune/tune.h"
 #include "writers/midi_option_limits.h"
 #include "writers/output_writer.h"
@@ -52,6 +54,7 @@ struct ConvertOptions {
     std::string output;
     int seconds = -1;  // -1 = the stored "Seconds"
     bool secondsGiven = false;
+    std::string songlengths;  // song-length database for per-song running times
     bool force = false;
     std::vector<std::string> sets;
     bool noSettings = false;
@@ -227,7 +230,27 @@ int runConvert(const ConvertOptions& options) {
     const MemorySettingsStore store = runOptions(*base, options.sets);
     const int seconds = options.secondsGiven ? options.seconds : readInteger(store, settings_keys::kSeconds);
     if (seconds < 0) throw CLI::ValidationError("--seconds", "the running time cannot be negative");
-    // (The song-length database will choose the running time per song here.)
+    // Each song runs for its length in the song-length database plus one
+    // second: the database named on the command line, else the stored one
+    // when its use is switched on. A song it does not know runs for `seconds`.
+    SonglengthDatabase database;
+    bool useDatabase = false;
+    if (!options.songlengths.empty()) {
+        std::string problem;
+        if (!loadSonglengthDatabase(database, options.songlengths, problem)) {
+            std::cerr << "resonote: " << options.songlengths << ": "
+                      << (problem.empty() ? database.errorText() : problem.c_str()) << '\n';
+            return exitFailure;
+        }
+        useDatabase = true;
+    } else if (readInteger(store, settings_keys::kUseSonglengthDatabase) != 0) {
+        const std::string stored = readText(*base, settings_keys::kSonglengthDatabase);
+        std::string problem;
+        useDatabase = loadSonglengthDatabase(database, stored, problem);
+        if (!problem.empty())
+            std::cerr << "resonote: warning: " << stored << ": " << problem << " Running for " << seconds
+                      << " seconds.\n";
+    }
     const int outputKind = options.text ? ConversionSettings::kTextOutput : ConversionSettings::kMidiOutput;
     const ConversionSettings settings = conversionSettingsFrom(store, outputKind, seconds);
     if (!options.text)
@@ -262,6 +285,15 @@ int runConvert(const ConvertOptions& options) {
             throw CLI::ValidationError("--output", "a file name takes one tune and one song; give an existing folder");
         for (const int song : songs) {
             Job job{file, song, {}, settings};
+            if (useDatabase) {
+                const SongLength length = findSongLength(database, tune, song);
+                if (length.found)
+                    job.settings.seconds = length.seconds + 1;
+                else
+                    console.line(std::cerr, "warning: " + file + ": song " + std::to_string(song) + ": " +
+                                                length.message + " Running for " + std::to_string(seconds) +
+                                                " seconds.");
+            }
             const std::string name = outputFileName(info, song, options.text);
             if (outputIsFolder)
                 job.outputPath = (std::filesystem::path(options.output) / name).string();
@@ -322,6 +354,9 @@ void addConvertCommand(CLI::App& app, int& exitStatus) {
     convert->add_option("-o,--output", options->output,
                         "Output file (one tune and one song) or an existing folder to write into");
     convert->add_option("--seconds", options->seconds, "Running time in seconds (default: the stored \"Seconds\", 180)");
+    convert->add_option("--songlengths", options->songlengths,
+                        "Song-length database (Songlengths.txt or .md5): run each song for its length + 1 s")
+        ->type_name("DATABASE");
     convert->add_flag("-f,--force", options->force, "Replace existing output files");
     convert->add_option("--set", options->sets, "KEY=VALUE: a key of section \"Options\" for this run (repeatable)")
         ->allow_extra_args(false);

@@ -32,10 +32,15 @@ inline std::string quoted(const std::string& argument) {
 }
 
 // Runs build/bin/resonote with the arguments; stdout and stderr are kept apart.
-inline Result run(const std::vector<std::string>& arguments) {
+// `environment` entries (NAME=VALUE) are set for this run only.
+inline Result run(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {}) {
     const std::filesystem::path errFile =
         std::filesystem::temp_directory_path() / ("resonote-cli-stderr-" + std::to_string(::getpid()));
-    std::string command = quoted(std::string(RESONOTE_BIN_DIR) + "/resonote");
+    std::string command;
+    for (const std::string& variable : environment) {
+        command += variable + ' ';  // names and values of our own, no quoting needed
+    }
+    command += quoted(std::string(RESONOTE_BIN_DIR) + "/resonote");
     for (const std::string& a : arguments) {
         command += ' ' + quoted(a);
     }
