@@ -11,6 +11,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -100,13 +101,28 @@ ScrollCode scrollCodeOf(int action)
 // A form or dialog made of widgets, found by their control numbers.
 class QtDialogWindow : public DialogWindow {
 public:
+    // The average character width and line height of the font the templates
+    // were drawn with (DejaVu Sans 9 pt).
+    static constexpr double kTemplateCharWidth = 7.4;
+    static constexpr double kTemplateLineHeight = 14.0;
+
     QtDialogWindow(QWidget* root, const DialogTemplate& dialog, DialogLogic& logic,
                    std::function<void()> onOk, std::function<void()> onCancel)
     {
-        root->setFixedSize(dialog.width, dialog.height);
+        // The templates are laid out for a 9-point sans-serif font; with a
+        // larger desktop font everything grows with it, as dialog units do
+        // on Windows, so no text is clipped.
+        const QFontMetricsF metrics(root->font());
+        const double scaleX = std::max(
+            1.0, metrics.horizontalAdvance("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ") /
+                     52.0 / kTemplateCharWidth);
+        const double scaleY = std::max(1.0, metrics.height() / kTemplateLineHeight);
+        const auto x = [scaleX](int value) { return static_cast<int>(value * scaleX + 0.5); };
+        const auto y = [scaleY](int value) { return static_cast<int>(value * scaleY + 0.5); };
+        root->setFixedSize(x(dialog.width), y(dialog.height));
         for (const ControlSpec& spec : dialog.controls) {
             QWidget* widget = create(root, spec, logic, onOk, onCancel);
-            widget->setGeometry(spec.x, spec.y, spec.width, spec.height);
+            widget->setGeometry(x(spec.x), y(spec.y), x(spec.width), y(spec.height));
             widget->setEnabled(!spec.disabled);
             if (spec.id != kIdStatic)
                 widgets_[spec.id] = widget;

@@ -26,17 +26,24 @@ namespace {
 QImage withTitleBar(QWidget& window)
 {
     const QPixmap content = window.grab();
+    // Painted in the window's own coordinates, at the pixel density of the
+    // screen (QT_SCALE_FACTOR, a high font DPI).
+    const qreal density = content.devicePixelRatio();
+    const QSize size = (QSizeF(content.size()) / density).toSize();
     const int barHeight = 28;
-    QImage image(content.width() + 2, content.height() + barHeight + 1, QImage::Format_ARGB32);
+    QImage image(QSize(size.width() + 2, size.height() + barHeight + 1) * density,
+                 QImage::Format_ARGB32);
+    image.setDevicePixelRatio(density);
     image.fill(QColor(0x50, 0x50, 0x58));
     QPainter painter(&image);
-    painter.fillRect(QRect(1, 1, content.width(), barHeight - 1), QColor(0x2b, 0x4f, 0x8c));
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.fillRect(QRect(1, 1, size.width(), barHeight - 1), QColor(0x2b, 0x4f, 0x8c));
     painter.drawPixmap(6, 5, programPixmap(18));
     QFont font = window.font();
     font.setBold(true);
     painter.setFont(font);
     painter.setPen(Qt::white);
-    painter.drawText(QRect(30, 1, content.width() - 36, barHeight - 1),
+    painter.drawText(QRect(30, 1, size.width() - 36, barHeight - 1),
                      Qt::AlignVCenter | Qt::AlignLeft, window.windowTitle());
     painter.drawPixmap(1, barHeight, content);
     return image;

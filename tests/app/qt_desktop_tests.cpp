@@ -244,6 +244,57 @@ TEST(QtDesktopTest, ADroppedFileIsOpened)
     window->close();
 }
 
+// Every text of the form and the dialogs fits its control, at the default
+// font and at a much larger one.
+TEST(QtDesktopTest, NoTextIsClipped)
+{
+    const QFont original = QApplication::font();
+    for (const double points : {original.pointSizeF(), 15.0}) {
+        SCOPED_TRACE(points);
+        QFont font = original;
+        font.setPointSizeF(points);
+        QApplication::setFont(font);
+
+        MemorySettingsStore store;
+        QtDesktop desktop(store);
+        CResonotewApp application(desktop);
+        TemporaryFolder folder;
+        application.initInstance(
+            writeFile(folder.path() / "t.sid",
+                      psidTune(12, 1, "A title of thirty-two characters", "An author name", "2026"))
+                .string());
+        const auto expectFits = [](QWidget* root) {
+            for (QWidget* widget : root->findChildren<QWidget*>()) {
+                if (qobject_cast<QLabel*>(widget) || qobject_cast<QAbstractButton*>(widget)) {
+                    if (widget->parentWidget() && qobject_cast<QStatusBar*>(widget->parentWidget()))
+                        continue;
+                    if (qobject_cast<QToolButton*>(widget))
+                        continue;
+                    QString text;
+                    if (auto* label = qobject_cast<QLabel*>(widget))
+                        text = label->text();
+                    else
+                        text = qobject_cast<QAbstractButton*>(widget)->text();
+                    EXPECT_LE(widget->sizeHint().width(), widget->width() + 1)
+                        << text.toStdString() << " in " << root->windowTitle().toStdString();
+                    EXPECT_LE(widget->sizeHint().height(), widget->height() + 2)
+                        << text.toStdString() << " in " << root->windowTitle().toStdString();
+                }
+            }
+        };
+        expectFits(desktop.mainWindow()->centralWidget());
+        desktop.setModalHook([&](QDialog& dialog) {
+            expectFits(&dialog);
+            return false;
+        });
+        for (int command : {kIdToolsMidiOptions, kIdToolsTextOptions, kIdToolsOptions,
+                            kIdToolsOtherOptions, kIdAppAbout})
+            application.frame().onCommand(command);
+        desktop.mainWindow()->close();
+    }
+    QApplication::setFont(original);
+}
+
 TEST(QtDesktopTest, FilterTextsBecomeQtNameFilters)
 {
     EXPECT_EQ(qtNameFilters("(Text files) *.txt|*.txt|(All files) *.*|*.*||"),
