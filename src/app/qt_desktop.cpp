@@ -666,21 +666,29 @@ DialogWindow& QtDesktop::createMainWindow(const DialogTemplate& form, DialogLogi
 
 void QtDesktop::showMainWindow()
 {
+    if (!window_)
+        return;
     window_->show();
 }
 
 void QtDesktop::setWindowTitle(const std::string& title)
 {
+    if (!window_)
+        return;
     window_->setWindowTitle(toQt(title));
 }
 
 void QtDesktop::setRecentFiles(const std::vector<std::string>& paths)
 {
+    if (!window_)
+        return;
     window_->setRecentFiles(paths);
 }
 
 void QtDesktop::setStatusBarVisible(bool visible)
 {
+    if (!window_)
+        return;
     window_->statusBar()->setVisible(visible);
     if (QAction* action = window_->statusBarAction())
         action->setChecked(visible);
@@ -688,11 +696,15 @@ void QtDesktop::setStatusBarVisible(bool visible)
 
 bool QtDesktop::isStatusBarVisible() const
 {
+    if (!window_)
+        return false;
     return !window_->statusBar()->isHidden();
 }
 
 void QtDesktop::fitFrameToForm()
 {
+    if (!window_)
+        return;
     window_->centralWidget()->updateGeometry();
     const QSize fitted = window_->sizeHint();
     const QSize current = window_->size();
@@ -704,23 +716,31 @@ void QtDesktop::fitFrameToForm()
 
 void QtDesktop::quit()
 {
-    window_->close();
+    // Before the main window exists (start-up) there is nothing to close.
+    if (window_)
+        window_->close();
     QApplication::quit();
 }
 
 void QtDesktop::setStatusText(const std::string& text)
 {
+    if (!window_)
+        return;
     window_->messagePane()->setText(toQt(text));
 }
 
 int QtDesktop::statusTextWidth(const std::string& text) const
 {
+    if (!window_)
+        return 0;
     QLabel* pane = window_->messagePane();
     return pane->fontMetrics().horizontalAdvance(toQt(text)) + pane->contentsMargins().left();
 }
 
 void QtDesktop::createProgressBar(int left, int minimum, int maximum, int step)
 {
+    if (!window_)
+        return;
     removeProgressBar();
     QLabel* pane = window_->messagePane();
     const QRect paneRect = pane->geometry();
@@ -737,6 +757,8 @@ void QtDesktop::createProgressBar(int left, int minimum, int maximum, int step)
 
 void QtDesktop::stepProgressBar()
 {
+    if (!window_)
+        return;
     QProgressBar* bar = window_->progress_;
     if (!bar)
         return;
@@ -751,12 +773,16 @@ void QtDesktop::stepProgressBar()
 
 void QtDesktop::removeProgressBar()
 {
+    if (!window_)
+        return;
     delete window_->progress_;
     window_->progress_ = nullptr;
 }
 
 void QtDesktop::repaint()
 {
+    if (!window_)
+        return;
     window_->repaint();
 }
 
