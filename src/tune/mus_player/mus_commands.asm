@@ -27,6 +27,10 @@ command
         cmp #$0E
         bne +
         lda pair2               ; F-C
+        sta v_fc, x
+        lda #1
+        sta v_fc_set, x
+        lda pair2
         jmp set_cutoff
 +       and #$30
         cmp #$30

@@ -93,6 +93,8 @@ v_vstep         = VARS + $6F    ; vibrato depth in use, taken at the centre
 v_pw_set_lo     = VARS + $72    ; pulse width of the P-W command: every
 v_pw_set_hi     = VARS + $75    ; note starts its pulse sweep from it
 v_gliding       = VARS + $78    ; a glide runs (the vibrato waits for it)
+v_fc            = VARS + $7B    ; cutoff of the voice's F-C command; every
+v_fc_set        = VARS + $7E    ; note of the voice starts its sweep there
 ; stacks, STACK_DEPTH entries per voice (index = voice * 8 + entry)
 call_lo         = VARS + $80
 call_hi         = VARS + $98
@@ -211,8 +213,9 @@ init
         bpl -
         lda #DEFAULT_TEMPO
         sta tempo
-        lda #15
+        lda #8                  ; volume 8, external input through the filter
         sta volume
+        sta filter_ext
         lda #START_IDLE
         sta idle
         ; silence the chip

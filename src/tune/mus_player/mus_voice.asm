@@ -136,16 +136,22 @@ start_note
         lda v_tgt_hi, x
         sta v_cur_hi, x
 .glide
-        lda v_auton, x
-        beq +
-        jsr auto_filter
-+       lda v_tie, x            ; after a tie the sound carries on
-        bne +
-        lda v_pw_set_lo, x      ; a new note sweeps its pulse afresh
-        sta v_pw_lo, x
+        lda v_tie, x            ; after a tie the sound carries on
+        bne .tied
+        lda v_pw_set_lo, x      ; a new note sweeps its pulse afresh,
+        sta v_pw_lo, x          ; and its cutoff when the voice set one
         lda v_pw_set_hi, x
         sta v_pw_hi, x
+        lda v_fc_set, x
+        beq .no_cutoff
+        lda v_fc, x
+        jsr set_cutoff
+.no_cutoff
         jsr retrigger
+.tied
+        lda v_auton, x          ; the auto filter follows every note
+        beq +
+        jsr auto_filter
 +       lda pair1
         and #$40
         sta v_tie, x
