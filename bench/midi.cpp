@@ -1,8 +1,8 @@
 // A whole 180-second MIDI conversion of a real 50 Hz PAL tune with the
 // default options, and the MIDI writer's share of it.
 //
-//   bench_midi --benchmark_repetitions=15 --benchmark_enable_random_interleaving=true \
-//              --benchmark_report_aggregates_only=true
+//   bench_midi --benchmark_repetitions=15 --benchmark_report_aggregates_only=true
+//              --benchmark_enable_random_interleaving=true
 //
 // Interleaving matters on a shared machine: the first two differ only by the
 // writer, and a change of load between them would be taken for its cost.
