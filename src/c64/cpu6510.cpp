@@ -107,6 +107,15 @@ constexpr int operandLength(Mode m)
 
 constexpr bool inPageOne(std::uint16_t sp) { return sp >= 0x0100 && sp <= 0x01FF; }
 
+// The instructions after which the stack pointer may have left page 1 and
+// been found out: returns, and calls or jumps (a jump into ROM returns).
+// PHA, PHP, PLA and PLP move SP without checking it; TXS, TAS and LAS put
+// it back into page 1.
+constexpr bool checksStack(Op op)
+{
+    return op == Op::RTS || op == Op::RTI || op == Op::BRK || op == Op::JSR || op == Op::JMP;
+}
+
 // The processor while one routine runs. It lives in runRoutine's frame and
 // never has its address taken outside these inlined members, so the
 // compiler keeps the registers in machine registers.
@@ -117,29 +126,46 @@ struct Core {
     std::uint32_t pc;  // may reach $10000, which ends the routine
     std::uint16_t sp;
     std::uint8_t a, x, y;
-    std::uint8_t n;       // N = bit 7
-    std::uint8_t z;       // Z = (z == 0)
-    std::uint8_t c;       // 0 or 1
-    std::uint8_t v;       // 0 or 1
-    std::uint8_t idb;     // the I, D and B bits as in P
+    // N and Z together: Z is set when the low byte is 0, N when bit 7 or
+    // bit 8 is set. Usually both come from one result (nz = result); the
+    // few instructions whose N and Z differ (BIT, decimal ADC, PLP) put N
+    // into bit 8 and a non-zero stand-in into the low byte.
+    std::uint16_t nz;
+    std::uint8_t c;      // 0 or 1
+    std::uint8_t vdib;   // the V, D, I and B bits as in P
+    // Set by the instructions that check the stack pointer, and read right
+    // after them (see step()).
     bool stackInRange;
 
     // --- status register ----------------------------------------------------
 
-    RESONOTE_ALWAYS_INLINE void setNZ(std::uint8_t value) { n = z = value; }
-    RESONOTE_ALWAYS_INLINE bool decimal() const { return (idb & Cpu6510::kDecimal) != 0; }
+    static constexpr std::uint8_t kVdibBits =
+        Cpu6510::kOverflow | Cpu6510::kDecimal | Cpu6510::kInterrupt | Cpu6510::kBreak;
+
+    RESONOTE_ALWAYS_INLINE void setNZ(std::uint8_t value) { nz = value; }
+    RESONOTE_ALWAYS_INLINE void setNZ(bool negative, bool zero)
+    {
+        nz = static_cast<std::uint16_t>((negative ? 0x100 : 0) | (zero ? 0 : 1));
+    }
+    RESONOTE_ALWAYS_INLINE bool negative() const { return (nz & 0x180) != 0; }
+    RESONOTE_ALWAYS_INLINE bool zero() const { return (nz & 0xFF) == 0; }
+    RESONOTE_ALWAYS_INLINE void setOverflow(unsigned bit)
+    {
+        vdib = static_cast<std::uint8_t>((vdib & ~Cpu6510::kOverflow) | ((bit & 1) << 6));
+    }
+    RESONOTE_ALWAYS_INLINE bool overflow() const { return (vdib & Cpu6510::kOverflow) != 0; }
+    RESONOTE_ALWAYS_INLINE bool decimal() const { return (vdib & Cpu6510::kDecimal) != 0; }
 
     RESONOTE_ALWAYS_INLINE std::uint8_t packStatus() const
     {
-        return static_cast<std::uint8_t>((n & 0x80) | (v << 6) | Cpu6510::kUnused | (idb & 0x1C) | (z == 0 ? 2 : 0) | c);
+        return static_cast<std::uint8_t>((negative() ? Cpu6510::kNegative : 0) | Cpu6510::kUnused | vdib |
+                                         (zero() ? Cpu6510::kZero : 0) | c);
     }
     RESONOTE_ALWAYS_INLINE void unpackStatus(std::uint8_t p)
     {
-        n = p;
-        z = (p & Cpu6510::kZero) ? 0 : 1;
-        c = p & 1;
-        v = (p >> 6) & 1;
-        idb = p & 0x1C;
+        setNZ((p & Cpu6510::kNegative) != 0, (p & Cpu6510::kZero) != 0);
+        c = p & Cpu6510::kCarry;
+        vdib = p & kVdibBits;
     }
 
     // --- instruction stream (always RAM; wraps past $FFFF) --------------------
@@ -300,7 +326,7 @@ struct Core {
     {
         if (!decimal()) [[likely]] {
             const unsigned t = a + m + c;
-            v = ((~(a ^ m) & (a ^ t)) >> 7) & 1;
+            setOverflow((~(a ^ m) & (a ^ t)) >> 7);
             c = t > 0xFF;
             a = static_cast<std::uint8_t>(t);
             setNZ(a);
@@ -309,11 +335,11 @@ struct Core {
         // Decimal mode as this processor defines it: Z from the plain sum,
         // then the nibble and byte corrections of the NMOS chip.
         unsigned t = a + m + c;
-        z = t == 0 ? 0 : 1;
+        const bool sumIsZero = t == 0;
         if ((a & 0x0F) + (m & 0x0F) + c > 9)
             t += 6;
-        n = static_cast<std::uint8_t>(t);
-        v = (((a ^ m ^ t) >> 7) & 1) ^ c;
+        setNZ((t & 0x80) != 0, sumIsZero);
+        setOverflow(((a ^ m ^ t) >> 7) ^ c);
         c = t > 0x99;
         if (c)
             t += 0x60;
@@ -388,9 +414,8 @@ struct Core {
         else if constexpr (O == CPY) { compare(y, load<M>()); }
         else if constexpr (O == BIT) {
             const std::uint8_t m = load<M>();
-            n = m;
-            v = (m >> 6) & 1;
-            z = a & m;
+            setNZ((m & 0x80) != 0, (a & m) == 0);
+            setOverflow(m >> 6);
         }
         // Read-modify-write
         else if constexpr (O == ASL) { modify<M>([this](std::uint8_t m) { return shiftLeft(m); }); }
@@ -402,25 +427,25 @@ struct Core {
         // Flags
         else if constexpr (O == CLC) { c = 0; }
         else if constexpr (O == SEC) { c = 1; }
-        else if constexpr (O == CLV) { v = 0; }
-        else if constexpr (O == CLI) { idb &= static_cast<std::uint8_t>(~Cpu6510::kInterrupt); }
-        else if constexpr (O == SEI) { idb |= Cpu6510::kInterrupt; }
-        else if constexpr (O == CLD) { idb &= static_cast<std::uint8_t>(~Cpu6510::kDecimal); }
-        else if constexpr (O == SED) { idb |= Cpu6510::kDecimal; }
+        else if constexpr (O == CLV) { vdib &= static_cast<std::uint8_t>(~Cpu6510::kOverflow); }
+        else if constexpr (O == CLI) { vdib &= static_cast<std::uint8_t>(~Cpu6510::kInterrupt); }
+        else if constexpr (O == SEI) { vdib |= Cpu6510::kInterrupt; }
+        else if constexpr (O == CLD) { vdib &= static_cast<std::uint8_t>(~Cpu6510::kDecimal); }
+        else if constexpr (O == SED) { vdib |= Cpu6510::kDecimal; }
         // Stack: no range check, a wandering SP simply uses other RAM.
         else if constexpr (O == PHA) { push(a); }
         else if constexpr (O == PHP) { push(packStatus()); }
         else if constexpr (O == PLA) { a = pull(); setNZ(a); }
         else if constexpr (O == PLP) { unpackStatus(static_cast<std::uint8_t>(pull() | Cpu6510::kUnused)); }
         // Branches
-        else if constexpr (O == BPL) { branch((n & 0x80) == 0); }
-        else if constexpr (O == BMI) { branch((n & 0x80) != 0); }
-        else if constexpr (O == BVC) { branch(v == 0); }
-        else if constexpr (O == BVS) { branch(v != 0); }
+        else if constexpr (O == BPL) { branch(!negative()); }
+        else if constexpr (O == BMI) { branch(negative()); }
+        else if constexpr (O == BVC) { branch(!overflow()); }
+        else if constexpr (O == BVS) { branch(overflow()); }
         else if constexpr (O == BCC) { branch(c == 0); }
         else if constexpr (O == BCS) { branch(c != 0); }
-        else if constexpr (O == BNE) { branch(z != 0); }
-        else if constexpr (O == BEQ) { branch(z == 0); }
+        else if constexpr (O == BNE) { branch(!zero()); }
+        else if constexpr (O == BEQ) { branch(zero()); }
         // Calls, jumps and returns
         else if constexpr (O == JSR) {
             const std::uint16_t target = fetchWord();
@@ -441,7 +466,7 @@ struct Core {
         }
         else if constexpr (O == RTS || O == RTI) { returnFromSubroutine(); }
         else if constexpr (O == BRK) {
-            idb |= Cpu6510::kBreak | Cpu6510::kInterrupt;
+            vdib |= Cpu6510::kBreak | Cpu6510::kInterrupt;
             returnFromSubroutine();
         }
         // No-operations: NOP with an operand mode only skips its bytes.
@@ -461,7 +486,7 @@ struct Core {
             const std::uint8_t operand = fetch();
             if (!decimal()) {
                 a = rotateRight(static_cast<std::uint8_t>(a & operand));
-                v = ((a >> 6) ^ (a >> 5)) & 1;
+                setOverflow((a >> 6) ^ (a >> 5));
                 c = a & 1;
             }
         }
@@ -518,10 +543,19 @@ struct Core {
         }
     }
 
+    // Runs one opcode; true when it took the stack pointer out of page 1,
+    // which ends the routine. Only calls, jumps and returns check the stack,
+    // so for every other opcode this is a constant false and the check
+    // disappears from its code.
     template <unsigned Opcode>
-    RESONOTE_ALWAYS_INLINE void step()
+    RESONOTE_ALWAYS_INLINE bool step()
     {
-        execute<kOpcodeMap[Opcode].op, kOpcodeMap[Opcode].mode>();
+        constexpr Instruction instruction = kOpcodeMap[Opcode];
+        execute<instruction.op, instruction.mode>();
+        if constexpr (checksStack(instruction.op))
+            return !stackInRange;
+        else
+            return false;
     }
 };
 
@@ -535,42 +569,81 @@ RoutineResult Cpu6510::runRoutine(std::uint16_t address, std::uint8_t port, std:
     memory_.updateBanking();
     memory_.writeFlags().clearGateFlags();
 
-    Core core{ram, memory_, address, 0x01FF, a, x, y, 0, 1, 0, 0, 0, true};
+    Core core{ram, memory_, address, 0x01FF, a, x, y, 1, 0, 0, true};
 
-    RoutineResult result;
+    // Each opcode's code ends with its own check and its own dispatch of the
+    // next opcode (threaded code), so the processor's branch predictor sees
+    // one indirect jump per opcode rather than a single shared one. The
+    // limit is at least 1, and the first instruction always runs.
     std::uint32_t remaining = instructionLimit_;
+    RoutineEnd end = RoutineEnd::InstructionLimit;
+
+#define RESONOTE_OPCODE_GRID(X)                                                                                    \
+    /* 0x */ X(00) X(01) X(02) X(03) X(04) X(05) X(06) X(07) X(08) X(09) X(0A) X(0B) X(0C) X(0D) X(0E) X(0F)        \
+    /* 1x */ X(10) X(11) X(12) X(13) X(14) X(15) X(16) X(17) X(18) X(19) X(1A) X(1B) X(1C) X(1D) X(1E) X(1F)        \
+    /* 2x */ X(20) X(21) X(22) X(23) X(24) X(25) X(26) X(27) X(28) X(29) X(2A) X(2B) X(2C) X(2D) X(2E) X(2F)        \
+    /* 3x */ X(30) X(31) X(32) X(33) X(34) X(35) X(36) X(37) X(38) X(39) X(3A) X(3B) X(3C) X(3D) X(3E) X(3F)        \
+    /* 4x */ X(40) X(41) X(42) X(43) X(44) X(45) X(46) X(47) X(48) X(49) X(4A) X(4B) X(4C) X(4D) X(4E) X(4F)        \
+    /* 5x */ X(50) X(51) X(52) X(53) X(54) X(55) X(56) X(57) X(58) X(59) X(5A) X(5B) X(5C) X(5D) X(5E) X(5F)        \
+    /* 6x */ X(60) X(61) X(62) X(63) X(64) X(65) X(66) X(67) X(68) X(69) X(6A) X(6B) X(6C) X(6D) X(6E) X(6F)        \
+    /* 7x */ X(70) X(71) X(72) X(73) X(74) X(75) X(76) X(77) X(78) X(79) X(7A) X(7B) X(7C) X(7D) X(7E) X(7F)        \
+    /* 8x */ X(80) X(81) X(82) X(83) X(84) X(85) X(86) X(87) X(88) X(89) X(8A) X(8B) X(8C) X(8D) X(8E) X(8F)        \
+    /* 9x */ X(90) X(91) X(92) X(93) X(94) X(95) X(96) X(97) X(98) X(99) X(9A) X(9B) X(9C) X(9D) X(9E) X(9F)        \
+    /* Ax */ X(A0) X(A1) X(A2) X(A3) X(A4) X(A5) X(A6) X(A7) X(A8) X(A9) X(AA) X(AB) X(AC) X(AD) X(AE) X(AF)        \
+    /* Bx */ X(B0) X(B1) X(B2) X(B3) X(B4) X(B5) X(B6) X(B7) X(B8) X(B9) X(BA) X(BB) X(BC) X(BD) X(BE) X(BF)        \
+    /* Cx */ X(C0) X(C1) X(C2) X(C3) X(C4) X(C5) X(C6) X(C7) X(C8) X(C9) X(CA) X(CB) X(CC) X(CD) X(CE) X(CF)        \
+    /* Dx */ X(D0) X(D1) X(D2) X(D3) X(D4) X(D5) X(D6) X(D7) X(D8) X(D9) X(DA) X(DB) X(DC) X(DD) X(DE) X(DF)        \
+    /* Ex */ X(E0) X(E1) X(E2) X(E3) X(E4) X(E5) X(E6) X(E7) X(E8) X(E9) X(EA) X(EB) X(EC) X(ED) X(EE) X(EF)        \
+    /* Fx */ X(F0) X(F1) X(F2) X(F3) X(F4) X(F5) X(F6) X(F7) X(F8) X(F9) X(FA) X(FB) X(FC) X(FD) X(FE) X(FF)
+
+    // After an instruction: the end conditions, then the next opcode. pc is
+    // at most $FFFF whenever an opcode is fetched.
+#define RESONOTE_AFTER_INSTRUCTION(code)      \
+    if (core.step<0x##code>()) [[unlikely]]   \
+        goto stackLeftPageOne;                \
+    if (core.pc > 0xFFFF) [[unlikely]]        \
+        goto endOfMemory;                     \
+    if (--remaining == 0) [[unlikely]]        \
+        goto finished;
+
+#if defined(__GNUC__)
+    // GCC and Clang: a table of label addresses (labels as values).
+#define RESONOTE_LABEL_ADDRESS(code) &&opcode##code,
+#define RESONOTE_HANDLER(code)             \
+    opcode##code:                          \
+    RESONOTE_AFTER_INSTRUCTION(code)       \
+    goto* kDispatch[ram[core.pc++]];
+    static void* const kDispatch[256] = {RESONOTE_OPCODE_GRID(RESONOTE_LABEL_ADDRESS)};
+    goto* kDispatch[ram[core.pc++]];
+    RESONOTE_OPCODE_GRID(RESONOTE_HANDLER)
+#undef RESONOTE_HANDLER
+#undef RESONOTE_LABEL_ADDRESS
+#else
+    // Elsewhere: the same grid as one switch in a loop.
+#define RESONOTE_CASE(code)              \
+    case 0x##code:                       \
+        RESONOTE_AFTER_INSTRUCTION(code) \
+        break;
     for (;;) {
-        if (remaining == 0) [[unlikely]] {
-            result.end = RoutineEnd::InstructionLimit;
-            break;
-        }
-        --remaining;
-        // pc is at most $FFFF here: the checks below end the routine first.
-        const std::uint8_t opcode = ram[core.pc++];
-        switch (opcode) {
-#define RESONOTE_STEP(code) \
-    case code: core.step<code>(); break;
-#define RESONOTE_ROW(row)                                                                                    \
-    RESONOTE_STEP(row + 0x0) RESONOTE_STEP(row + 0x1) RESONOTE_STEP(row + 0x2) RESONOTE_STEP(row + 0x3)     \
-    RESONOTE_STEP(row + 0x4) RESONOTE_STEP(row + 0x5) RESONOTE_STEP(row + 0x6) RESONOTE_STEP(row + 0x7)     \
-    RESONOTE_STEP(row + 0x8) RESONOTE_STEP(row + 0x9) RESONOTE_STEP(row + 0xA) RESONOTE_STEP(row + 0xB)     \
-    RESONOTE_STEP(row + 0xC) RESONOTE_STEP(row + 0xD) RESONOTE_STEP(row + 0xE) RESONOTE_STEP(row + 0xF)
-            RESONOTE_ROW(0x00) RESONOTE_ROW(0x10) RESONOTE_ROW(0x20) RESONOTE_ROW(0x30)
-            RESONOTE_ROW(0x40) RESONOTE_ROW(0x50) RESONOTE_ROW(0x60) RESONOTE_ROW(0x70)
-            RESONOTE_ROW(0x80) RESONOTE_ROW(0x90) RESONOTE_ROW(0xA0) RESONOTE_ROW(0xB0)
-            RESONOTE_ROW(0xC0) RESONOTE_ROW(0xD0) RESONOTE_ROW(0xE0) RESONOTE_ROW(0xF0)
-#undef RESONOTE_ROW
-#undef RESONOTE_STEP
-        }
-        if (core.pc > 0xFFFF) [[unlikely]] {
-            result.end = RoutineEnd::EndOfMemory;
-            break;
-        }
-        if (!core.stackInRange) [[unlikely]] {
-            result.end = core.sp < 0x0100 ? RoutineEnd::StackOverflow : RoutineEnd::Returned;
-            break;
-        }
+        switch (ram[core.pc++]) { RESONOTE_OPCODE_GRID(RESONOTE_CASE) }
     }
+#undef RESONOTE_CASE
+#endif
+#undef RESONOTE_AFTER_INSTRUCTION
+#undef RESONOTE_OPCODE_GRID
+
+stackLeftPageOne:
+    --remaining;
+    end = core.sp < 0x0100 ? RoutineEnd::StackOverflow : RoutineEnd::Returned;
+    goto finished;
+
+endOfMemory:
+    --remaining;
+    end = RoutineEnd::EndOfMemory;
+
+finished:
+    RoutineResult result;
+    result.end = end;
     result.instructions = instructionLimit_ - remaining;
 
     a_ = core.a;
@@ -579,6 +652,8 @@ RoutineResult Cpu6510::runRoutine(std::uint16_t address, std::uint8_t port, std:
     p_ = core.packStatus();
     sp_ = core.sp;
     pc_ = core.pc;
-    stackInRange_ = core.stackInRange;
+    // A routine that did not end through the stack pointer found it in page
+    // 1 at its last check.
+    stackInRange_ = end != RoutineEnd::Returned && end != RoutineEnd::StackOverflow;
     return result;
 }
