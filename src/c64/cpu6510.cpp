@@ -2,9 +2,10 @@
 //
 // The opcode map below is the whole instruction set: one {operation, mode}
 // entry per opcode, laid out as the chip's 16 x 16 matrix. runRoutine()
-// dispatches on it through one switch (a jump table of 256 entries), and
-// every entry expands into execute<Operation, Mode>(), so each opcode is
-// compiled as its own straight-line code with the registers held in locals.
+// dispatches through a table of 256 handlers generated from the same grid;
+// handler XX expands into execute<kOpcodeMap[0xXX].op, kOpcodeMap[0xXX].mode>,
+// so each opcode is compiled as its own straight-line code with the
+// registers held in locals, and ends with its own dispatch of the next.
 //
 // Memory paths follow the C64 player model: instruction bytes, zero-page
 // operands, the (zp,X)/(zp),Y pointers and the stack use the RAM image
@@ -12,10 +13,9 @@
 // writeByte, which decode the banking. Read-modify-write exists once
 // (modify()), doing exactly one read and one write of the final value.
 //
-// The status register is kept unpacked while running: N and Z as the values
-// they come from (N = bit 7 of n, Z = (z == 0)), C and V as 0/1, and the
-// remaining I, D, B bits as they are; PHP, BRK and the end of the call pack
-// it again.
+// The status register is kept unpacked while running: N and Z in one
+// value (see Core::nz), C as 0/1, and V, D, I, B as they are in P; PHP and
+// the end of the call pack it again.
 #include "c64/cpu6510.h"
 
 #include <array>
