@@ -1,0 +1,107 @@
+// `resonote convert` as the MIDI writer's front end: MIDI is the default,
+// -v prints the writer's report, and options a MIDI file cannot carry are
+// refused with a message before anything is written.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "writers/midi_file_reader.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kProgram = fs::path(RESONOTE_BIN_DIR) / "resonote";
+const fs::path kTune = fs::path(RESONOTE_EXAMPLES_DIR) / "demo.sid";
+
+struct Result {
+    int status = -1;
+    std::string output;  // stdout and stderr
+};
+
+Result run(const std::string& arguments) {
+    Result result;
+    // Built step by step: g++ 12 warns falsely (-Wrestrict) on "'" + string.
+    std::string command(1, '\'');
+    command += kProgram.string();
+    command += "' ";
+    command += arguments;
+    command += " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return result;
+    std::array<char, 4096> buffer;
+    std::size_t n;
+    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) result.output.append(buffer.data(), n);
+    const int status = pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+class MidiConvertCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fs::exists(kProgram)) GTEST_SKIP() << "resonote not built: " << kProgram;
+        if (!fs::exists(kTune)) GTEST_SKIP() << "example tune missing: " << kTune;
+        folder = fs::temp_directory_path() / ("resonote_convert_" + std::to_string(getpid()));
+        fs::create_directories(folder);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+    std::string common() const {
+        return "convert --no-settings -q --seconds 5 -o '" + folder.string() + "' '" + kTune.string() + "'";
+    }
+    fs::path folder;
+};
+
+TEST_F(MidiConvertCommand, WritesMidiByDefaultAndReportsWithVerbose) {
+    const Result result = run(common() + " -v");
+    ASSERT_EQ(result.status, 0) << result.output;
+    EXPECT_NE(result.output.find("Warnings:\nPitch exceeded range  : "), std::string::npos) << result.output;
+    const fs::path file = folder / "demo_subtune1.mid";
+    ASSERT_TRUE(fs::exists(file)) << result.output;
+    EXPECT_EQ(midi_test::checkMidiFile(file), "");
+}
+
+TEST_F(MidiConvertCommand, WithoutVerboseThereIsNoReport) {
+    const Result result = run(common());
+    ASSERT_EQ(result.status, 0) << result.output;
+    EXPECT_EQ(result.output.find("Pitch exceeded"), std::string::npos) << result.output;
+}
+
+TEST_F(MidiConvertCommand, OptionsAFileCannotCarryAreRefused) {
+    struct Case {
+        const char* sets;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"--set PPQ=0", "Timebase (PPQ) 0 is outside 1 to 32767"},
+        {"--set PPQ=40000", "Timebase (PPQ) 40000 is outside 1 to 32767"},
+        {"--set Detect_BPM=0 --set BPM=2", "Tempo 2 BPM is too slow"},
+        {"--set Speed_Scale=0", "Speed scale 0 must be a number above 0"},
+        {"--set Pitchbend_Sensitivity=128", "Pitch-bend sensitivity 128 is outside 0 to 127"},
+    };
+    for (const auto& c : cases) {
+        const Result result = run(common() + " " + c.sets);
+        EXPECT_EQ(result.status, 2) << c.sets << "\n" << result.output;
+        EXPECT_NE(result.output.find(c.message), std::string::npos) << c.sets << "\n" << result.output;
+        EXPECT_FALSE(fs::exists(folder / "demo_subtune1.mid")) << c.sets;
+    }
+}
+
+TEST_F(MidiConvertCommand, OptionsAtTheDialogEdgesGiveValidFiles) {
+    for (const char* sets : {"--set PPQ=1", "--set PPQ=32767", "--set Detect_BPM=0 --set BPM=4",
+                             "--set Detect_BPM=0 --set BPM=999", "--set Speed_Scale=0.01", "--set Speed_Scale=100",
+                             "--set Pitchbend_Sensitivity=0", "--set Pitchbend_Sensitivity=127"}) {
+        const Result result = run(common() + " -f " + sets);
+        ASSERT_EQ(result.status, 0) << sets << "\n" << result.output;
+        EXPECT_EQ(midi_test::checkMidiFile(folder / "demo_subtune1.mid"), "") << sets;
+    }
+}
+
+}  // namespace
