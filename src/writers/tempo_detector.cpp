@@ -92,7 +92,7 @@ void TempoDetector::mergeMultiples(std::vector<Entry>& entries) {
 
 float TempoDetector::fold() const {
     if (ranking_.empty()) return kDefaultBpm;
-    float x = static_cast<float>(ranking_.front().first) * 0.01f;
+    float x = static_cast<float>(ranking_.front().first * 0.01);
     while (x < 100.0f) x *= 2.0f;
     while (x > 250.0f) x /= 2.0f;
     if (x > 200.0f) x /= 2.0f;
