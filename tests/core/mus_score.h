@@ -73,7 +73,11 @@ private:
         int widest = 0;   // so the offset is bounded by the largest ones
         int utility = 0;
         int releasePoint = 4;
-        std::vector<std::size_t> calls;
+        struct Call {
+            std::size_t back;  // where the phrase returns to
+            int nestedDefs;    // DEFs met inside it: their ENDs close them
+        };
+        std::vector<Call> calls;
         struct Repeat {
             std::size_t position;
             int count;
@@ -200,8 +204,8 @@ private:
             }
             switch (b2 & 0x0F) {
             case 0x2: call(voice, b2 >> 4); return;
-            case 0x3: if (b2 & 0x80) phrases_[16 + ((b2 >> 4) & 7)] = voice.position; return;
-            case 0x6: phrases_[b2 >> 4] = voice.position; return;
+            case 0x3: if (b2 & 0x80) define(voice, 16 + ((b2 >> 4) & 7)); return;
+            case 0x6: define(voice, b2 >> 4); return;
             case 0xB: if (b2 & 0x80) call(voice, 16 + ((b2 >> 4) & 7)); return;
             case 0xF:
                 if (b2 == 0x0F && !voice.repeats.empty()) {
@@ -212,8 +216,12 @@ private:
                         voice.repeats.pop_back();
                     }
                 } else if (b2 == 0x2F && !voice.calls.empty()) {
-                    voice.position = voice.calls.back();
-                    voice.calls.pop_back();
+                    if (voice.calls.back().nestedDefs > 0) {
+                        --voice.calls.back().nestedDefs;
+                    } else {
+                        voice.position = voice.calls.back().back;
+                        voice.calls.pop_back();
+                    }
                 } else if (b2 == 0x4F) {
                     halt(v, frame);
                 }
@@ -259,11 +267,20 @@ private:
         }
     }
 
+    // A phrase is played up to the END that matches its DEF: definitions
+    // nested inside it have ENDs of their own.
+    void define(Voice& voice, int phrase) {
+        phrases_[phrase] = voice.position;
+        if (!voice.calls.empty() && voice.calls.back().nestedDefs < 255) {
+            ++voice.calls.back().nestedDefs;
+        }
+    }
+
     void call(Voice& voice, int phrase) {
         if (phrases_[phrase] == 0 || voice.calls.size() == 8) {
             return;
         }
-        voice.calls.push_back(voice.position);
+        voice.calls.push_back({voice.position, 0});
         voice.position = phrases_[phrase];
     }
 

@@ -346,13 +346,26 @@ cmd_vol
         sta volume
         rts
 
-; DEF n: the phrase starts after this pair, for every voice.
+; DEF n: the phrase starts after this pair, for every voice. Inside a
+; phrase being played it also opens a nested definition, whose END closes it
+; and does not end the phrase.
 cmd_def
         lsr
         lsr
         lsr
         lsr
 .define                         ; A = phrase number
+        pha
+        lda v_call_sp, x
+        beq +
+        jsr stack_index_call
+        lda call_defs - 1, y
+        cmp #$FF
+        beq +
+        clc
+        adc #1
+        sta call_defs - 1, y
++       pla
         tay
         lda zp_ptr
         sta phrase_lo, y
@@ -382,6 +395,8 @@ cmd_cal
         sta call_lo, y
         lda zp_ptr + 1
         sta call_hi, y
+        lda #0
+        sta call_defs, y
         inc v_call_sp, x
         ldy zp_tmp
         lda phrase_lo, y
@@ -390,10 +405,18 @@ cmd_cal
         sta zp_ptr + 1
         rts
 
-; END: back from the phrase; outside a phrase it does nothing.
+; END: back from the phrase, unless it closes a definition nested in the
+; phrase; outside a phrase it does nothing.
 cmd_end
         lda v_call_sp, x
         bne +
+        rts
++       jsr stack_index_call
+        lda call_defs - 1, y
+        beq +
+        sec
+        sbc #1
+        sta call_defs - 1, y
         rts
 +       dec v_call_sp, x
         jsr stack_index_call

@@ -96,41 +96,45 @@ v_gliding       = VARS + $78    ; a glide runs (the vibrato waits for it)
 v_fc            = VARS + $7B    ; cutoff of the voice's F-C command; every
 v_fc_set        = VARS + $7E    ; note of the voice starts its sweep there
 ; stacks, STACK_DEPTH entries per voice (index = voice * 8 + entry)
-call_lo         = VARS + $80
-call_hi         = VARS + $98
-rep_lo          = VARS + $B0
-rep_hi          = VARS + $C8
-rep_cnt         = VARS + $E0    ; passes left, 0 = for ever
+call_lo         = VARS + $90
+call_hi         = VARS + $A8
+rep_lo          = VARS + $C0
+rep_hi          = VARS + $D8
+rep_cnt         = VARS + $F0    ; passes left, 0 = for ever
+call_defs       = VARS + $108    ; DEFs met inside the phrase, 3 x 8 bytes:
+                                ; their ENDs close them, not the phrase
 ; phrase table shared by the voices; high byte 0 = not defined
-phrase_lo       = VARS + $100
-phrase_hi       = VARS + $118
+phrase_lo       = VARS + $120
+phrase_hi       = VARS + $138
 ; global state
-tempo           = VARS + $130   ; jiffies per whole note, 0 = 256
-volume          = VARS + $131
-filter_mode     = VARS + $132   ; low/band/high pass bits 0-2
-resonance       = VARS + $133
-filter_ext      = VARS + $134   ; $08 when the external input is filtered
-voice3_off      = VARS + $135   ; $80 when voice 3 is muted
-cutoff_lo       = VARS + $136   ; 11-bit filter cutoff
-cutoff_hi       = VARS + $137
-idle            = VARS + $139   ; jiffies still to wait before playing
-pv_off          = VARS + $13A   ; portamento and vibrato switched off
-timer_lo        = VARS + $13B   ; timer A for 60 Hz on this machine
-timer_hi        = VARS + $13C
-data_end_lo     = VARS + $13D   ; end of the three voice programs
-data_end_hi     = VARS + $13E
-old_irq_lo      = VARS + $13F   ; the vector found at init
-old_irq_hi      = VARS + $140
-voice           = VARS + $141   ; voice being processed (0-2)
-budget          = VARS + $142   ; pairs left for this voice in this jiffy
-pair1           = VARS + $143   ; the pair being executed
-pair2           = VARS + $144
-len_lo          = VARS + $145   ; note length being computed
-len_hi          = VARS + $146
-mul_lo          = VARS + $147   ; vibrato offset being computed
-mul_hi          = VARS + $148
-filter_route    = VARS + $149   ; voices routed through the filter
-VARS_END        = VARS + $150
+tempo           = VARS + $150   ; jiffies per whole note, 0 = 256
+volume          = VARS + $151
+filter_mode     = VARS + $152   ; low/band/high pass bits 0-2
+resonance       = VARS + $153
+filter_ext      = VARS + $154   ; $08 when the external input is filtered
+voice3_off      = VARS + $155   ; $80 when voice 3 is muted
+cutoff_lo       = VARS + $156   ; 11-bit filter cutoff
+cutoff_hi       = VARS + $157
+idle            = VARS + $159   ; jiffies still to wait before playing
+pv_off          = VARS + $15A   ; portamento and vibrato switched off
+timer_lo        = VARS + $15B   ; timer A for 60 Hz on this machine
+timer_hi        = VARS + $15C
+data_end_lo     = VARS + $15D   ; end of the three voice programs
+data_end_hi     = VARS + $15E
+old_irq_lo      = VARS + $15F   ; the vector found at init
+old_irq_hi      = VARS + $160
+voice           = VARS + $161   ; voice being processed (0-2)
+budget          = VARS + $162   ; pairs left for this voice in this jiffy
+pair1           = VARS + $163   ; the pair being executed
+pair2           = VARS + $164
+len_lo          = VARS + $165   ; note length being computed
+len_hi          = VARS + $166
+mul_lo          = VARS + $167   ; vibrato offset being computed
+mul_hi          = VARS + $168
+filter_route    = VARS + $169   ; voices routed through the filter
+VARS_END        = VARS + $190
+!if phrase_hi + PHRASES > tempo { !error "phrase table overlaps the globals" }
+!if v_fc_set + 3 > call_lo { !error "voice storage overlaps the stacks" }
 
 ; ================================================================ image
         * = $C000
@@ -283,9 +287,35 @@ irq
         bne -
 .write
         jsr write_sid
+        lda v_active            ; the tune is over when every voice halted:
+        ora v_active + 1        ; silence the chip as the original does
+        ora v_active + 2
+        bne .out
+        jsr hush
+.out
         jmp (old_irq_lo)
 
 !source "mus_voice.asm"
+
+; The end of the tune: no waveform and no gate on any voice, the top of the
+; frequencies and the filter routing and resonance cleared; the envelope,
+; pulse and cutoff registers stay as they were.
+hush
+        lda #0
+        ldx #14
+-       sta SID + 1, x
+        sta SID + 4, x
+        dex
+        dex
+        dex
+        dex
+        dex
+        dex
+        dex
+        bpl -
+        lda filter_ext
+        sta SID + $17
+        rts
 !source "mus_commands.asm"
 
 ; ---------------------------------------------------------------- entry
