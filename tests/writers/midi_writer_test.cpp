@@ -641,3 +641,96 @@ TEST_F(MidiWriterTest, NoteStartWithoutASoundOnlyEndsThePreviousNote) {
 }
 
 }  // namespace
+
+namespace {
+
+// Random replays: random options, random sounds and channel tables, random
+// voice states in the replay's order of calls. Whatever the writer is fed,
+// its file must be well-formed.
+TEST_F(MidiWriterTest, RandomReplaysGiveValidFiles) {
+    std::uint32_t seed = 12345;
+    const auto next = [&seed](std::uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % range;
+    };
+    std::size_t notes = 0;
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        settings = {};
+        settings.checkEnvelope = next(2) == 0;
+        settings.detectTempo = next(2) == 0;
+        settings.tempo = 4.0f + static_cast<float>(next(996));
+        settings.timebase = 1 + static_cast<int>(next(32767));
+        settings.speedScale = next(4) == 0 ? 1.0f : 0.01f + static_cast<float>(next(10000)) / 100.0f;
+        settings.pitchBendSensitivity = static_cast<int>(next(128));
+        settings.pitchToNote = static_cast<int>(next(6)) - 1;
+        settings.pitchToNoteThreshold = static_cast<int>(next(4));
+        settings.pitchToWheel = static_cast<int>(next(6)) - 1;
+        settings.extraEvents = static_cast<int>(next(2));
+        settings.noiseMode = static_cast<int>(next(4));
+        for (auto& mute : settings.muteVoice) mute = next(5) == 0;
+        table.reset(6);
+        for (int v = 0; v < 3; ++v)
+            for (int s = 0; s < 6; ++s) table.set(v, s, static_cast<int>(next(17)) - 1);
+
+        open();
+        std::array<SoundRecord, 6> sounds{};
+        for (int s = 0; s < 6; ++s) {
+            SoundRecord& r = sounds[static_cast<std::size_t>(s)];
+            r.index = s;
+            r.length = 1 + static_cast<int>(next(4));
+            r.distinct = 1 + static_cast<int>(next(static_cast<std::uint32_t>(r.length)));
+            r.hasNoise = next(3) == 0;
+            r.noiseCount = r.hasNoise ? 1 + static_cast<int>(next(2)) : 0;
+            r.endsWithNoise = r.hasNoise && next(2) == 0;
+            r.hasRingTriangle = next(6) == 0;
+        }
+        std::array<bool, 3> gate{};
+        for (std::uint32_t frame = 0; frame < 1500; ++frame) {
+            at(frame * 20);
+            writer->beginFrame();
+            std::array<VoiceState, 3> states{};
+            for (int v = 0; v < 3; ++v) {
+                const std::uint8_t waveform = static_cast<std::uint8_t>(0x10u << next(4));
+                const bool gateNow = next(8) != 0;
+                states[static_cast<std::size_t>(v)] =
+                    voice(next(10) == 0 ? 0 : next(65536), static_cast<std::uint8_t>(waveform | (gateNow ? 1 : 0) |
+                                                                                     (next(6) == 0 ? 0x02 : 0)),
+                          static_cast<std::uint8_t>(next(256)), static_cast<std::uint8_t>(2 * next(8)));
+                states[static_cast<std::size_t>(v)].pulseWidth = static_cast<std::uint16_t>(next(4096));
+            }
+            if (settings.checkEnvelope)
+                for (int v = 0; v < 3; ++v) writer->envelopeUpdate(states[static_cast<std::size_t>(v)], v);
+            writer->setFilter(0, 0, 0, 0);
+            for (int v = 0; v < 3; ++v) {
+                const VoiceState& s = states[static_cast<std::size_t>(v)];
+                const bool gateNow = s.control & 1;
+                if (!gateNow) {
+                    writer->gateOff(s, v);
+                } else if (gate[static_cast<std::size_t>(v)] && next(10) != 0) {
+                    writer->gateHeld(s, v);
+                } else {
+                    const int sound = static_cast<int>(next(7)) - 1;
+                    writer->setSound(v, sound, sound < 0 ? SoundRecord{} : sounds[static_cast<std::size_t>(sound)]);
+                    writer->gateOn(s, v);
+                }
+                gate[static_cast<std::size_t>(v)] = gateNow;
+            }
+            writer->endFrame();
+        }
+        const auto file = finish();
+        // Every note on is matched by a note off on its channel.
+        std::array<int, 16> sounding{};
+        for (const auto& e : file.channelEvents()) {
+            if ((e.bytes[0] & 0xF0) == 0x90) {
+                ++sounding[e.bytes[0] & 0x0F];
+                ++notes;
+            }
+            if ((e.bytes[0] & 0xF0) == 0x80) --sounding[e.bytes[0] & 0x0F];
+        }
+        EXPECT_EQ(sounding, (std::array<int, 16>{}));
+    }
+    EXPECT_GT(notes, 10000u);  // the rounds did make music
+}
+
+}  // namespace
