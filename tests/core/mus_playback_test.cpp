@@ -118,7 +118,10 @@ mus::Bytes timingFixture() {
         .hed(1).note(mus::kSixteenth, 'A', 4).tal()
         .def(1).note(mus::kEighth, 'A', 4).note(mus::kEighth, 'B', 4).end()
         .def(17).note(mus::kSixteenth, 'C', 6).end()
-        .cal(17).cal(1)
+.cal(17).cal(1)
+        // A definition nested in a phrase ends at its own END, not the phrase.
+        .def(2).note(mus::kSixteenth, 'C', 4).def(3).note(mus::kSixteenth, 'D', 4).end()
+        .note(mus::kSixteenth, 'E', 4).end().cal(2).cal(3)
         .pnt(0).note(mus::kEighth, 'C', 5).note(mus::kEighth, 'C', 5)
         .pnt(2).note(mus::kEighth, 'D', 5).pnt(30).note(mus::kEighth, 'E', 5).note(mus::kEighth, 'F', 5)
         .rest(mus::kWhole);
@@ -138,6 +141,20 @@ TEST(MusPlayback, FixtureTimingFollowsTheScore) {
     EXPECT_NE(score.haltFrames()[0], -1);
     const auto faults = scoreFaults(played.capture, score, 1500);
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults:\n" << firstFaults(faults);
+}
+
+TEST(MusPlayback, ChipFallsSilentWhenEveryVoiceHalted) {
+    Played played;
+    playBytes(played, timingFixture(), 1500);
+    const MusScore score(played.data, 1500);
+    const long last = *std::max_element(score.haltFrames().begin(), score.haltFrames().end());
+    ASSERT_GT(last, 0);
+    ASSERT_LT(last, 1499);
+    for (int v = 0; v < 3; ++v) {
+        EXPECT_NE(played.capture.frames[static_cast<std::size_t>(last - 1)].control(v), 0) << "voice " << v + 1;
+        EXPECT_EQ(played.capture.frames[static_cast<std::size_t>(last)].control(v), 0) << "voice " << v + 1;
+        EXPECT_EQ(played.capture.frames.back().control(v), 0) << "voice " << v + 1;
+    }
 }
 
 TEST(MusPlayback, DurationsInJiffies) {
