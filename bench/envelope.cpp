@@ -64,9 +64,11 @@ void runFrames(benchmark::State& state)
             for (VoiceState& voice : voices)
                 advanceEnvelope(voice, tables, kTicksPerFrame);
         } else {
-            for (std::uint32_t tick = 0; tick < kTicksPerFrame; ++tick)
-                for (VoiceState& voice : voices)
-                    tickEnvelope(voice, tables);
+            for (std::uint32_t tick = 0; tick < kTicksPerFrame; ++tick) {
+                tickEnvelope(voices[0], tables);
+                tickEnvelope(voices[1], tables);
+                tickEnvelope(voices[2], tables);
+            }
         }
         benchmark::DoNotOptimize(voices);
         ++frame;
