@@ -3,10 +3,7 @@
 // refused with a message before anything is written.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "writers/midi_file_reader.h"
@@ -18,27 +15,15 @@ namespace fs = std::filesystem;
 const fs::path kProgram = fs::path(RESONOTE_BIN_DIR) / "resonote";
 const fs::path kTune = fs::path(RESONOTE_EXAMPLES_DIR) / "demo.sid";
 
-struct Result {
-    int status = -1;
-    std::string output;  // stdout and stderr
-};
-
-Result run(const std::string& arguments) {
-    Result result;
+// Runs resonote with stderr joined to stdout.
+midi_test::CommandResult run(const std::string& arguments) {
     // Built step by step: g++ 12 warns falsely (-Wrestrict) on "'" + string.
     std::string command(1, '\'');
     command += kProgram.string();
     command += "' ";
     command += arguments;
     command += " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return result;
-    std::array<char, 4096> buffer;
-    std::size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) result.output.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return midi_test::runCommand(command);
 }
 
 class MidiConvertCommand : public ::testing::Test {
@@ -60,7 +45,7 @@ protected:
 };
 
 TEST_F(MidiConvertCommand, WritesMidiByDefaultAndReportsWithVerbose) {
-    const Result result = run(common() + " -v");
+    const midi_test::CommandResult result = run(common() + " -v");
     ASSERT_EQ(result.status, 0) << result.output;
     EXPECT_NE(result.output.find("Warnings:\nPitch exceeded range  : "), std::string::npos) << result.output;
     const fs::path file = folder / "demo_subtune1.mid";
@@ -69,7 +54,7 @@ TEST_F(MidiConvertCommand, WritesMidiByDefaultAndReportsWithVerbose) {
 }
 
 TEST_F(MidiConvertCommand, WithoutVerboseThereIsNoReport) {
-    const Result result = run(common());
+    const midi_test::CommandResult result = run(common());
     ASSERT_EQ(result.status, 0) << result.output;
     EXPECT_EQ(result.output.find("Pitch exceeded"), std::string::npos) << result.output;
 }
@@ -87,7 +72,7 @@ TEST_F(MidiConvertCommand, OptionsAFileCannotCarryAreRefused) {
         {"--set Pitchbend_Sensitivity=128", "Pitch-bend sensitivity 128 is outside 0 to 127"},
     };
     for (const auto& c : cases) {
-        const Result result = run(common() + " " + c.sets);
+        const midi_test::CommandResult result = run(common() + " " + c.sets);
         EXPECT_EQ(result.status, 2) << c.sets << "\n" << result.output;
         EXPECT_NE(result.output.find(c.message), std::string::npos) << c.sets << "\n" << result.output;
         EXPECT_FALSE(fs::exists(folder / "demo_subtune1.mid")) << c.sets;
@@ -98,7 +83,7 @@ TEST_F(MidiConvertCommand, OptionsAtTheDialogEdgesGiveValidFiles) {
     for (const char* sets : {"--set PPQ=1", "--set PPQ=32767", "--set Detect_BPM=0 --set BPM=4",
                              "--set Detect_BPM=0 --set BPM=999", "--set Speed_Scale=0.01", "--set Speed_Scale=100",
                              "--set Pitchbend_Sensitivity=0", "--set Pitchbend_Sensitivity=127"}) {
-        const Result result = run(common() + " -f " + sets);
+        const midi_test::CommandResult result = run(common() + " -f " + sets);
         ASSERT_EQ(result.status, 0) << sets << "\n" << result.output;
         EXPECT_EQ(midi_test::checkMidiFile(folder / "demo_subtune1.mid"), "") << sets;
     }

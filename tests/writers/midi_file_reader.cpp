@@ -179,25 +179,31 @@ std::string describeDifference(const std::vector<std::uint8_t>& actual, const st
     return s.str();
 }
 
-std::string midicsvComplaint(const std::filesystem::path& path) {
-    const std::string errors = path.string() + ".midicsv-stderr";
-    const std::string command = "midicsv '" + path.string() + "' 2>'" + errors + "'";
+CommandResult runCommand(const std::string& command) {
+    CommandResult result;
     FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return "cannot run midicsv";
-    std::string output;
+    if (!pipe) return result;
     std::array<char, 4096> buffer;
     std::size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output.append(buffer.data(), n);
+    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) result.output.append(buffer.data(), n);
     const int status = pclose(pipe);
+    result.status = status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+std::string midicsvComplaint(const std::filesystem::path& path) {
+    const std::string errors = path.string() + ".midicsv-stderr";
+    const CommandResult run = runCommand("midicsv '" + path.string() + "' 2>'" + errors + "'");
+    const std::string& output = run.output;
     const auto stderrBytes = readBytes(errors);
     std::error_code ignored;
     std::filesystem::remove(errors, ignored);
     if (!stderrBytes.empty()) return "midicsv: " + std::string(stderrBytes.begin(), stderrBytes.end());
-    if (status == -1 || !WIFEXITED(status)) return "midicsv did not finish";
-    if (WEXITSTATUS(status) == 127) return "midicsv is not installed";
-    if (WEXITSTATUS(status) != 0) return "midicsv exit status " + std::to_string(WEXITSTATUS(status)) + ": " + output;
-    // A clean read starts with the header record and ends with the end of
-    // file record; anything midicsv says about the file lands in between.
+    if (run.status == -1) return "midicsv did not finish";
+    if (run.status == 127) return "midicsv is not installed";
+    if (run.status != 0) return "midicsv exit status " + std::to_string(run.status) + ": " + output;
+    // A clean read says nothing on stderr, and its CSV starts with the header
+    // record and ends with the end-of-file record.
     if (output.rfind("0, 0, Header, 0, 1, ", 0) != 0) return "midicsv: " + output.substr(0, 300);
     if (output.find("End_track") == std::string::npos) return "midicsv found no end of track";
     const auto tail = output.size() > 20 ? output.substr(output.size() - 20) : output;

@@ -42,6 +42,14 @@ std::string listing(const MidiFile& file, std::size_t firstEvent = 0, std::size_
 // The first difference of two files as a listing around it (for goldens).
 std::string describeDifference(const std::vector<std::uint8_t>& actual, const std::vector<std::uint8_t>& expected);
 
+struct CommandResult {
+    int status = -1;     // exit status, -1 when the command could not run or was killed
+    std::string output;  // what it wrote to stdout
+};
+
+// Runs a shell command and collects its standard output.
+CommandResult runCommand(const std::string& command);
+
 // Runs midicsv on the file: empty on success, else its complaint.
 std::string midicsvComplaint(const std::filesystem::path& path);
 

@@ -95,6 +95,14 @@ protected:
         writer->setSound(v, sound, sound == 3 ? noiseSound(sound) : toneSound(sound));
         writer->gateOn(state, v);
     }
+    // A note on voice 0 whose pitch moves through `steps`, one per frame.
+    void playSlide(const std::vector<std::uint32_t>& steps) {
+        start(0, 0, voice(steps[0]));
+        for (std::size_t i = 1; i < steps.size(); ++i) {
+            at(static_cast<std::uint32_t>(20 * i));
+            writer->gateHeld(voice(steps[i]), 0);
+        }
+    }
 
     // Finishes the writer and reads the file back; every file must pass both
     // readers.
@@ -298,11 +306,7 @@ TEST_F(MidiWriterTest, PitchToNoteAllTurnsASemitoneSlideIntoNewNotes) {
     settings.pitchToNoteThreshold = 1;
     open();
     const auto steps = slide(2);
-    start(0, 0, voice(steps[0]));
-    for (std::size_t i = 1; i < steps.size(); ++i) {
-        at(static_cast<std::uint32_t>(20 * i));
-        writer->gateHeld(voice(steps[i]), 0);
-    }
+    playSlide(steps);
     const auto events = music(finish());
     std::vector<int> keys;
     for (const auto& e : events)
@@ -322,11 +326,7 @@ TEST_F(MidiWriterTest, PitchToNoteNoneBendsUntilTheRangeEndsThenStartsANewNote) 
     settings.pitchBendSensitivity = 2;
     open();
     const auto steps = slide(3);
-    start(0, 0, voice(steps[0]));
-    for (std::size_t i = 1; i < steps.size(); ++i) {
-        at(static_cast<std::uint32_t>(20 * i));
-        writer->gateHeld(voice(steps[i]), 0);
-    }
+    playSlide(steps);
     const auto file = finish();
     const auto events = music(file);
     std::vector<int> keys;
@@ -348,11 +348,7 @@ TEST_F(MidiWriterTest, CustomPitchToWheelLimitsTheWheelEventsPerNote) {
     settings.pitchToWheel = 3;
     open();
     const auto steps = slide(1);
-    start(0, 0, voice(steps[0]));  // the note start spends one
-    for (std::size_t i = 1; i < steps.size(); ++i) {
-        at(static_cast<std::uint32_t>(20 * i));
-        writer->gateHeld(voice(steps[i]), 0);
-    }
+    playSlide(steps);  // the note start spends one
     const auto events = without(without(music(finish()), 0x90), 0x80);
     // The centre at the start and two bends.
     EXPECT_EQ(events.size(), 3u);
