@@ -1,0 +1,201 @@
+// `resonote convert`: output names and folders, songs, overwriting, options
+// and exit statuses, run on the example tunes in a scratch folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/cli_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::size_t lineCount(const fs::path& path) {
+    const std::string text = readText(path);
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+class ConvertCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder_ = fs::temp_directory_path() / ("resonote_convert_" + std::to_string(::getpid())) / info->name();
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    // A copy of an example tune in the scratch folder under `name`.
+    std::string tune(const std::string& example, const std::string& name) const {
+        const fs::path copy = folder_ / name;
+        fs::copy_file(fs::path(RESONOTE_EXAMPLES_DIR) / example, copy, fs::copy_options::overwrite_existing);
+        return copy.string();
+    }
+    // convert --no-settings with the arguments.
+    static cli::Result convert(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {"convert", "--no-settings"});
+        return cli::run(arguments);
+    }
+    std::string path(const std::string& name) const { return (folder_ / name).string(); }
+
+    fs::path folder_;
+};
+
+}  // namespace
+
+TEST_F(ConvertCommand, DefaultNamesCutTheDataFileNameAtItsLastDot) {
+    const std::vector<std::string> files = {tune("demo.sid", "demo.v2.sid"), tune("demo.sid", "tune"),
+                                            tune("demo.sid", ".hidden")};
+    std::vector<std::string> arguments = {"-t", "--seconds", "1", "-j", "1"};
+    arguments.insert(arguments.end(), files.begin(), files.end());
+    const cli::Result result = convert(arguments);
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    // One line per file written, in the tune's folder.
+    EXPECT_EQ(cli::lines(result.out),
+              (std::vector<std::string>{path("demo.v2_subtune1.txt"), path("tune_subtune1.txt"), path("_subtune1.txt")}));
+    EXPECT_EQ(lineCount(path("tune_subtune1.txt")), 17u + 50u);
+}
+
+TEST_F(ConvertCommand, MidiIsTheDefaultKind) {
+    const cli::Result result = convert({"-q", "--seconds", "2", tune("demo.sid", "demo.sid")});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.out, "");  // quiet
+    EXPECT_EQ(readText(path("demo_subtune1.mid")).substr(0, 4), "MThd");
+}
+
+TEST_F(ConvertCommand, SongsDefaultOneOrAll) {
+    const std::string songs = tune("songs.sid", "songs.sid");
+    ASSERT_EQ(convert({"-q", "-t", "--seconds", "1", songs}).exitStatus, 0);
+    EXPECT_TRUE(fs::exists(path("songs_subtune2.txt")));  // the tune's default song
+    ASSERT_EQ(convert({"-q", "-t", "--seconds", "1", "-s", "3", songs}).exitStatus, 0);
+    EXPECT_TRUE(fs::exists(path("songs_subtune3.txt")));
+    fs::remove(path("songs_subtune2.txt"));
+    fs::remove(path("songs_subtune3.txt"));
+    ASSERT_EQ(convert({"-q", "-t", "--seconds", "1", "--all-songs", songs}).exitStatus, 0);
+    for (const char* name : {"songs_subtune1.txt", "songs_subtune2.txt", "songs_subtune3.txt"})
+        EXPECT_TRUE(fs::exists(path(name))) << name;
+    EXPECT_EQ(convert({"-t", "--all-songs", "-s", "1", songs}).exitStatus, 2);
+}
+
+TEST_F(ConvertCommand, OutputFileOrFolder) {
+    const std::string demo = tune("demo.sid", "demo.sid");
+    fs::create_directories(folder_ / "out");
+    ASSERT_EQ(convert({"-q", "-t", "--seconds", "1", "-o", path("named.txt"), demo}).exitStatus, 0);
+    EXPECT_EQ(lineCount(path("named.txt")), 17u + 50u);
+    ASSERT_EQ(convert({"-q", "-t", "--seconds", "1", "-o", path("out"), demo}).exitStatus, 0);
+    EXPECT_TRUE(fs::exists(folder_ / "out" / "demo_subtune1.txt"));
+    // A file name for several outputs is a usage error, and nothing is written.
+    const cli::Result several =
+        convert({"-q", "-t", "--seconds", "1", "--all-songs", "-o", path("x.txt"), tune("songs.sid", "songs.sid")});
+    EXPECT_EQ(several.exitStatus, 2);
+    EXPECT_FALSE(fs::exists(path("x.txt")));
+    // A folder that does not exist.
+    const cli::Result missing = convert({"-q", "-t", "--seconds", "1", "-o", path("no/such.txt"), demo});
+    EXPECT_EQ(missing.exitStatus, 1);
+    EXPECT_NE(missing.err.find("Could not create file: " + path("no/such.txt")), std::string::npos) << missing.err;
+}
+
+TEST_F(ConvertCommand, ExistingOutputIsKeptWithoutForce) {
+    const std::string demo = tune("demo.sid", "demo.sid");
+    const std::string irq = tune("irq.sid", "irq.sid");
+    {
+        std::ofstream(path("demo_subtune1.txt")) << "mine";
+    }
+    const cli::Result result = convert({"-q", "-t", "--seconds", "1", demo, irq});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.err.find("File already exists: " + path("demo_subtune1.txt")), std::string::npos) << result.err;
+    EXPECT_EQ(readText(path("demo_subtune1.txt")), "mine");
+    EXPECT_EQ(lineCount(path("irq_subtune1.txt")), 17u + 50u);  // the other file still converts
+    ASSERT_EQ(convert({"-q", "-f", "-t", "--seconds", "1", demo}).exitStatus, 0);
+    EXPECT_EQ(lineCount(path("demo_subtune1.txt")), 17u + 50u);
+}
+
+TEST_F(ConvertCommand, OptionsForThisRun) {
+    const std::string demo = tune("demo.sid", "demo.sid");
+    ASSERT_EQ(convert({"-q", "-t", "--seconds", "1", "--set", "SMPTE_Time=1", "--set", "Text_Inhibit_Freq_Display=1", demo})
+                  .exitStatus,
+              0);
+    const std::string text = readText(path("demo_subtune1.txt"));
+    EXPECT_NE(text.find("Time format: minute:second.frame\n"), std::string::npos);
+    EXPECT_NE(text.find(">A-3< ---- "), std::string::npos);
+    // --set Seconds is a running time like any stored one; --seconds wins.
+    ASSERT_EQ(convert({"-q", "-f", "-t", "--set", "Seconds=2", demo}).exitStatus, 0);
+    EXPECT_EQ(lineCount(path("demo_subtune1.txt")), 17u + 100u);
+    ASSERT_EQ(convert({"-q", "-f", "-t", "--set", "Seconds=2", "--seconds", "0", demo}).exitStatus, 0);
+    EXPECT_EQ(lineCount(path("demo_subtune1.txt")), 17u);
+}
+
+TEST_F(ConvertCommand, UsageErrors) {
+    const std::string demo = tune("demo.sid", "demo.sid");
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--set", "No_Such_Key=1", demo}, "unknown key \"No_Such_Key\""},
+        {{"--set", "Detect_BPM=yes", demo}, "Detect_BPM takes an integer"},
+        {{"--set", "BPM", demo}, "KEY=VALUE"},
+        {{"--seconds", "-1", demo}, "cannot be negative"},
+        {{"-j", "0", demo}, "jobs"},
+        {{}, "FILE"},
+    };
+    for (const auto& c : cases) {
+        const cli::Result result = convert(c.arguments);
+        EXPECT_EQ(result.exitStatus, 2) << c.message;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    }
+    EXPECT_FALSE(fs::exists(path("demo_subtune1.mid")));
+}
+
+TEST_F(ConvertCommand, FailuresAreReportedAndCounted) {
+    {
+        std::ofstream(path("broken.sid")) << "PSID but not really";
+    }
+    const cli::Result result =
+        convert({"-q", "-t", "--seconds", "1", path("broken.sid"), path("absent.sid"), tune("demo.sid", "demo.sid")});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.err.find(path("broken.sid") + ": ERROR: "), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find(path("absent.sid") + ": ERROR: "), std::string::npos) << result.err;
+    EXPECT_FALSE(fs::exists(path("broken_subtune1.txt")));
+    EXPECT_TRUE(fs::exists(path("demo_subtune1.txt")));
+    const cli::Result tooLong = convert({"-q", "-t", "--seconds", "1000000", path("demo.sid")});
+    EXPECT_EQ(tooLong.exitStatus, 1);
+    EXPECT_NE(tooLong.err.find("Running time too long"), std::string::npos) << tooLong.err;
+}
+
+TEST_F(ConvertCommand, ParallelJobsGiveTheSameFiles) {
+    // Built by appending: GCC 12 warns wrongly (-Wrestrict) about
+    // "t" + std::to_string(i) + ".sid".
+    const auto name = [](int i, const char* suffix) {
+        std::string text = "t";
+        text += std::to_string(i);
+        text += suffix;
+        return text;
+    };
+    std::vector<std::string> files;
+    for (int i = 0; i < 6; ++i) files.push_back(tune(i % 2 ? "demo.sid" : "ntsc.sid", name(i, ".sid")));
+    fs::create_directories(folder_ / "one");
+    fs::create_directories(folder_ / "many");
+    std::vector<std::string> one = {"-q", "-t", "--seconds", "3", "-j", "1", "-o", path("one")};
+    std::vector<std::string> many = {"-q", "-t", "--seconds", "3", "-j", "4", "-o", path("many")};
+    one.insert(one.end(), files.begin(), files.end());
+    many.insert(many.end(), files.begin(), files.end());
+    ASSERT_EQ(convert(one).exitStatus, 0);
+    ASSERT_EQ(convert(many).exitStatus, 0);
+    for (int i = 0; i < 6; ++i) {
+        const std::string output = name(i, "_subtune1.txt");
+        EXPECT_EQ(readText(folder_ / "many" / output), readText(folder_ / "one" / output)) << output;
+    }
+}
