@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <sys/wait.h>
 
@@ -19,6 +20,19 @@ std::uint32_t be32(const std::vector<std::uint8_t>& b, std::size_t at) {
 
 std::uint16_t be16(const std::vector<std::uint8_t>& b, std::size_t at) {
     return static_cast<std::uint16_t>((b[at] << 8) | b[at + 1]);
+}
+
+// A variable-length quantity at b[pos] (advancing pos), or nothing when it
+// is cut off or longer than four bytes. Written apart from the writer's own.
+std::optional<std::uint32_t> quantity(const std::vector<std::uint8_t>& b, std::size_t& pos) {
+    std::uint32_t value = 0;
+    for (int count = 1; count <= 4; ++count) {
+        if (pos >= b.size()) return std::nullopt;
+        const std::uint8_t byte = b[pos++];
+        value = (value << 7) | (byte & 0x7F);
+        if (!(byte & 0x80)) return value;
+    }
+    return std::nullopt;
 }
 
 std::string hex(std::uint32_t value) {
@@ -63,32 +77,20 @@ std::string parse(const std::vector<std::uint8_t>& b, MidiFile& out) {
     while (pos < b.size()) {
         const std::size_t at = pos;
         if (ended) return "bytes after the end of track at offset " + std::to_string(at);
-        std::uint32_t delta = 0;
-        int count = 0;
-        for (;;) {
-            if (pos >= b.size()) return "delta cut off at offset " + std::to_string(at);
-            const std::uint8_t byte = b[pos++];
-            delta = (delta << 7) | (byte & 0x7F);
-            if (++count > 4) return "delta longer than four bytes at offset " + std::to_string(at);
-            if (!(byte & 0x80)) break;
-        }
-        tick += delta;
+        const auto delta = quantity(b, pos);
+        if (!delta) return "bad delta at offset " + std::to_string(at);
+        tick += *delta;
         if (pos >= b.size()) return "event cut off at offset " + std::to_string(at);
         const std::uint8_t status = b[pos];
         if (status < 0x80) return "no status byte (running status?) at offset " + std::to_string(pos);
-        TrackEvent event{tick, delta, {}};
+        TrackEvent event{tick, *delta, {}};
         std::size_t size = 0;
         if (status == 0xFF) {
             if (pos + 2 >= b.size()) return "meta event cut off at offset " + std::to_string(pos);
             std::size_t p = pos + 2;
-            std::uint32_t metaLength = 0;
-            int n = 0;
-            for (;;) {
-                if (p >= b.size() || ++n > 4) return "bad meta length at offset " + std::to_string(pos);
-                const std::uint8_t byte = b[p++];
-                metaLength = (metaLength << 7) | (byte & 0x7F);
-                if (!(byte & 0x80)) break;
-            }
+            const auto length = quantity(b, p);
+            if (!length) return "bad meta length at offset " + std::to_string(pos);
+            const std::uint32_t metaLength = *length;
             size = (p - pos) + metaLength;
             if (b[pos + 1] == 0x2F) {
                 if (metaLength != 0) return "end of track with data";
