@@ -273,12 +273,32 @@ TEST(MusPlayback, FixtureSoundRegisters) {
     EXPECT_EQ(frames[129].timerA, 0x4295);
 }
 
-TEST(MusPlayback, TimerFollowsThePalFlag) {
+TEST(MusPlayback, TimerAndTuningFollowThePalFlag) {
     Played played;
-    ASSERT_NO_FATAL_FAILURE(playBytes(played, soundFixture(), 2));
+    ASSERT_NO_FATAL_FAILURE(playBytes(played, soundFixture(), 40));
     EXPECT_EQ(played.capture.frames[0].timerA, 0x4295);
-    const SidCapture pal = captureSid(played.tune, 2, 1);
+    const SidCapture pal = captureSid(played.tune, 40, 1);
     EXPECT_EQ(pal.frames[0].timerA, 0x4025);
+    // The same notes, in tune for each clock.
+    EXPECT_EQ(played.capture.frames[1].frequency(0), MusScore::noteFrequency(44) - 20);
+    EXPECT_EQ(pal.frames[1].frequency(0), MusScore::noteFrequency(44, MusScore::kPalClock) - 20);
+    EXPECT_EQ(pal.frames[33].frequency(0), MusScore::noteFrequency(50, MusScore::kPalClock));
+}
+
+TEST(MusPlayback, NoteTableCoversEveryOctave) {
+    // C-0, A-4 and B-7 on both clocks; the PAL B-7 is beyond the register.
+    Voice v1;
+    v1.tem(64).note(mus::kQuarter, 'C', 0).note(mus::kQuarter, 'A', 4).note(mus::kQuarter, 'B', 7).rest(mus::kWhole);
+    Played played;
+    ASSERT_NO_FATAL_FAILURE(playBytes(played, mus::file({v1, Voice{}, Voice{}}), 60));
+    const SidCapture pal = captureSid(played.tune, 60, 1);
+    for (const auto& [frame, semitone] : {std::pair{1, 0}, std::pair{17, 57}, std::pair{33, 95}}) {
+        EXPECT_EQ(played.capture.frames[frame].frequency(0), MusScore::noteFrequency(semitone)) << semitone;
+        EXPECT_EQ(pal.frames[frame].frequency(0), MusScore::noteFrequency(semitone, MusScore::kPalClock)) << semitone;
+    }
+    EXPECT_EQ(played.capture.frames[17].frequency(0), 7217);
+    EXPECT_EQ(pal.frames[17].frequency(0), 7492);
+    EXPECT_EQ(pal.frames[33].frequency(0), 0xFFFF);
 }
 
 // The real Sidplayer files of the shared collection.

@@ -52,10 +52,13 @@ public:
     // Frame in which each voice halted, or -1.
     const std::array<long, 3>& haltFrames() const { return haltFrame_; }
 
-    // The Sidplayer's NTSC-based note table.
-    static int noteFrequency(int semitone) {
+    // The Sidplayer's note table, tuned to the NTSC clock; our routine uses
+    // the same formula with the PAL clock on PAL machines.
+    static constexpr double kNtscClock = 1022727.0;
+    static constexpr double kPalClock = 985248.0;
+    static int noteFrequency(int semitone, double clock = kNtscClock) {
         const double hz = 440.0 * std::pow(2.0, (semitone - 57) / 12.0);
-        return static_cast<int>(std::floor(hz * 16777216.0 / 1022727.0));
+        return std::min(0xFFFF, static_cast<int>(std::floor(hz * 16777216.0 / clock)));
     }
 
 private:

@@ -132,6 +132,7 @@ len_hi          = VARS + $166
 mul_lo          = VARS + $167   ; vibrato offset being computed
 mul_hi          = VARS + $168
 filter_route    = VARS + $169   ; voices routed through the filter
+tuning          = VARS + $16A   ; 0 NTSC, 12 PAL: the half of the note table
 VARS_END        = VARS + $190
 !if phrase_hi + PHRASES > tempo { !error "phrase table overlaps the globals" }
 !if v_fc_set + 3 > call_lo { !error "voice storage overlaps the stacks" }
@@ -233,6 +234,8 @@ init
         ldy #>TIMER_NTSC
         lda PAL_FLAG
         beq +
+        lda #12                 ; and notes in tune for this machine's clock
+        sta tuning
         ldx #<TIMER_PAL
         ldy #>TIMER_PAL
 +       stx timer_lo

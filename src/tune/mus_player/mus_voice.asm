@@ -226,12 +226,35 @@ pitch_of_pair2
         lda #0
 .store
         sta v_semi, x
+        ldy #7                  ; Y = 7 - octave, A = half step in the octave
+-       cmp #12
+        bcc +
+        sbc #12
+        dey
+        bne -
++       clc
+        adc tuning
+        sty zp_tmp
         tay
         lda freq_lo, y
         sta v_tgt_lo, x
         lda freq_hi, y
         sta v_tgt_hi, x
-        rts
+        lda freq_top, y
+        sta zp_tmp + 1
+        ldy zp_tmp
+        beq +
+-       lsr zp_tmp + 1
+        ror v_tgt_hi, x
+        ror v_tgt_lo, x
+        dey
+        bne -
++       lda zp_tmp + 1          ; beyond the register: the highest it holds
+        beq +
+        lda #$FF
+        sta v_tgt_lo, x
+        sta v_tgt_hi, x
++       rts
 
 ; Length of the note in pair1 on voice X, in jiffies, into len_lo/len_hi.
 ; Length code 2 (whole) to 7 (32nd) divide the tempo by 1 to 32, code 1 is
