@@ -2,6 +2,7 @@
 #include "songlength/songlength_database.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +34,32 @@ bool isWhitespace(char c) {
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
+}
+
+// Sorts the entries by their whole text, byte by byte. Comparing the first
+// eight bytes as one big-endian number orders most pairs without touching
+// the text again (keys are hexadecimal digests, so they rarely share eight
+// leading characters); only ties fall back to the full comparison.
+void sortIndex(std::vector<const char*>& index) {
+    struct Keyed {
+        std::uint64_t prefix;
+        const char* entry;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(index.size());
+    for (const char* entry : index) {
+        std::uint64_t prefix = 0;
+        for (int i = 0; i < 8; ++i) {  // entries begin with 32 key characters
+            prefix = (prefix << 8) | static_cast<unsigned char>(entry[i]);
+        }
+        keyed.push_back({prefix, entry});
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        return a.prefix != b.prefix ? a.prefix < b.prefix : std::strcmp(a.entry, b.entry) < 0;
+    });
+    for (std::size_t i = 0; i < keyed.size(); ++i) {
+        index[i] = keyed[i].entry;
+    }
 }
 
 }  // namespace
@@ -105,10 +132,9 @@ void SonglengthDatabase::buildIndex() {
                 index_.push_back(p);
             }
         }
-        // To the end of the line; a NUL in the file ends the text there.
-        while (p < end && !isLineEnd(*p) && *p != '\0') {
-            ++p;
-        }
+        // To the end of the line (the text is NUL-terminated, so the scan
+        // stops at the end at the latest); a NUL in the file ends the text.
+        p += std::strcspn(p, "\r\n");
         if (p < end && *p == '\0') {
             break;
         }
@@ -116,8 +142,7 @@ void SonglengthDatabase::buildIndex() {
             *p++ = '\0';
         }
     }
-    std::sort(index_.begin(), index_.end(),
-              [](const char* a, const char* b) { return std::strcmp(a, b) < 0; });
+    sortIndex(index_);
 }
 
 bool SonglengthDatabase::lookup(std::string_view fingerprint, int song, int& seconds) {
