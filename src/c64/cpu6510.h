@@ -53,10 +53,11 @@ public:
     static constexpr std::uint8_t kOverflow = 0x40;
     static constexpr std::uint8_t kNegative = 0x80;
 
-    // Real init and play routines need far fewer instructions (a play call
-    // some thousands, the longest inits a few million); at several hundred
-    // million instructions per second this stops a runaway routine within
-    // about a tenth of a second.
+    // Real routines need far fewer instructions: over 445 real tunes the
+    // longest init routine ran about 50,000 and the longest play call about
+    // 4,600. At several hundred million instructions per second this bound
+    // stops a runaway routine within about a tenth of a second; the engine
+    // sets tighter bounds of its own for play calls.
     static constexpr std::uint32_t kDefaultInstructionLimit = 50'000'000;
 
     explicit Cpu6510(C64Memory& memory) : memory_(memory) {}
@@ -73,7 +74,9 @@ public:
     void setInstructionLimit(std::uint32_t limit) { instructionLimit_ = limit == 0 ? 1 : limit; }
     std::uint32_t instructionLimit() const { return instructionLimit_; }
 
-    // The registers as the last call left them.
+    // The registers as the last call left them. stackInRange() is false
+    // exactly when the call ended through the stack pointer (Returned or
+    // StackOverflow).
     std::uint8_t a() const { return a_; }
     std::uint8_t x() const { return x_; }
     std::uint8_t y() const { return y_; }
