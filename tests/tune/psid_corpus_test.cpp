@@ -100,3 +100,45 @@ TEST(PsidCorpus, RealTunesLoadWithTheirHeaderValues) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every file of the collection, whatever it is (tracker songs, databases,
+// text, crunched files): it loads as a consistent tune or fails with a
+// message, and never reads outside its buffers (the sanitizer run shows it).
+TEST(TuneCorpus, EveryFileLoadsOrFailsWithAMessage) {
+    const std::filesystem::path root = RESONOTE_SHARED_TUNES_DIR;
+    if (!std::filesystem::is_directory(root)) {
+        GTEST_SKIP() << "no shared tunes at " << root;
+    }
+    int loaded = 0, failed = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file()) {
+            continue;
+        }
+        SCOPED_TRACE(entry.path().string());
+        Tune tune;
+        if (tune.open(entry.path().string())) {
+            ++loaded;
+            const TuneInfo& info = tune.info();
+            EXPECT_STRNE(info.formatName, "N/A");
+            EXPECT_STREQ(info.statusText, "No errors");
+            EXPECT_GE(info.songCount, 1);
+            EXPECT_LE(info.songCount, 256);
+            EXPECT_GE(info.defaultSong, 1);
+            EXPECT_LE(info.defaultSong, info.songCount);
+            EXPECT_EQ(tune.selectSong(0), info.defaultSong);
+            std::array<std::uint8_t, c64MemorySize> memory{};
+            EXPECT_EQ(tune.placeInMemory(memory), info.c64DataLength <= c64MemorySize);
+        } else {
+            ++failed;
+            const std::string status = tune.statusText();
+            EXPECT_TRUE(status.rfind("ERROR: ", 0) == 0 || status.rfind("PowerPacker: ", 0) == 0) << status;
+            EXPECT_STREQ(tune.info().formatName, "N/A");
+        }
+    }
+    EXPECT_GT(loaded, 0);
+    EXPECT_GT(failed, 0);
+}
+
+}  // namespace
