@@ -15,8 +15,19 @@
 ;
 ; Memory: the image is $C000-$CCAE, working storage $CD00-$CFFF. Outside
 ; $C000-$CFFF it writes only the zero-page bytes $FB-$FE, $0314/$0315, the
-; SID ($D400-$D418) and CIA 1 ($DC04, $DC05, $DC0D, $DC0E). It reads the
-; music data and $02A6.
+; stack as any subroutine does, the SID ($D400-$D418) and CIA 1 ($DC04,
+; $DC05, $DC0D, $DC0E). It reads the music data and $02A6.
+;
+; What the original player does where the format descriptions are silent
+; was measured on its register output (PSID files that carry it): gate off
+; for the last PNT jiffies of a note (4 unless set), one idle jiffy after
+; init, vibrato frozen during a glide and changing depth only at its centre,
+; glides starting from the last note's pitch, pulse width and cutoff sweeps
+; restarting from their P-W and F-C values with every new note, F-S as a
+; signed step of the 11-bit cutoff, phrases played up to the END matching
+; their DEF, and the chip silenced once every voice has halted. Unlike the
+; original, whose note table is tuned to the NTSC clock everywhere, notes
+; are tuned to the PAL clock on PAL machines.
 ;
 ; Robustness: every voice reads at most PAIRS_PER_TICK pairs per jiffy, the
 ; call and repeat stacks have fixed depths (a deeper CAL or HED is ignored),

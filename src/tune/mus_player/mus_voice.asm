@@ -121,7 +121,6 @@ start_note
         jsr pitch_of_pair2
         lda #0
         sta v_rest, x
-        lda #0
         sta v_gliding, x
         lda pv_off
         bne .jump
@@ -173,8 +172,8 @@ absolute_pitch
         sta v_rest, x
         sta v_tie, x
 
-; Gate on for a new note. A gate that is still on (release point 0 or a
-; note shorter than it) is cleared first, so that the note is heard anew.
+; Gate on for a new note. A gate that is still on (release point 0, or a
+; note of one jiffy) is cleared first, so that the note is heard anew.
 retrigger
         lda v_gate, x
         beq +
