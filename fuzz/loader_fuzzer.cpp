@@ -1,0 +1,72 @@
+// The whole loader: a named file and one companion on disk, opened through
+// Tune::open (PowerPacker, format detection, companion search), then every
+// operation the emulator and the writers use on what was accepted.
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "fuzz/fuzz_input.h"
+
+namespace {
+
+const std::filesystem::path& scratchFolder() {
+    static const std::filesystem::path folder = [] {
+        const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+        std::filesystem::path p = std::filesystem::path(base) / ("resonote-loader-fuzz-" + std::to_string(getpid()));
+        std::filesystem::create_directories(p);
+        return p;
+    }();
+    return folder;
+}
+
+void removeScratch() {
+    std::error_code ignored;
+    std::filesystem::remove_all(scratchFolder(), ignored);
+}
+
+void writeFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+}
+
+}  // namespace
+
+// Input: one byte for the data file's length (see splitInput), one byte
+// choosing which file is named and the companion's extension, then the files.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+    static const bool registered = (std::atexit(removeScratch), true);
+    (void)registered;
+    if (size < 2) {
+        return 0;
+    }
+    const std::uint8_t choice = bytes[0];
+    const FilePair pair = splitInput(bytes + 1, size - 1);
+    static const char* const companionNames[] = {"tune.sid", "tune.inf", "tune.info", "tune"};
+    const std::filesystem::path data = scratchFolder() / "tune.dat";
+    const std::filesystem::path companion = scratchFolder() / companionNames[(choice >> 1) & 3];
+    writeFile(data, pair.data);
+    writeFile(companion, pair.companion);
+
+    static std::array<std::uint8_t, c64MemorySize> memory;
+    Tune tune;
+    if (tune.open(((choice & 1) ? companion : data).string())) {
+        selectEverySong(tune);
+        tune.selectSong(0);
+        if (tune.placeInMemory(memory) && tune.info().needsMusPlayer) {
+            tune.installMusPlayer(memory);
+        }
+        std::ostringstream psid, info;
+        tune.writePsid(psid, tune.cachedData());
+        tune.writeInfoFile(info);
+    }
+    std::filesystem::remove(companion);
+    std::filesystem::remove(data);
+    return 0;
+}
