@@ -56,16 +56,6 @@ std::uint64_t borderDataLength(BufferCursor& icon, std::size_t at) {
     return std::uint64_t{icon[at + 7]} * 4;
 }
 
-enum Found : unsigned {
-    kAddress = 1,
-    kName = 2,
-    kAuthor = 4,
-    kCopyright = 8,
-    kSongs = 16,
-    kSpeed = 32,
-    kAll = 63,
-};
-
 }  // namespace
 
 bool Tune::readIcon(std::span<const std::uint8_t> data, std::span<const std::uint8_t> iconFile) {
@@ -146,9 +136,6 @@ bool Tune::readIcon(std::span<const std::uint8_t> data, std::span<const std::uin
         at += textLength;
         const std::string_view toolType(text.data(), textLength);
         const auto after = [&toolType](std::string_view key) { return toolType.substr(key.size()); };
-        const auto bytes = [](std::string_view s) {
-            return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
-        };
 
         if (startsWithKeyword(toolType, "ADDRESS=")) {
             // A number that runs off the end of a text stored without its NUL
@@ -159,30 +146,22 @@ bool Tune::readIcon(std::span<const std::uint8_t> data, std::span<const std::uin
                 numbers.readHex(info_.playAddress) == infotext::NumberEnd::End) {
                 return false;
             }
-            found |= kAddress;
+            found |= infotext::kAddressMark;
         } else if (startsWithKeyword(toolType, "SONGS=")) {
-            infotext::NumberScanner numbers(after("SONGS="));
-            numbers.readDecimal(info_.songCount);
-            numbers.readDecimal(info_.defaultSong);
-            found |= kSongs;
+            infotext::readSongs(after("SONGS="), info_.songCount, info_.defaultSong);
+            found |= infotext::kSongsMark;
         } else if (startsWithKeyword(toolType, "SPEED=")) {
-            infotext::NumberScanner numbers(after("SPEED="));
-            numbers.readHex(speedWord);
-            found |= kSpeed;
-        } else if (startsWithKeyword(toolType, "NAME=")) {
-            info_.title = info_.infoStrings[0] = storeText(0, bytes(after("NAME=")), kMaxTextLength);
-            found |= kName;
-        } else if (startsWithKeyword(toolType, "AUTHOR=")) {
-            info_.author = info_.infoStrings[1] = storeText(1, bytes(after("AUTHOR=")), kMaxTextLength);
-            found |= kAuthor;
-        } else if (startsWithKeyword(toolType, "COPYRIGHT=")) {
-            info_.copyright = info_.infoStrings[2] = storeText(2, bytes(after("COPYRIGHT=")), kMaxTextLength);
-            found |= kCopyright;
+            speedWord = infotext::readSpeed(after("SPEED="));
+            found |= infotext::kSpeedMark;
+        } else if (const infotext::TextKey* key = infotext::findTextKey(toolType)) {
+            info_.*key->field = info_.infoStrings[key->slot] =
+                storeText(key->slot, infotext::asBytes(after(key->key)), kMaxTextLength);
+            found |= key->mark;
         } else if (startsWithKeyword(toolType, "SIDSONG=YES")) {
             info_.needsMusPlayer = true;
         }
     }
-    if (found != kAll) {
+    if (found != infotext::kAllMarks) {
         return false;  // none, or only some, of the required tool types
     }
 

@@ -77,20 +77,6 @@ std::string_view valueOf(std::string_view line) {
     return eq == std::string_view::npos ? std::string_view{} : line.substr(eq + 1);
 }
 
-std::span<const std::uint8_t> bytesOf(std::string_view text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-enum Found : unsigned {
-    kAddress = 1,
-    kName = 2,
-    kAuthor = 4,
-    kCopyright = 8,
-    kSongs = 16,
-    kSpeed = 32,
-    kAll = 63,
-};
-
 }  // namespace
 
 bool Tune::readInfoFile(std::span<const std::uint8_t> data, std::span<const std::uint8_t> info) {
@@ -115,7 +101,7 @@ bool Tune::readInfoFile(std::span<const std::uint8_t> data, std::span<const std:
     bool parseEnded = false;
     while (!parseEnded && lines.next(line)) {
         const std::string_view key = keyCopy(line, keyBuffer);
-        if (found == kAll) {
+        if (found == infotext::kAllMarks) {
             // Once all six keys are known later lines change nothing, except
             // the Sidplayer mark: writeInfoFile puts it last, and a tune that
             // lost it would be started without its player.
@@ -135,25 +121,17 @@ bool Tune::readInfoFile(std::span<const std::uint8_t> data, std::span<const std:
                 continue;
             }
             numbers.readHex(info_.playAddress);
-            found |= kAddress;
-        } else if (startsWithKeyword(key, "NAME=")) {
-            info_.title = info_.infoStrings[0] = storeText(0, bytesOf(valueOf(line)), kTextLength);
-            found |= kName;
-        } else if (startsWithKeyword(key, "AUTHOR=")) {
-            info_.author = info_.infoStrings[1] = storeText(1, bytesOf(valueOf(line)), kTextLength);
-            found |= kAuthor;
-        } else if (startsWithKeyword(key, "COPYRIGHT=")) {
-            info_.copyright = info_.infoStrings[2] = storeText(2, bytesOf(valueOf(line)), kTextLength);
-            found |= kCopyright;
+            found |= infotext::kAddressMark;
+        } else if (const infotext::TextKey* text = infotext::findTextKey(key)) {
+            info_.*text->field = info_.infoStrings[text->slot] =
+                storeText(text->slot, infotext::asBytes(valueOf(line)), kTextLength);
+            found |= text->mark;
         } else if (startsWithKeyword(key, "SONGS=")) {
-            infotext::NumberScanner numbers(valueOf(line));
-            numbers.readDecimal(info_.songCount);
-            numbers.readDecimal(info_.defaultSong);
-            found |= kSongs;
+            infotext::readSongs(valueOf(line), info_.songCount, info_.defaultSong);
+            found |= infotext::kSongsMark;
         } else if (startsWithKeyword(key, "SPEED=")) {
-            infotext::NumberScanner numbers(valueOf(line));
-            numbers.readHex(speedWord);
-            found |= kSpeed;
+            speedWord = infotext::readSpeed(valueOf(line));
+            found |= infotext::kSpeedMark;
         } else if (startsWithKeyword(key, "SIDSONG=YES")) {
             info_.needsMusPlayer = true;
         }

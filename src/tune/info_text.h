@@ -1,4 +1,4 @@
-// Numbers of the two-file formats' texts (keys are tested with
+// Keys and numbers of the two-file formats' texts (keys are tested with
 // startsWithKeyword from path_text.h).
 //
 // The info text file and the Amiga icon's tool types share one way of writing
@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "tune/path_text.h"
+#include "tune/tune_info.h"
 
 namespace infotext {
 
@@ -80,6 +81,60 @@ private:
 
 inline std::string_view asText(std::span<const std::uint8_t> bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+inline std::span<const std::uint8_t> asBytes(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// Marks of the six keys that describe a tune ("SIDSONG=YES" is only a flag).
+enum KeyMark : unsigned {
+    kAddressMark = 1,
+    kNameMark = 2,
+    kAuthorMark = 4,
+    kCopyrightMark = 8,
+    kSongsMark = 16,
+    kSpeedMark = 32,
+    kAllMarks = 63,
+};
+
+// A text key, its text slot (0-based) and the record field that shows it.
+struct TextKey {
+    std::string_view key;
+    int slot;
+    const char* TuneInfo::*field;
+    KeyMark mark;
+};
+
+inline constexpr TextKey kTextKeys[] = {
+    {"NAME=", 0, &TuneInfo::title, kNameMark},
+    {"AUTHOR=", 1, &TuneInfo::author, kAuthorMark},
+    {"COPYRIGHT=", 2, &TuneInfo::copyright, kCopyrightMark},
+};
+
+// The text key that `text` begins with, or nullptr.
+inline const TextKey* findTextKey(std::string_view text) {
+    for (const TextKey& k : kTextKeys) {
+        if (startsWithKeyword(text, k.key)) {
+            return &k;
+        }
+    }
+    return nullptr;
+}
+
+// "SONGS=" value: the number of songs and the start song, decimal; a missing
+// start song reads as 0.
+inline void readSongs(std::string_view value, std::uint16_t& count, std::uint16_t& start) {
+    NumberScanner numbers(value);
+    numbers.readDecimal(count);
+    numbers.readDecimal(start);
+}
+
+// "SPEED=" value: the speed word, hexadecimal.
+inline std::uint32_t readSpeed(std::string_view value) {
+    std::uint32_t word = 0;
+    NumberScanner(value).readHex(word);
+    return word;
 }
 
 }  // namespace infotext

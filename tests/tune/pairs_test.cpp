@@ -59,31 +59,31 @@ protected:
     Bytes icon;
 };
 
-TEST_F(Pairs, InfoFilePairOpensByEitherName) {
-    const std::string dataPath = folder.write("tune.dat", data);
-    const std::string infoPath = folder.write("tune.sid", info);
-    for (const std::string& named : {dataPath, infoPath}) {
-        Tune tune;
-        ASSERT_TRUE(tune.open(named)) << named << ": " << tune.statusText();
-        EXPECT_STREQ(tune.info().formatName, kInfoFormat);
-        EXPECT_EQ(tune.info().dataFileName, "tune.dat");
-        EXPECT_EQ(tune.info().infoFileName, "tune.sid");
-        EXPECT_EQ(tune.info().directory, (std::filesystem::path(dataPath).parent_path() / "").string());
-        EXPECT_EQ(tune.info().dataFileLength, data.size());
-        expectSameTune(original, tune, named);
-    }
-}
-
-TEST_F(Pairs, IconPairOpensByEitherName) {
-    const std::string dataPath = folder.write("Tune", data);
-    const std::string iconPath = folder.write("Tune.info", icon);
-    for (const std::string& named : {dataPath, iconPath}) {
-        Tune tune;
-        ASSERT_TRUE(tune.open(named)) << named << ": " << tune.statusText();
-        EXPECT_STREQ(tune.info().formatName, kIconFormat);
-        EXPECT_EQ(tune.info().dataFileName, "Tune");
-        EXPECT_EQ(tune.info().infoFileName, "Tune.info");
-        expectSameTune(original, tune, named);
+TEST_F(Pairs, PairsOpenByEitherName) {
+    struct Case {
+        const char* dataName;
+        const char* companionName;
+        bool icon;
+        const char* format;
+    };
+    const Case cases[] = {
+        {"tune.dat", "tune.sid", false, kInfoFormat},
+        {"Tune", "Tune.info", true, kIconFormat},
+    };
+    for (const Case& c : cases) {
+        folder.clear();
+        const std::string dataPath = folder.write(c.dataName, data);
+        const std::string companionPath = c.icon ? folder.write(c.companionName, icon) : folder.write(c.companionName, info);
+        for (const std::string& named : {dataPath, companionPath}) {
+            Tune tune;
+            ASSERT_TRUE(tune.open(named)) << named << ": " << tune.statusText();
+            EXPECT_STREQ(tune.info().formatName, c.format);
+            EXPECT_EQ(tune.info().dataFileName, c.dataName);
+            EXPECT_EQ(tune.info().infoFileName, c.companionName);
+            EXPECT_EQ(tune.info().directory, (std::filesystem::path(dataPath).parent_path() / "").string());
+            EXPECT_EQ(tune.info().dataFileLength, data.size());
+            expectSameTune(original, tune, named);
+        }
     }
 }
 
