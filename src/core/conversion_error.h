@@ -18,6 +18,9 @@ public:
         kEngine = 1,              // configuration refused, or the song could not be started
         kFileExists = 2,          // "File already exists: " + path
         kCannotCreateFile = 3,    // "Could not create file: " + path
+        // Ours beside the four above: the running time needs more frames
+        // than the first pass may keep ("Running time too long: ...").
+        kRunningTimeTooLong = 4,
     };
 
     Error(int code, std::string message) : code_(code), message_(std::move(message)) {}

@@ -77,7 +77,7 @@ void Converter::run(const std::string& outputPath, bool overwrite, ProgressSink*
     const std::uint64_t callsPerSecond = engine_->callsPerSecond() == 0 ? 1 : engine_->callsPerSecond();
     const std::uint64_t expectedFrames = static_cast<std::uint64_t>(seconds) * callsPerSecond + 1;
     if (expectedFrames > kMaxFrames)
-        throw Error(kRunningTimeTooLong, "Running time too long: " + std::to_string(seconds) + " seconds are " +
+        throw Error(Error::kRunningTimeTooLong, "Running time too long: " + std::to_string(seconds) + " seconds are " +
                                              std::to_string(expectedFrames - 1) + " frames, at most " +
                                              std::to_string(kMaxFrames) + " fit in memory");
 
@@ -85,7 +85,7 @@ void Converter::run(const std::string& outputPath, bool overwrite, ProgressSink*
     try {
         frames_.reserve(static_cast<std::size_t>(expectedFrames));
     } catch (const std::bad_alloc&) {
-        throw Error(kRunningTimeTooLong, "Not enough memory for " + std::to_string(seconds) + " seconds of frames");
+        throw Error(Error::kRunningTimeTooLong, "Not enough memory for " + std::to_string(seconds) + " seconds of frames");
     }
 
     if (!overwrite && fileExists(outputPath)) throw Error(Error::kFileExists, "File already exists: " + outputPath);
@@ -104,7 +104,7 @@ void Converter::run(const std::string& outputPath, bool overwrite, ProgressSink*
     std::uint32_t lastSecond = 0;
     while (clock.wholeSeconds() < static_cast<std::uint32_t>(seconds)) {
         if (frames_.size() >= kMaxFrames)  // a CIA tune that sped up beyond the estimate
-            throw Error(kRunningTimeTooLong, "Running time too long: the tune plays more than " +
+            throw Error(Error::kRunningTimeTooLong, "Running time too long: the tune plays more than " +
                                                  std::to_string(kMaxFrames) + " frames in " +
                                                  std::to_string(seconds) + " seconds");
         frameStep();

@@ -41,12 +41,9 @@ class Converter {
 public:
     // The first pass keeps every frame in memory (68 bytes each). Running
     // times that would need more frames than this fail at the start of the
-    // run with kRunningTimeTooLong: 4M frames are 23 hours of a 50 Hz song,
-    // about 270 MiB.
+    // run, before anything is written, with Error::kRunningTimeTooLong:
+    // 4M frames are 23 hours of a 50 Hz song, about 270 MiB.
     static constexpr std::size_t kMaxFrames = std::size_t{1} << 22;
-    // An error of our own beside the codes 0-3: the running time needs more
-    // frames than kMaxFrames (raised before anything is written).
-    static constexpr int kRunningTimeTooLong = 4;
 
     using WriterFactory =
         std::function<std::unique_ptr<OutputWriter>(const ConversionSettings&, const ChannelTable&)>;

@@ -150,7 +150,7 @@ TEST_F(ConverterRun, RunningTimeBeyondTheFrameLimitFailsBeforeWriting) {
         converter_.run(output("long.txt"), false);
         FAIL() << "no error";
     } catch (const BackEnd::Error& error) {
-        EXPECT_EQ(error.code(), BackEnd::Converter::kRunningTimeTooLong);
+        EXPECT_EQ(error.code(), BackEnd::Error::kRunningTimeTooLong);
         EXPECT_NE(error.message().find("Running time too long"), std::string::npos) << error.message();
     }
     EXPECT_FALSE(std::filesystem::exists(output("long.txt")));
