@@ -94,6 +94,8 @@ inline SidCapture captureSid(Tune& tune, long frameCount, int clockStandard = 2)
     return capture;
 }
 
+namespace mus {
+
 inline std::vector<std::uint8_t> readBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -103,3 +105,5 @@ inline void writeBytes(const std::filesystem::path& path, const std::vector<std:
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
+
+}  // namespace mus

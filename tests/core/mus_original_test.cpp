@@ -59,11 +59,11 @@ TEST_P(MusOriginal, NoteStartsMatchTheOriginalPlayer) {
     // fallinginlove.sid is a version 3 PSID (its second SID plays the .str
     // half); its first SID is all we compare, so a copy marked version 2 is
     // read instead.
-    auto bytes = readBytes(folder / GetParam().original);
+    auto bytes = mus::readBytes(folder / GetParam().original);
     ASSERT_GT(bytes.size(), 6u);
     bytes[5] = 2;
     const fs::path copy = testFolder() / GetParam().original;
-    writeBytes(copy, bytes);
+    mus::writeBytes(copy, bytes);
     Tune original(copy.string());
     ASSERT_TRUE(original.ok()) << original.statusText();
     Tune music((folder / GetParam().music).string());

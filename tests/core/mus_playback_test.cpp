@@ -28,7 +28,7 @@ struct Played {
 
 void play(Played& played, const fs::path& path, long frames) {
     ASSERT_TRUE(played.tune.open(path.string())) << path << ": " << played.tune.statusText();
-    const auto bytes = readBytes(path);
+    const auto bytes = mus::readBytes(path);
     played.data.assign(bytes.begin() + 2, bytes.end());
     played.capture = captureSid(played.tune, frames);
     ASSERT_TRUE(played.capture.started);
@@ -36,7 +36,7 @@ void play(Played& played, const fs::path& path, long frames) {
 
 void playBytes(Played& played, const mus::Bytes& file, long frames) {
     const fs::path path = testFolder() / "fixture.mus";
-    writeBytes(path, file);
+    mus::writeBytes(path, file);
     play(played, path, frames);
 }
 

@@ -35,7 +35,7 @@ bool writableIo(std::size_t address) {
 std::vector<std::string> hostileFaults(const mus::Bytes& file, long frames, const std::string& name) {
     std::vector<std::string> faults;
     const auto path = testFolder() / (name + ".mus");
-    writeBytes(path, file);
+    mus::writeBytes(path, file);
     Tune tune(path.string());
     if (!tune.ok()) {
         return {"not loaded: " + std::string(tune.statusText())};
