@@ -28,7 +28,7 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
-#include <set>
+#include <map>
 #include <string>
 #include <thread>
 #include <utility>
@@ -265,7 +265,7 @@ int runConvert(const ConvertOptions& options) {
     int status = exitSuccess;
     std::size_t requested = 0;
     std::vector<Job> jobs;
-    std::set<std::string> outputs;
+    std::map<std::string, std::string> outputs;  // output path -> file and song
     Console console(!options.quiet && isatty(STDERR_FILENO));
     for (const std::string& file : options.files) {
         Tune tune;
@@ -301,9 +301,19 @@ int runConvert(const ConvertOptions& options) {
                 job.outputPath = options.output;
             else
                 job.outputPath = info.directory + name;
-            if (!outputs.insert(job.outputPath).second) {
-                console.line(std::cerr, file + ": song " + std::to_string(song) + " skipped, " + job.outputPath +
-                                            " is already an output of this run");
+            // Two conversions never write one file. The same song of the same
+            // file asked for twice is converted once; another tune whose
+            // output would have the same name is a failure.
+            std::error_code ignored;
+            const std::string source = std::filesystem::weakly_canonical(file, ignored).string() + '\n' +
+                                       std::to_string(song);
+            const auto [earlier, isNew] = outputs.emplace(job.outputPath, source);
+            if (!isNew) {
+                if (earlier->second != source) {
+                    console.line(std::cerr, file + ": song " + std::to_string(song) + " not converted: " +
+                                                job.outputPath + " is already the output of another tune");
+                    status = exitFailure;
+                }
                 continue;
             }
             jobs.push_back(std::move(job));

@@ -199,3 +199,20 @@ TEST_F(ConvertCommand, ParallelJobsGiveTheSameFiles) {
         EXPECT_EQ(readText(folder_ / "many" / output), readText(folder_ / "one" / output)) << output;
     }
 }
+
+TEST_F(ConvertCommand, OneOutputIsNeverWrittenTwice) {
+    fs::create_directories(folder_ / "a");
+    fs::create_directories(folder_ / "b");
+    fs::create_directories(folder_ / "out");
+    const std::string a = tune("demo.sid", "a/x.sid");
+    const std::string b = tune("irq.sid", "b/x.sid");
+    // The same song of the same file twice: converted once.
+    const cli::Result twice = convert({"-t", "--seconds", "1", "-o", path("out"), a, a});
+    EXPECT_EQ(twice.exitStatus, 0) << twice.err;
+    EXPECT_EQ(cli::lines(twice.out).size(), 1u);
+    // Two tunes whose outputs share a name: the second is a failure.
+    const cli::Result clash = convert({"-q", "-f", "-t", "--seconds", "1", "-o", path("out"), a, b});
+    EXPECT_EQ(clash.exitStatus, 1);
+    EXPECT_NE(clash.err.find(b + ": song 1 not converted"), std::string::npos) << clash.err;
+    EXPECT_NE(readText(folder_ / "out" / "x_subtune1.txt").find("Resonote Demo"), std::string::npos);
+}
