@@ -226,32 +226,31 @@ TEST(PairsOfRealTunes, LoadLikeThePsidOriginals) {
             continue;  // RSID and other files this program does not play
         }
         const std::string name = tunes[n].lexically_relative(root).string();
-        folder.clear();
         const Bytes data = dataFileOf(original);
-        const std::string dataPath = folder.write("tune.dat", data);
-        const std::string infoPath = folder.write("tune.sid", infoFileOf(original));
-        // Sidplayer music in a PSID is, as a raw data file, a MUS file in
-        // its own right, and is read as one when named: only its info or
-        // icon file makes the pair.
-        const bool musData = original.info().needsMusPlayer;
-        for (const std::string& named : {dataPath, infoPath}) {
-            if (musData && named == dataPath) {
-                continue;
+        const std::string info = infoFileOf(original);
+        const struct {
+            const char* dataName;
+            const char* companionName;
+            Bytes companion;
+        } pairs[] = {
+            {"tune.dat", "tune.sid", Bytes(info.begin(), info.end())},
+            {"tune", "tune.info", iconFileOf(original)},
+        };
+        for (const auto& p : pairs) {
+            folder.clear();
+            const std::string dataPath = folder.write(p.dataName, data);
+            const std::string companionPath = folder.write(p.companionName, p.companion);
+            for (const std::string& named : {dataPath, companionPath}) {
+                // Sidplayer music in a PSID is, as a raw data file, a MUS
+                // file in its own right and is read as one when named: only
+                // its info or icon file makes the pair.
+                if (original.info().needsMusPlayer && named == dataPath) {
+                    continue;
+                }
+                Tune pair;
+                pair.open(named);
+                expectSameTune(original, pair, name + " as a pair via " + named);
             }
-            Tune pair;
-            pair.open(named);
-            expectSameTune(original, pair, name + " as info pair via " + named);
-        }
-        folder.clear();
-        const std::string rawPath = folder.write("tune", data);
-        const std::string iconPath = folder.write("tune.info", iconFileOf(original));
-        for (const std::string& named : {rawPath, iconPath}) {
-            if (musData && named == rawPath) {
-                continue;
-            }
-            Tune pair;
-            pair.open(named);
-            expectSameTune(original, pair, name + " as icon pair via " + named);
         }
         Tune packed;
         packed.open(folder.write("packed.sid", pptest::pack(readFile(tunes[n]))));
