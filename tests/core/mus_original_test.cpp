@@ -84,11 +84,8 @@ TEST_P(MusOriginal, NoteStartsMatchTheOriginalPlayer) {
     EXPECT_GE(agreement.sameFrequencyShare(), GetParam().minimumSameFrequency);
 }
 
-// Scroll Machine's one glide steeper than its notes (POR 10500 a jiffy
-// below zero) slides on round the register in the original; ours stops at
-// the note, and the vibrato phase of that voice differs after it.
 INSTANTIATE_TEST_SUITE_P(PairedFiles, MusOriginal,
-                         ::testing::Values(Pair{"scrollmachine.sid", "Scroll_Machine_tune01.mus", 0.70},
+                         ::testing::Values(Pair{"scrollmachine.sid", "Scroll_Machine_tune01.mus", 0.99},
                                            Pair{"fallinginlove.sid", "I_cant_Help_Falling_in_Love.mus", 0.99}));
 
 }  // namespace

@@ -22,7 +22,8 @@
 ; was measured on its register output (PSID files that carry it): gate off
 ; for the last PNT jiffies of a note (4 unless set), one idle jiffy after
 ; init, vibrato frozen during a glide and changing depth only at its centre,
-; glides starting from the last note's pitch, pulse width and cutoff sweeps
+; glides starting from the last note's pitch (one that steps below zero
+; slides on round the register), pulse width and cutoff sweeps
 ; restarting from their P-W and F-C values with every new note, F-S as a
 ; signed step of the 11-bit cutoff, phrases played up to the END matching
 ; their DEF, and the chip silenced once every voice has halted. Unlike the
@@ -106,6 +107,7 @@ v_pw_set_hi     = VARS + $75    ; note starts its pulse sweep from it
 v_gliding       = VARS + $78    ; a glide runs (the vibrato waits for it)
 v_fc            = VARS + $7B    ; cutoff of the voice's F-C command; every
 v_fc_set        = VARS + $7E    ; note of the voice starts its sweep there
+v_cur_x         = VARS + $81    ; third byte of the glide: $FF below zero
 ; stacks, STACK_DEPTH entries per voice (index = voice * 8 + entry)
 call_lo         = VARS + $90
 call_hi         = VARS + $A8
@@ -146,7 +148,7 @@ filter_route    = VARS + $169   ; voices routed through the filter
 tuning          = VARS + $16A   ; 0 NTSC, 12 PAL: the half of the note table
 VARS_END        = VARS + $190
 !if phrase_hi + PHRASES > tempo { !error "phrase table overlaps the globals" }
-!if v_fc_set + 3 > call_lo { !error "voice storage overlaps the stacks" }
+!if v_cur_x + 3 > call_lo { !error "voice storage overlaps the stacks" }
 
 ; ================================================================ image
         * = $C000

@@ -122,6 +122,7 @@ start_note
         lda #0
         sta v_rest, x
         sta v_gliding, x
+        sta v_cur_x, x
         lda pv_off
         bne .jump
         lda v_por_lo, x
@@ -171,6 +172,7 @@ absolute_pitch
         lda #0
         sta v_rest, x
         sta v_tie, x
+        sta v_cur_x, x
 
 ; Gate on for a new note. A gate that is still on (release point 0, or a
 ; note of one jiffy) is cleared first, so that the note is heard anew.
@@ -414,6 +416,8 @@ advance_effects
         lda v_por_lo, x
         ora v_por_hi, x
         beq .arrive
+        lda v_cur_x, x          ; gone below zero: still above the target
+        bne .glide_down
         lda v_cur_lo, x
         cmp v_tgt_lo, x
         lda v_cur_hi, x
@@ -433,7 +437,10 @@ advance_effects
         lda v_cur_hi, x
         sbc v_por_hi, x
         sta v_cur_hi, x
-        bcc .arrive
+        lda v_cur_x, x          ; a step below zero borrows from a third
+        sbc #0                  ; byte, as in the original: the glide then
+        sta v_cur_x, x          ; slides on round the register, never
+        bne .pulse              ; reaching its note
         lda v_cur_lo, x
         cmp v_tgt_lo, x
         lda v_cur_hi, x
@@ -460,6 +467,7 @@ advance_effects
         lda v_tgt_hi, x
         sta v_cur_hi, x
         lda #0
+        sta v_cur_x, x
         sta v_gliding, x
 
 .pulse
