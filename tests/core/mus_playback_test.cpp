@@ -301,6 +301,25 @@ TEST(MusPlayback, NoteTableCoversEveryOctave) {
     EXPECT_EQ(pal.frames[33].frequency(0), 0xFFFF);
 }
 
+TEST(MusPlayback, GlideBelowZeroSlidesOnRoundTheRegister) {
+    // As the original player does: its glide sum has a third byte, so a
+    // downward step that goes below zero never compares below the note.
+    Voice v1;
+    v1.tem(64).note(mus::kQuarter, 'C', 4).por(5000).note(mus::kQuarter, 'C', 3)
+        .por(1000).note(mus::kQuarter, 'C', 2).rest(mus::kWhole);
+    Played played;
+    ASSERT_NO_FATAL_FAILURE(playBytes(played, mus::file({v1, Voice{}, Voice{}}), 60));
+    const auto& frames = played.capture.frames;
+    const int c4 = MusScore::noteFrequency(48), c3 = MusScore::noteFrequency(36), c2 = MusScore::noteFrequency(24);
+    EXPECT_EQ(frames[17].frequency(0), c4);
+    EXPECT_EQ(frames[18].frequency(0), c4 - 5000 + 0x10000);
+    EXPECT_EQ(frames[20].frequency(0), c4 - 3 * 5000 + 0x10000);
+    // The next glide starts from the note the last one never reached.
+    EXPECT_EQ(frames[33].frequency(0), c3);
+    EXPECT_EQ(frames[34].frequency(0), c3 - 1000);
+    EXPECT_EQ(frames[35].frequency(0), c2);
+}
+
 // The real Sidplayer files of the shared collection.
 std::vector<fs::path> realMusFiles() {
     std::vector<fs::path> files;
