@@ -163,6 +163,33 @@ TEST_F(MusFileTest, InstalledRoutineReplacesDataAtItsAddresses) {
     EXPECT_EQ(tune_.info().loadAddress, 0x0900);
 }
 
+TEST_F(MusFileTest, PsidSidplayerDataMovesToItsAddress) {
+    // A version 2 PSID with the Sidplayer flag whose data says $1000.
+    Bytes psid(124, 0x00);
+    const char magic[] = "PSID";
+    std::copy(magic, magic + 4, psid.begin());
+    psid[5] = 2;       // version
+    psid[7] = 124;     // data offset
+    psid[15] = 1;      // songs
+    psid[17] = 1;      // start song
+    psid[21] = 1;      // song 1 on the CIA timer
+    psid[119] = 0x01;  // flags: Sidplayer data
+    const Bytes mus = musFile({kQuarterC4, kHalt, kHalt});
+    psid.push_back(0x00);
+    psid.push_back(0x10);
+    psid.insert(psid.end(), mus.begin() + 2, mus.end());
+    ASSERT_TRUE(load(psid));
+    ASSERT_TRUE(tune_.info().needsMusPlayer);
+    std::vector<std::uint8_t> memory(c64MemorySize, 0xAA);
+    ASSERT_TRUE(tune_.placeInMemory(C64MemoryImage(memory.data(), c64MemorySize)));
+    tune_.installMusPlayer(C64MemoryImage(memory.data(), c64MemorySize));
+    EXPECT_TRUE(std::equal(mus.begin() + 2, mus.end(), memory.begin() + 0x0900));
+    EXPECT_EQ(memory[0x0900 + mus.size() - 2], 0xAA);
+    EXPECT_EQ(tune_.info().loadAddress, 0x0900);
+    EXPECT_EQ(tune_.info().initAddress, 0xCC90);
+    EXPECT_EQ(tune_.info().playAddress, 0);
+}
+
 TEST_F(MusFileTest, NothingIsInstalledForATuneThatDidNotLoad) {
     Tune empty;
     std::vector<std::uint8_t> memory(c64MemorySize, 0xAA);
