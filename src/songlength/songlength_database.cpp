@@ -1,10 +1,11 @@
 // Loading, indexing and searching the song-length database.
 #include "songlength/songlength_database.h"
 
+#include "tune/file_reading.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <new>
@@ -74,35 +75,23 @@ bool SonglengthDatabase::load(const std::string& path) {
     forget();
     path_ = path;
 
-    // A directory opens as a stream here but is no file to read.
-    std::error_code error;
     std::ifstream in;
-    if (!std::filesystem::is_directory(path, error)) {
-        in.open(path, std::ios::binary);
-    }
-    if (!in.is_open() || !in) {
+    if (!openForReading(path, in)) {
         message_ = kCannotOpen;
         return false;
     }
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (size < 0 || !in) {
+    std::uint64_t size = 0;
+    switch (readWholeFile(in, maxFileSize, text_, size)) {
+    case FileReadResult::ok:
+        break;
+    case FileReadResult::tooLarge:
+        message_ = kNoMemory;
+        return false;
+    default:
         message_ = kCannotRead;
         return false;
     }
-    if (static_cast<std::uint64_t>(size) > maxFileSize) {
-        message_ = kNoMemory;
-        return false;
-    }
-    try {
-        text_.assign(static_cast<std::size_t>(size) + 1, '\0');
-    } catch (const std::bad_alloc&) {
-        message_ = kNoMemory;
-        return false;
-    }
-    in.read(text_.data(), static_cast<std::streamsize>(size));
-    if (size == 0 || in.gcount() != size) {
+    if (size == 0) {
         forget();
         message_ = kCannotRead;
         return false;

@@ -1,20 +1,11 @@
 // PSID one-file format: reading versions 1 and 2, writing version 2.
 //
-// Header fields are big-endian; a load address stored in front of the C64
-// data is little-endian, as the C64 keeps it.
-//
-//   0   "PSID"            18  speed word (bit i: song i+1 on CIA 1 timer A)
-//   4   version           22  name       (32 bytes, NUL-padded)
-//   6   data offset       54  author     (32 bytes)
-//   8   load address      86  copyright  (32 bytes)
-//  10   init address     118  flags (v2; only the byte at 119 is used)
-//  12   play address     120  relocation start page (v2)
-//  14   songs            121  relocation page count (v2)
-//  16   start song       122  reserved word (v2)
+// The header layout is in psid_header.h.
 //
 // RSID files and PSID versions 3 and 4 are not read: they describe C64
 // environments (second and third SID, real C64 start-up) this program does
 // not emulate.
+#include "tune/psid_header.h"
 #include "tune/tune.h"
 
 #include <algorithm>
@@ -27,27 +18,11 @@ constexpr char kPsidName[] = "PlaySID one-file format (PSID)";
 constexpr char kTruncated[] = "ERROR: PSID file is most likely truncated";
 
 constexpr std::size_t kMinimumLength = 126;
-constexpr std::size_t kWrittenHeaderLength = 124;
-constexpr std::size_t kTextFieldLength = 32;
-constexpr std::size_t kMaxTextLength = 31;
+constexpr std::size_t kWrittenHeaderLength = psid_header::version2Length;
+constexpr std::size_t kTextFieldLength = psid_header::textFieldLength;
+constexpr std::size_t kMaxTextLength = kTextFieldLength - 1;  // room for the NUL
 
-namespace offset {
-constexpr std::size_t version = 4;
-constexpr std::size_t dataOffset = 6;
-constexpr std::size_t loadAddress = 8;
-constexpr std::size_t initAddress = 10;
-constexpr std::size_t playAddress = 12;
-constexpr std::size_t songs = 14;
-constexpr std::size_t startSong = 16;
-constexpr std::size_t speed = 18;
-constexpr std::size_t name = 22;
-constexpr std::size_t author = 54;
-constexpr std::size_t copyright = 86;
-constexpr std::size_t flags = 118;
-constexpr std::size_t relocStartPage = 120;
-constexpr std::size_t relocPageCount = 121;
-constexpr std::size_t reserved = 122;
-}  // namespace offset
+namespace offset = psid_header;
 
 std::uint16_t bigEndian16(std::span<const std::uint8_t> bytes, std::size_t at) {
     return static_cast<std::uint16_t>((bytes[at] << 8) | bytes[at + 1]);

@@ -10,11 +10,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <new>
 
+#include "tune/file_reading.h"
 #include "tune/path_text.h"
 #include "tune/powerpacker.h"
 
@@ -36,10 +36,6 @@ constexpr const char* kExtensionList[] = {
     ".sid", ".dat", ".inf", "", ".DAT", ".SID", ".INF", ".c64",
     ".prg", ".C64", ".PRG", ".info", ".INFO", ".data", ".DATA",
 };
-
-// Reads are split so that no single request exceeds what a stream read
-// (std::streamsize on every platform we care about) can take at once.
-constexpr std::size_t kMaxReadPiece = 0x7FFFFFFF;
 
 }  // namespace
 
@@ -89,15 +85,8 @@ std::span<const std::uint8_t> Tune::cachedData() const {
 
 std::uint32_t Tune::loadFile(const std::string& path, std::vector<std::uint8_t>& buffer) {
     buffer = {};
-    // A directory opens as a stream on Linux but cannot be read; report it
-    // as the unopenable file it is for our purpose.
-    std::error_code error;
-    if (path.empty() || std::filesystem::is_directory(path, error)) {
-        info_.statusText = kCannotOpen;
-        return 0;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::ifstream in;
+    if (!openForReading(path, in)) {
         info_.statusText = kCannotOpen;
         return 0;
     }
@@ -118,37 +107,17 @@ std::uint32_t Tune::loadFile(const std::string& path, std::vector<std::uint8_t>&
         return 0;
     }
 
-    in.clear();
-    in.seekg(0, std::ios::end);
-    const std::streamoff end = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (end < 0 || !in) {
+    // Lengths are 32-bit throughout the tune model.
+    std::uint64_t length = 0;
+    switch (readWholeFile(in, std::numeric_limits<std::uint32_t>::max() - 1, buffer, length)) {
+    case FileReadResult::ok:
+        break;
+    case FileReadResult::tooLarge:
+        info_.statusText = kNoMemory;
+        return 0;
+    default:
         info_.statusText = kCannotLoad;
         return 0;
-    }
-    // Lengths are 32-bit throughout the tune model; one byte is reserved for
-    // the terminator.
-    if (static_cast<std::uint64_t>(end) >= std::numeric_limits<std::uint32_t>::max()) {
-        info_.statusText = kNoMemory;
-        return 0;
-    }
-    const auto length = static_cast<std::size_t>(end);
-    try {
-        buffer.assign(length + 1, 0);
-    } catch (const std::bad_alloc&) {
-        info_.statusText = kNoMemory;
-        return 0;
-    }
-    std::size_t done = 0;
-    while (done < length) {
-        const std::size_t piece = std::min(length - done, kMaxReadPiece);
-        in.read(reinterpret_cast<char*>(buffer.data() + done), static_cast<std::streamsize>(piece));
-        if (static_cast<std::size_t>(in.gcount()) != piece) {
-            buffer = {};
-            info_.statusText = kCannotLoad;
-            return 0;
-        }
-        done += piece;
     }
     if (length == 0) {
         buffer = {};

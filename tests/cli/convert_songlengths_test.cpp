@@ -25,7 +25,7 @@ std::size_t frameLines(const std::filesystem::path& dump) {
 class ConvertSonglengths : public testing::Test {
 protected:
     std::string database(const std::string& times) {
-        return folder_.write("Songlengths.md5", "[Database]\n" + md5Hex(fixtures::readFile(kFixture)) + "=" + times + "\n");
+        return folder_.write("Songlengths.md5", std::string("[Database]\n") + md5Hex(fixtures::readFile(kFixture)) + "=" + times + "\n");
     }
     std::filesystem::path dump() const { return folder_.path() / "test_tone_subtune1.txt"; }
     std::string out() const { return folder_.path().string(); }

@@ -3,16 +3,13 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/cli_runner.h"
+#include "songlength/hvsc_songlengths.h"
 #include "songlength/md5.h"
-#include "songlength/songlength_database.h"
 #include "tune/tune_fixtures.h"
 
 namespace {
@@ -27,7 +24,7 @@ TEST(InfoSonglengths, AddsFingerprintAndLengthsWithNullForUnknownSongs) {
     const std::string tune = folder.write("three.sid", file);
     // Found through the whole-file MD5 (the new kind of database), two songs only
     // for a three-song tune: the third has no length.
-    const std::string database = folder.write("Songlengths.md5", "[Database]\n" + md5Hex(file) + "=1:02 0:45\n");
+    const std::string database = folder.write("Songlengths.md5", std::string("[Database]\n") + md5Hex(file) + "=1:02 0:45\n");
 
     const cli::Result result = cli::run({"info", "--json", "--songlengths", database, tune});
     ASSERT_EQ(result.exitStatus, 0) << result.err;
@@ -82,22 +79,7 @@ TEST(InfoSonglengths, RealTunesGetTheirHvscLengths) {
     if (!std::filesystem::exists(database)) {
         GTEST_SKIP() << "no HVSC song-length database under " << root;
     }
-    std::map<std::string, std::string> entries;  // HVSC path -> entry line
-    {
-        std::ifstream in(database);
-        std::string line, path;
-        while (std::getline(in, line)) {
-            if (!line.empty() && line.back() == '\r') {
-                line.pop_back();
-            }
-            if (line.rfind("; /", 0) == 0) {
-                path = line.substr(2);
-            } else if (!path.empty() && line.size() > 33 && line[32] == '=') {
-                entries[path] = line;
-                path.clear();
-            }
-        }
-    }
+    const auto entries = hvsc::entriesByPath(database);
     std::vector<std::string> arguments = {"info", "--json", "--songlengths", database.string()};
     std::vector<std::string> hvscPaths;
     for (const auto& item : std::filesystem::recursive_directory_iterator(root / "hvsc69")) {
@@ -109,7 +91,7 @@ TEST(InfoSonglengths, RealTunesGetTheirHvscLengths) {
             continue;  // RSID and PSID v3/v4 are not read
         }
         arguments.push_back(item.path().string());
-        hvscPaths.push_back("/" + item.path().lexically_relative(root / "hvsc69").string());
+        hvscPaths.push_back((std::filesystem::path("/") / item.path().lexically_relative(root / "hvsc69")).string());
     }
     ASSERT_GT(hvscPaths.size(), 100u);
     const cli::Result result = cli::run(arguments);
@@ -121,13 +103,8 @@ TEST(InfoSonglengths, RealTunesGetTheirHvscLengths) {
         const auto entry = entries.find(hvscPaths[i]);
         ASSERT_NE(entry, entries.end());
         const json object = json::parse(lines[i]);
-        EXPECT_EQ(object["fingerprint"], entry->second.substr(0, 32));
-        json expected = json::array();
-        std::istringstream times(entry->second.substr(33));
-        for (std::string value; times >> value;) {
-            expected.push_back(parseSongTime(value));
-        }
-        EXPECT_EQ(object["songLengths"], expected);
+        EXPECT_EQ(object["fingerprint"], hvsc::key(entry->second));
+        EXPECT_EQ(object["songLengths"], json(hvsc::songSeconds(entry->second)));
     }
 }
 

@@ -4,11 +4,9 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <map>
-#include <sstream>
 #include <string>
 
+#include "songlength/hvsc_songlengths.h"
 #include "songlength/md5.h"
 #include "songlength/song_lengths.h"
 #include "tune/tune.h"
@@ -164,34 +162,6 @@ TEST(SongLengths, LoadingTheDatabaseNamedInTheSettings) {
     EXPECT_EQ(problem, "");
 }
 
-// The HVSC database names each tune in the comment line above its entry.
-std::map<std::string, std::string> entriesByPath(const std::filesystem::path& database) {
-    std::map<std::string, std::string> entries;
-    std::ifstream in(database, std::ios::binary);
-    std::string line, path;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        if (line.rfind("; /", 0) == 0) {
-            path = line.substr(2);
-        } else if (!path.empty() && line.size() > 33 && line[32] == '=') {
-            entries[path] = line;
-            path.clear();
-        }
-    }
-    return entries;
-}
-
-std::vector<int> expectedSeconds(const std::string& entry) {
-    std::vector<int> seconds;
-    std::istringstream times(entry.substr(33));
-    for (std::string value; times >> value;) {
-        seconds.push_back(parseSongTime(value));
-    }
-    return seconds;
-}
-
 class RealDatabase : public testing::Test {
 protected:
     void SetUp() override {
@@ -208,13 +178,13 @@ protected:
         SonglengthDatabase db;
         ASSERT_TRUE(db.load(file.string())) << db.errorText();
         EXPECT_EQ(db.entryCount(), 50705u);
-        const auto entries = entriesByPath(file);
+        const auto entries = hvsc::entriesByPath(file);
         int checked = 0;
         for (const auto& item : std::filesystem::recursive_directory_iterator(root_ / "hvsc69")) {
             if (!item.is_regular_file() || item.path().extension() != ".sid") {
                 continue;
             }
-            const std::string hvscPath = "/" + item.path().lexically_relative(root_ / "hvsc69").string();
+            const std::string hvscPath = (std::filesystem::path("/") / item.path().lexically_relative(root_ / "hvsc69")).string();
             SCOPED_TRACE(hvscPath);
             Tune tune;
             if (!tune.open(item.path().string())) {
@@ -222,9 +192,9 @@ protected:
             }
             const auto entry = entries.find(hvscPath);
             ASSERT_NE(entry, entries.end());
-            const std::string key = entry->second.substr(0, 32);
+            const std::string key = hvsc::key(entry->second);
             EXPECT_EQ(byFingerprint ? tuneFingerprint(tune) : dataFileMd5(tune), key);
-            const std::vector<int> seconds = expectedSeconds(entry->second);
+            const std::vector<int> seconds = hvsc::songSeconds(entry->second);
             ASSERT_EQ(seconds.size(), tune.info().songCount);
             for (int song = 1; song <= static_cast<int>(seconds.size()); ++song) {
                 const SongLength length = findSongLength(db, tune, song);

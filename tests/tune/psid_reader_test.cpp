@@ -263,6 +263,16 @@ TEST(PsidReader, SpeedWordBitsRepeatEvery32Songs) {
     }
 }
 
+// The PSID file the tune writes of itself; empty when writing fails.
+Bytes writtenPsid(Tune& tune) {
+    std::ostringstream out;
+    if (!tune.writePsid(out, tune.cachedData())) {
+        return {};
+    }
+    const std::string written = out.str();
+    return Bytes(written.begin(), written.end());
+}
+
 // Writing then loading gives back the same tune; the load address always
 // moves into the data.
 TEST(PsidWriter, RoundTripKeepsEveryField) {
@@ -280,11 +290,8 @@ TEST(PsidWriter, RoundTripKeepsEveryField) {
     Tune original;
     ASSERT_TRUE(original.open(folder.write("in.sid", psidFile(fields))));
 
-    std::ostringstream out;
-    ASSERT_TRUE(original.writePsid(out, original.cachedData()));
-    const std::string written = out.str();
-    ASSERT_EQ(written.size(), 124u + 2u + 10u);
-    const Bytes bytes(written.begin(), written.end());
+    const Bytes bytes = writtenPsid(original);
+    ASSERT_EQ(bytes.size(), 124u + 2u + 10u);
     EXPECT_EQ(std::memcmp(bytes.data(), "PSID\0\x02\0\x7C\0\0", 10), 0);
     EXPECT_EQ(bytes[124], 0xFE);  // load address, little-endian, in the data
     EXPECT_EQ(bytes[125], 0x0F);
@@ -322,16 +329,10 @@ TEST(PsidWriter, KeepsFlagsAndRelocationFields) {
     fixtures::ScratchFolder folder;
     Tune original;
     ASSERT_TRUE(original.open(folder.write("in.sid", psidFile(fields))));
-    std::ostringstream out;
-    ASSERT_TRUE(original.writePsid(out, original.cachedData()));
-    const std::string written = out.str();
+    const Bytes written = writtenPsid(original);
     ASSERT_GE(written.size(), 124u);
-    EXPECT_EQ(static_cast<std::uint8_t>(written[118]), 0x00);
-    EXPECT_EQ(static_cast<std::uint8_t>(written[119]), 0x3E);
-    EXPECT_EQ(static_cast<std::uint8_t>(written[120]), 0x04);
-    EXPECT_EQ(static_cast<std::uint8_t>(written[121]), 0x08);
-    EXPECT_EQ(static_cast<std::uint8_t>(written[122]), 0xBE);
-    EXPECT_EQ(static_cast<std::uint8_t>(written[123]), 0xEF);
+    const Bytes expected = {0x00, 0x3E, 0x04, 0x08, 0xBE, 0xEF};  // flags, pages, reserved
+    EXPECT_EQ(Bytes(written.begin() + 118, written.begin() + 124), expected);
 }
 
 TEST(PsidWriter, RefusesABufferThatDoesNotHoldTheData) {

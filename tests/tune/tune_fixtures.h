@@ -14,30 +14,13 @@
 
 #include <unistd.h>
 
+#include "tune/psid_header.h"
+
 namespace fixtures {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// PSID header offsets (numbers big-endian).
-namespace psid {
-constexpr std::size_t magic = 0;
-constexpr std::size_t version = 4;
-constexpr std::size_t dataOffset = 6;
-constexpr std::size_t loadAddress = 8;
-constexpr std::size_t initAddress = 10;
-constexpr std::size_t playAddress = 12;
-constexpr std::size_t songs = 14;
-constexpr std::size_t startSong = 16;
-constexpr std::size_t speed = 18;
-constexpr std::size_t name = 22;
-constexpr std::size_t author = 54;
-constexpr std::size_t copyright = 86;
-constexpr std::size_t flags = 118;  // two bytes; the reader uses the second
-constexpr std::size_t relocStartPage = 120;
-constexpr std::size_t relocPageCount = 121;
-constexpr std::size_t reserved = 122;
-constexpr std::size_t headerLength = 124;
-}  // namespace psid
+namespace psid = psid_header;
 
 struct PsidFields {
     std::string magic = "PSID";
@@ -78,7 +61,7 @@ inline Bytes sampleData() {
 // The whole file: the 124-byte header cut or padded to `dataOffset`, then
 // `data` (which carries the load address itself when loadAddress is 0).
 inline Bytes psidFile(const PsidFields& f, const Bytes& data = sampleData()) {
-    Bytes file(psid::headerLength, 0);
+    Bytes file(psid::version2Length, 0);
     for (std::size_t i = 0; i < f.magic.size() && i < 4; ++i) {
         file[psid::magic + i] = static_cast<std::uint8_t>(f.magic[i]);
     }
