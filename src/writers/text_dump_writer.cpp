@@ -1,6 +1,5 @@
 #include "writers/text_dump_writer.h"
 
-#include <charconv>
 
 #include "c64/voice_state.h"
 
@@ -12,21 +11,28 @@ constexpr char kNoteLetters[] = "CCDDEFFGGAAHCDDEEFFGGABB";
 constexpr char kNoteAccidentals[] = "-#-#--#-#-#--b-b--#-#-b-";
 
 // Integer formatting of the stream: right-aligned in `width` characters
-// filled with `fill`; a wider value is written whole.
-void appendNumber(std::string& out, std::uint32_t value, int base, int width, char fill) {
-    char digits[16];
-    const auto result = std::to_chars(digits, digits + sizeof digits, value, base);
-    const int length = static_cast<int>(result.ptr - digits);
-    if (length < width) out.append(static_cast<std::size_t>(width - length), fill);
-    out.append(digits, result.ptr);
+// filled with `fill`; a wider value is written whole. (A digit loop of our
+// own: it runs about twenty times per frame line.)
+template <std::uint32_t Base>
+void appendNumber(std::string& out, std::uint32_t value, int width, char fill) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    char text[16];
+    char* last = text + sizeof text;
+    char* first = last;
+    do {
+        *--first = kDigits[value % Base];
+        value /= Base;
+    } while (value != 0);
+    while (last - first < width && first > text) *--first = fill;
+    out.append(first, last);
 }
 
 void appendDecimal(std::string& out, std::uint32_t value, int width, char fill) {
-    appendNumber(out, value, 10, width, fill);
+    appendNumber<10>(out, value, width, fill);
 }
 
 void appendHex(std::string& out, std::uint32_t value, int width, char fill) {
-    appendNumber(out, value, 16, width, fill);
+    appendNumber<16>(out, value, width, fill);
 }
 
 }  // namespace
