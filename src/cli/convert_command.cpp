@@ -280,6 +280,9 @@ int runConvert(const ConvertOptions& options) {
             for (int song = 1; song <= info.songCount; ++song) songs.push_back(song);
         else
             songs.push_back(effectiveSong(info, options.song));
+        if (!options.allSongs && options.song > info.songCount)
+            console.line(std::cerr, "warning: " + file + " has " + std::to_string(info.songCount) +
+                                        " songs; converting its default song " + std::to_string(songs.front()));
         requested += songs.size();
         if (!options.output.empty() && !outputIsFolder && requested > 1)
             throw CLI::ValidationError("--output", "a file name takes one tune and one song; give an existing folder");

@@ -87,6 +87,10 @@ TEST_F(ConvertCommand, SongsDefaultOneOrAll) {
     for (const char* name : {"songs_subtune1.txt", "songs_subtune2.txt", "songs_subtune3.txt"})
         EXPECT_TRUE(fs::exists(path(name))) << name;
     EXPECT_EQ(convert({"-t", "--all-songs", "-s", "1", songs}).exitStatus, 2);
+    // A song the tune does not have: its default song, with a warning.
+    const cli::Result beyond = convert({"-q", "-f", "-t", "--seconds", "1", "-s", "9", songs});
+    EXPECT_EQ(beyond.exitStatus, 0);
+    EXPECT_NE(beyond.err.find("has 3 songs; converting its default song 2"), std::string::npos) << beyond.err;
 }
 
 TEST_F(ConvertCommand, OutputFileOrFolder) {
