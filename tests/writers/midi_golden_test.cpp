@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <unistd.h>
 
 #include "core/conversion_error.h"
@@ -110,6 +111,10 @@ TEST(MidiGolden, ExampleTunesMatchTheirGoldenFiles) {
 
         const fs::path golden = kGoldenDir / c.golden;
         if (regenerating()) {
+            // Show what changes, for the review before the commit.
+            if (fs::exists(golden) && midi_test::readBytes(golden) != actual)
+                std::cout << "[ changed  ] " << c.golden << "\n"
+                          << midi_test::describeDifference(actual, midi_test::readBytes(golden));
             fs::create_directories(kGoldenDir);
             std::ofstream(golden, std::ios::binary)
                 .write(reinterpret_cast<const char*>(actual.data()), static_cast<std::streamsize>(actual.size()));
