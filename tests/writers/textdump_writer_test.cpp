@@ -34,10 +34,21 @@ VoiceState voice(std::uint32_t frequency, std::uint8_t control, std::uint16_t pu
 
 // Opens a writer on a fresh file; frame lines are taken from the file after
 // the 17 header lines.
+// Files go to a folder of their own in the temp folder, removed at the end.
+std::filesystem::path scratchFolder() {
+    const auto folder = std::filesystem::path(::testing::TempDir()) / "resonote_textdump";
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
 class TextDump : public ::testing::Test {
 protected:
+    void TearDown() override {
+        writer_.reset();
+        if (!path_.empty()) std::filesystem::remove(path_);
+    }
     void open(const ConversionSettings& settings = {}) {
-        path_ = (std::filesystem::path(::testing::TempDir()) /
+        path_ = (scratchFolder() /
                  (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".txt"))
                     .string();
         writer_ = std::make_unique<TextDumpWriter>(settings);
@@ -146,12 +157,13 @@ TEST_F(TextDump, TimeFieldRoundsToHundredthsOrFrames) {
         settings.hundredths = c.hundredths;
         TextDumpWriter writer(settings);
         writer.clock().setTime(c.seconds, c.microseconds);
-        const std::string path = ::testing::TempDir() + "/time.txt";
+        const std::string path = (scratchFolder() / "time.txt").string();
         ASSERT_TRUE(writer.openFile(path, ""));
         writer.beginFrame();
         writer.endFrame();
         writer.finish();
         const std::string text = readFile(path);
+        std::filesystem::remove(path);
         const std::string line = text.substr(text.rfind('=') + 2);
         EXPECT_EQ(line.substr(0, std::string(c.expected).size()), c.expected) << c.seconds << "." << c.microseconds;
     }
