@@ -15,7 +15,9 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Agreement {
-    int onsets = 0;      // note starts of the original
+    long frames = 0;
+    long sameFrames = 0;  // frames with all 25 registers and gate writes equal
+    int onsets = 0;       // note starts of the original
     int withinOne = 0;   // ... that ours has within one jiffy
     int sameFrequency = 0;  // ... with the same frequency register value
     double withinOneShare() const { return onsets == 0 ? 0.0 : double(withinOne) / onsets; }
@@ -24,6 +26,12 @@ struct Agreement {
 
 Agreement compare(const SidCapture& original, const SidCapture& ours) {
     Agreement agreement;
+    for (std::size_t f = 0; f < original.frames.size() && f < ours.frames.size(); ++f) {
+        const SidCaptureFrame& a = original.frames[f];
+        const SidCaptureFrame& b = ours.frames[f];
+        ++agreement.frames;
+        agreement.sameFrames += a.registers == b.registers && a.gateSet == b.gateSet && a.gateClear == b.gateClear;
+    }
     for (int v = 0; v < 3; ++v) {
         const std::vector<long> ourOnsets = ours.onsets(v);
         for (long onset : original.onsets(v)) {
@@ -69,19 +77,22 @@ TEST_P(MusOriginal, NoteStartsMatchTheOriginalPlayer) {
     Tune music((folder / GetParam().music).string());
     ASSERT_TRUE(music.ok()) << music.statusText();
 
-    constexpr long kFrames = 60 * 150;
+    constexpr long kFrames = 60 * 330;  // both tunes to their end and beyond
     const SidCapture theirs = captureSid(original, kFrames);
     const SidCapture ours = captureSid(music, kFrames);
     const Agreement agreement = compare(theirs, ours);
-    std::printf("%s: %d note starts, %.1f%% within one jiffy, %.1f%% with the same frequency\n",
+    std::printf("%s: %d note starts, %.1f%% within one jiffy, %.1f%% with the same frequency; "
+                "%.2f%% of %ld frames with identical registers\n",
                 GetParam().music, agreement.onsets, 100.0 * agreement.withinOneShare(),
-                100.0 * agreement.sameFrequencyShare());
+                100.0 * agreement.sameFrequencyShare(), 100.0 * agreement.sameFrames / agreement.frames,
+                agreement.frames);
     RecordProperty("onsets", agreement.onsets);
     RecordProperty("within_one_permille", static_cast<int>(1000 * agreement.withinOneShare()));
     RecordProperty("same_frequency_permille", static_cast<int>(1000 * agreement.sameFrequencyShare()));
     EXPECT_GT(agreement.onsets, 300);
     EXPECT_GE(agreement.withinOneShare(), 0.99);
     EXPECT_GE(agreement.sameFrequencyShare(), GetParam().minimumSameFrequency);
+    EXPECT_GE(static_cast<double>(agreement.sameFrames) / agreement.frames, 0.999);  // measured: all
 }
 
 INSTANTIATE_TEST_SUITE_P(PairedFiles, MusOriginal,

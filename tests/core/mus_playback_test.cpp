@@ -150,10 +150,14 @@ TEST(MusPlayback, ChipFallsSilentWhenEveryVoiceHalted) {
     const long last = *std::max_element(score.haltFrames().begin(), score.haltFrames().end());
     ASSERT_GT(last, 0);
     ASSERT_LT(last, 1499);
+    // As in the original, a voice whose next pair is HLT ends in the last
+    // jiffy of its last note; then the chip is silenced and left alone.
+    const auto& frames = played.capture.frames;
     for (int v = 0; v < 3; ++v) {
-        EXPECT_NE(played.capture.frames[static_cast<std::size_t>(last - 1)].control(v), 0) << "voice " << v + 1;
-        EXPECT_EQ(played.capture.frames[static_cast<std::size_t>(last)].control(v), 0) << "voice " << v + 1;
-        EXPECT_EQ(played.capture.frames.back().control(v), 0) << "voice " << v + 1;
+        EXPECT_NE(frames[static_cast<std::size_t>(last - 2)].control(v), 0) << "voice " << v + 1;
+        EXPECT_EQ(frames[static_cast<std::size_t>(last - 1)].control(v), 0) << "voice " << v + 1;
+        EXPECT_EQ(frames.back().control(v), 0) << "voice " << v + 1;
+        EXPECT_FALSE(frames.back().gateClear[static_cast<std::size_t>(v)]) << "voice " << v + 1;
     }
 }
 

@@ -26,7 +26,10 @@
 ; slides on round the register), pulse width and cutoff sweeps
 ; restarting from their P-W and F-C values with every new note, F-S as a
 ; signed step of the 11-bit cutoff, phrases played up to the END matching
-; their DEF, and the chip silenced once every voice has halted. Unlike the
+; their DEF, a voice whose next pair is HLT ending in its last jiffy, and
+; the chip silenced (and then left alone) once every voice has halted. On
+; the two paired tunes measured, every register write of every jiffy is
+; the original's. Unlike the
 ; original, whose note table is tuned to the NTSC clock everywhere, notes
 ; are tuned to the PAL clock on PAL machines.
 ;
@@ -146,6 +149,7 @@ mul_lo          = VARS + $167   ; vibrato offset being computed
 mul_hi          = VARS + $168
 filter_route    = VARS + $169   ; voices routed through the filter
 tuning          = VARS + $16A   ; 0 NTSC, 12 PAL: the half of the note table
+finished        = VARS + $16B   ; the tune has ended: the chip is left alone
 VARS_END        = VARS + $190
 !if phrase_hi + PHRASES > tempo { !error "phrase table overlaps the globals" }
 !if v_cur_x + 3 > call_lo { !error "voice storage overlaps the stacks" }
@@ -290,6 +294,8 @@ init
 ; ---------------------------------------------------------------- interrupt
         * = $C326
 irq
+        lda finished
+        bne .out
         lda idle
         beq +
         dec idle
@@ -315,8 +321,10 @@ irq
 
 ; The end of the tune: no waveform and no gate on any voice, the top of the
 ; frequencies and the filter routing and resonance cleared; the envelope,
-; pulse and cutoff registers stay as they were.
+; pulse and cutoff registers stay as they were, and nothing is written after.
 hush
+        lda #1
+        sta finished
         lda #0
         ldx #14
 -       sta SID + 1, x

@@ -16,6 +16,16 @@ voice_tick
         lda v_cnt_lo, x
         ora v_cnt_hi, x
         beq .sequence
+        jsr .sounding
+        lda v_cnt_hi, x         ; the last jiffy before a HLT already ends
+        bne +                   ; the voice, after its effects (so the
+        lda v_cnt_lo, x         ; original measures)
+        cmp #1
+        bne +
+        jsr halt_ahead
++       rts
+
+.sounding                       ; release point and effects of this jiffy
         lda v_rest, x           ; rests freeze vibrato and pulse sweep
         beq +
         rts
@@ -88,6 +98,26 @@ voice_tick
 .halt
         jmp halt_voice
 
+; Carry set (and voice X halted) when the next pair is HLT.
+halt_ahead
+        lda v_ptr_lo, x
+        sta zp_ptr
+        lda v_ptr_hi, x
+        sta zp_ptr + 1
+        ldy #0
+        lda (zp_ptr), y
+        cmp #$01
+        bne +
+        iny
+        lda (zp_ptr), y
+        cmp #$4F
+        bne +
+        jsr halt_voice
+        sec
+        rts
++       clc
+        rts
+
 ; Stops voice X for good: its gate is released and nothing is read again.
 halt_voice
         ldx voice
@@ -107,11 +137,17 @@ start_note
         lda pair2
         and #7
         bne .pitched
-        lda #1                  ; a rest: the gate stays off
-        sta v_rest, x
+        lda #1                  ; a rest: the gate stays off, and a glide
+        sta v_rest, x           ; still under way ends at its note
         lda #0
         sta v_gate, x
         sta v_tie, x
+        sta v_gliding, x
+        sta v_cur_x, x
+        lda v_tgt_lo, x
+        sta v_cur_lo, x
+        lda v_tgt_hi, x
+        sta v_cur_hi, x
         rts
 .pitched
         lda v_tgt_lo, x         ; a glide starts from the last note's pitch,
@@ -188,7 +224,7 @@ retrigger
         rts
 
 ; The half step and frequency of the pitch byte pair2 on voice X, with the
-; voice's transpose, kept within C-0 to B-7.
+; voice's transpose (kept within C-0 to B-7) and detune.
 pitch_of_pair2
         lda pair2
         and #7
@@ -255,7 +291,14 @@ pitch_of_pair2
         lda #$FF
         sta v_tgt_lo, x
         sta v_tgt_hi, x
-+       rts
++       clc                     ; the detune belongs to the note's pitch
+        lda v_tgt_lo, x
+        adc v_dtn_lo, x
+        sta v_tgt_lo, x
+        lda v_tgt_hi, x
+        adc v_dtn_hi, x
+        sta v_tgt_hi, x
+        rts
 
 ; Length of the note in pair1 on voice X, in jiffies, into len_lo/len_hi.
 ; Length code 2 (whole) to 7 (32nd) divide the tempo by 1 to 32, code 1 is
@@ -481,9 +524,8 @@ advance_effects
         lda #0
         beq ++
 +       lda #$FF
-++      adc v_pw_hi, x
-        and #$0F
-        sta v_pw_hi, x
+++      adc v_pw_hi, x          ; 16 bits, as the original keeps it: the
+        sta v_pw_hi, x          ; SID takes the low 12
 .done
         lda v_fs, x             ; filter sweep, within the 11 bits
         beq .no_sweep
@@ -554,19 +596,12 @@ auto_filter
 write_sid
         ldx #2
 -       jsr vibrato_offset
-        clc
-        lda v_cur_lo, x
-        adc v_dtn_lo, x
-        sta zp_tmp
-        lda v_cur_hi, x
-        adc v_dtn_hi, x
-        sta zp_tmp + 1
         ldy voice_sid_offset, x
         clc
-        lda zp_tmp
+        lda v_cur_lo, x
         adc mul_lo
         sta SID + 0, y
-        lda zp_tmp + 1
+        lda v_cur_hi, x
         adc mul_hi
         sta SID + 1, y
         lda v_pw_lo, x
