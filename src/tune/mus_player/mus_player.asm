@@ -28,10 +28,10 @@
 ; signed step of the 11-bit cutoff, phrases played up to the END matching
 ; their DEF, a voice whose next pair is HLT ending in its last jiffy, and
 ; the chip silenced (and then left alone) once every voice has halted. On
-; the two paired tunes measured, every register write of every jiffy is
-; the original's. Unlike the
-; original, whose note table is tuned to the NTSC clock everywhere, notes
-; are tuned to the PAL clock on PAL machines.
+; the two paired tunes measured (NTSC), the SID registers and gate writes
+; after every jiffy equal the original's. Unlike the original, whose note
+; table is tuned to the NTSC clock everywhere, notes are tuned to the PAL
+; clock on PAL machines.
 ;
 ; Robustness: every voice reads at most PAIRS_PER_TICK pairs per jiffy, the
 ; call and repeat stacks have fixed depths (a deeper CAL or HED is ignored),
