@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -14,19 +13,15 @@
 
 namespace {
 
-const std::filesystem::path& scratchFolder() {
-    static const std::filesystem::path folder = [] {
-        const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        std::filesystem::path p = std::filesystem::path(base) / ("resonote-loader-fuzz-" + std::to_string(getpid()));
-        std::filesystem::create_directories(p);
-        return p;
+// The pair is written beside nothing else: one base name per fuzzing
+// process, in memory when /dev/shm is there; both files are removed after
+// every input.
+const std::string& scratchBase() {
+    static const std::string base = [] {
+        const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+        return std::string(dir) + "/resonote-loader-fuzz-" + std::to_string(getpid()) + "-tune";
     }();
-    return folder;
-}
-
-void removeScratch() {
-    std::error_code ignored;
-    std::filesystem::remove_all(scratchFolder(), ignored);
+    return base;
 }
 
 void writeFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
@@ -41,16 +36,14 @@ void writeFile(const std::filesystem::path& path, std::span<const std::uint8_t> 
 // Input: one byte for the data file's length (see splitInput), one byte
 // choosing which file is named and the companion's extension, then the files.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
-    static const bool registered = (std::atexit(removeScratch), true);
-    (void)registered;
     if (size < 2) {
         return 0;
     }
     const std::uint8_t choice = bytes[0];
     const FilePair pair = splitInput(bytes + 1, size - 1);
-    static const char* const companionNames[] = {"tune.sid", "tune.inf", "tune.info", "tune"};
-    const std::filesystem::path data = scratchFolder() / "tune.dat";
-    const std::filesystem::path companion = scratchFolder() / companionNames[(choice >> 1) & 3];
+    static const char* const companionExtensions[] = {".sid", ".inf", ".info", ""};
+    const std::filesystem::path data = scratchBase() + ".dat";
+    const std::filesystem::path companion = scratchBase() + companionExtensions[(choice >> 1) & 3];
     writeFile(data, pair.data);
     writeFile(companion, pair.companion);
 

@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -14,7 +13,7 @@
 namespace {
 
 // The database reads a file: one scratch file per fuzzing process, in memory
-// when /dev/shm is there.
+// when /dev/shm is there, removed after every input.
 const std::string& scratchPath() {
     static const std::string path = [] {
         const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
@@ -23,21 +22,20 @@ const std::string& scratchPath() {
     return path;
 }
 
-void removeScratch() { std::remove(scratchPath().c_str()); }
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool registered = (std::atexit(removeScratch), true);
-    (void)registered;
     if (std::FILE* f = std::fopen(scratchPath().c_str(), "wb")) {
         std::fwrite(data, 1, size, f);
         std::fclose(f);
     } else {
         return 0;
     }
+    // The database keeps its own copy of the text: the file can go at once.
     SonglengthDatabase database;
-    if (!database.load(scratchPath())) {
+    const bool loaded = database.load(scratchPath());
+    std::remove(scratchPath().c_str());
+    if (!loaded) {
         return 0;
     }
     const std::string_view text(reinterpret_cast<const char*>(data), size);
