@@ -35,16 +35,25 @@ std::uint32_t TickConverter::tempoValue() const {
     return value > 0xFFFFFF ? 0xFFFFFFu : static_cast<std::uint32_t>(value);
 }
 
+// The clock's own total wraps at 2^32 microseconds (71 min 35 s); the time
+// is taken from its seconds and microseconds instead, in 64 bits, so a long
+// conversion keeps its events apart. Below the wrap both are the same.
+//
+// The products and quotients are evaluated in the precision of the fields:
+// an integer time with a single-precision factor gives a single-precision
+// result, and only the rounding "+ 0.5" is done in double, so ticks round
+// exactly as C arithmetic on these fields does.
 std::uint64_t TickConverter::now() const {
-    if (!scaling_) return clock_.totalMicroseconds;
-    return truncateToTicks(static_cast<double>(clock_.totalMicroseconds) * speedScale_);
+    const std::uint64_t total = std::uint64_t{clock_.wholeSeconds()} * 1000000u + clock_.microseconds;
+    if (!scaling_) return total;
+    return truncateToTicks(static_cast<float>(total) * speedScale_);
 }
 
 std::uint64_t TickConverter::deltaTicks(std::uint64_t t) {
     const std::uint64_t relative = t > startMark_ ? t - startMark_ : 0;
     std::uint64_t ticks = 0;
     if (consumed_ < relative)
-        ticks = truncateToTicks(static_cast<double>(relative - consumed_) / microsecondsPerTick_ + 0.5);
-    consumed_ += truncateToTicks(static_cast<double>(ticks) * microsecondsPerTick_);
+        ticks = truncateToTicks(static_cast<float>(relative - consumed_) / microsecondsPerTick_ + 0.5);
+    consumed_ += truncateToTicks(static_cast<float>(ticks) * microsecondsPerTick_);
     return ticks;
 }

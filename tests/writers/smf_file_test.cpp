@@ -102,12 +102,19 @@ TEST(TickConverter, SpeedScaleWithinAThousandthIsIgnored) {
     }
 }
 
-TEST(TickConverter, ScaledTimesBeyond32BitsKeepGrowing) {
-    // 180 s at speed scale 100 is 1.8e10 microseconds.
+TEST(TickConverter, TimesBeyond32BitsKeepGrowing) {
+    // The clock's own total wraps after 71 min 35 s (2^32 us); the events of
+    // a longer conversion must not collapse onto one time.
     ConversionClock clock;
+    clock.setTime(4400, 250000);
+    TickConverter plain(settingsWith(384, 125.0f), clock);
+    EXPECT_EQ(plain.now(), 4400250000ull);
+
+    // 180 s at speed scale 100 is 1.8e10 us; single precision keeps it to
+    // within a few milliseconds of scaled time (tens of real microseconds).
     clock.setTime(180, 0);
-    TickConverter converter(settingsWith(384, 125.0f, 100.0f), clock);
-    EXPECT_EQ(converter.now(), 18000000000ull);
+    TickConverter scaled(settingsWith(384, 125.0f, 100.0f), clock);
+    EXPECT_NEAR(static_cast<double>(scaled.now()), 18000000000.0, 2048.0);
 }
 
 TEST(TickConverter, DeltasAbsorbTheirRounding) {
@@ -164,8 +171,9 @@ TEST(SmfFile, DeltasBeyondFourBytesAreCarriedByEmptyTextEvents) {
     ASSERT_EQ(file.events.size(), 4u) << midi_test::listing(file);
     EXPECT_EQ(file.events[1].bytes, (Bytes{0xFF, 0x01, 0x00}));
     EXPECT_EQ(file.events[1].delta, vlq::kMaxValue);
+    // One single-precision quotient of 327 million ticks: exact to 24 bits.
     const double exact = 600000000.0 / converter.microsecondsPerTick();
-    EXPECT_NEAR(static_cast<double>(file.events[2].tick), exact, 1.0);
+    EXPECT_NEAR(static_cast<double>(file.events[2].tick), exact, exact / (1 << 24));
     EXPECT_EQ(file.events[2].bytes, (Bytes{0x80, 60, 127}));
 }
 
