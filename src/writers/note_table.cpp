@@ -32,7 +32,11 @@ std::optional<NoteTable::Match> NoteTable::nearestNote(std::uint32_t frequency) 
 }
 
 int NoteTable::wheelValue(float current, float reference, int range) const {
-    const double semitones = std::log(static_cast<double>(current) / static_cast<double>(reference)) /
+    // The two frequencies are single precision and so is their quotient; only
+    // the logarithm is taken in double. Dividing in double instead moves about
+    // one wheel value in ten thousand by one.
+    const float ratio = current / reference;
+    const double semitones = std::log(static_cast<double>(ratio)) /
                              std::log(static_cast<double>(semitoneRatio_));
     if (!(std::fabs(semitones) <= range)) return -1;  // also refuses NaN (a reference of 0)
     if (semitones == 0) return 8192;                   // equal pitches, even with a range of 0
