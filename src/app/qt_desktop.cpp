@@ -531,10 +531,18 @@ std::vector<std::string> qtNameFilters(const std::string& filter)
     for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
         if (parts[i].empty())
             break;
-        std::string patterns = parts[i + 1];
-        for (char& c : patterns)
-            if (c == ';')
-                c = ' ';
+        // "*.txt;*.mid" lists its patterns with ';', Qt with blanks.
+        std::string patterns;
+        std::size_t from = 0;
+        while (from <= parts[i + 1].size()) {
+            const std::size_t semicolon = parts[i + 1].find(';', from);
+            const std::size_t to = semicolon == std::string::npos ? parts[i + 1].size() : semicolon;
+            const std::string pattern = parts[i + 1].substr(from, to - from);
+            if (!patterns.empty())
+                patterns += ' ';
+            patterns += pattern == "*.*" ? "*" : pattern;
+            from = to + 1;
+        }
         filters.push_back(parts[i] + " (" + patterns + ")");
     }
     return filters;

@@ -80,7 +80,8 @@ private:
 };
 
 // Turns "(Text files) *.txt|*.txt|(All files) *.*|*.*||" into Qt's name
-// filters, one per pair.
+// filters, one per pair. The pattern "*.*" means every file, as it does on
+// Windows; here it would only match names with a dot, so it becomes "*".
 std::vector<std::string> qtNameFilters(const std::string& filter);
 
 }  // namespace app

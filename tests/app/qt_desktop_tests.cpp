@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDialog>
+#include <QFileDialog>
+#include <QListView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -298,9 +300,38 @@ TEST(QtDesktopTest, NoTextIsClipped)
 TEST(QtDesktopTest, FilterTextsBecomeQtNameFilters)
 {
     EXPECT_EQ(qtNameFilters("(Text files) *.txt|*.txt|(All files) *.*|*.*||"),
-              (std::vector<std::string>{"(Text files) *.txt (*.txt)", "(All files) *.* (*.*)"}));
-    EXPECT_EQ(qtNameFilters("All Files (*.*)|*.*||"),
-              std::vector<std::string>{"All Files (*.*) (*.*)"});
+              (std::vector<std::string>{"(Text files) *.txt (*.txt)", "(All files) *.* (*)"}));
+    EXPECT_EQ(qtNameFilters("All Files (*.*)|*.*||"), std::vector<std::string>{"All Files (*.*) (*)"});
+    EXPECT_EQ(qtNameFilters("Tunes|*.sid;*.mus|"), std::vector<std::string>{"Tunes (*.sid *.mus)"});
+}
+
+// "All Files (*.*)" must list files without an extension too: a data file
+// named "tune" is a tune like any other.
+TEST(QtDesktopTest, AllFilesFilterListsNamesWithoutADot)
+{
+    TemporaryFolder folder;
+    writeFile(folder.path() / "tune", std::string("data"));
+    writeFile(folder.path() / "other.sid", std::string("data"));
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    QStringList filters;
+    for (const std::string& filter : qtNameFilters(text::kAllFilesFilter))
+        filters << QString::fromStdString(filter);
+    dialog.setNameFilters(filters);
+    dialog.setDirectory(QString::fromStdString(folder.path().string()));
+    auto* list = dialog.findChild<QListView*>("listView");
+    ASSERT_NE(list, nullptr);
+    // The dialog's model reads the folder in the background.
+    QStringList shown;
+    for (int wait = 0; wait < 100 && shown.size() < 2; ++wait) {
+        QTest::qWait(50);
+        shown.clear();
+        const QModelIndex root = list->rootIndex();
+        for (int row = 0; row < list->model()->rowCount(root); ++row)
+            shown << list->model()->index(row, 0, root).data().toString();
+    }
+    shown.sort();
+    EXPECT_EQ(shown, (QStringList{"other.sid", "tune"}));
 }
 
 TEST(ScreenshotsTest, WritesEveryWindow)
