@@ -299,7 +299,11 @@ private:
             QObject::connect(bar, &QScrollBar::actionTriggered, root, [this, &logic, bar, id](int action) {
                 // The slider has moved its own position; the view decides
                 // where it ends up (setScrollPosition inside onScroll).
-                const ScrollCode code = scrollCodeOf(action);
+                ScrollCode code = scrollCodeOf(action);
+                // A slider move without the thumb held down (the mouse wheel)
+                // is a finished move, not a drag: no release will follow.
+                if (code == ScrollCode::ThumbTrack && !bar->isSliderDown())
+                    code = ScrollCode::ThumbPosition;
                 const int reported = bar->sliderPosition();
                 bar->setSliderPosition(bar->value());
                 logic.onScroll(*this, id, code, reported);

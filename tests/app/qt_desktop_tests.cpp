@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QUrl>
+#include <QWheelEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QApplication>
@@ -33,6 +34,8 @@
 #include "app/qt_desktop.h"
 #include "settings/qt_settings_store.h"
 #include "shell_fixture.h"
+#include "songlength/song_lengths.h"
+#include "tune/tune.h"
 
 namespace app_test {
 namespace {
@@ -219,6 +222,40 @@ TEST(QtDesktopTest, ScrollBarStepsTheSong)
     bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     EXPECT_EQ(application.view().currentSong(), 3);
     EXPECT_EQ(qobject_cast<QLabel*>(desktop.formControl(kIdcSong))->text(), "Song: 3");
+    desktop.mainWindow()->close();
+}
+
+// The mouse wheel moves the slider without a drag, so no release follows:
+// the song it lands on is looked up and a missing length reported at once.
+TEST(QtDesktopTest, WheelOnTheScrollBarIsAFinishedMove)
+{
+    TemporaryFolder folder;
+    const std::string tune = writeFile(folder.path() / "three.sid", psidTune(3, 1, "T", "A", "R")).string();
+    Tune loaded(tune);
+    const std::string database =
+        writeFile(folder.path() / "Songlengths.txt",
+                  "[Database]\n" + tuneFingerprint(loaded) + "=1:00\n").string();
+    MemorySettingsStore store;
+    store.writeText("Settings", "Songlength_Database", database);
+    store.writeInteger("Options", "Use_Songlength_Database", 1);
+    QtDesktop desktop(store);
+    std::vector<std::string> messages;
+    desktop.setMessageHook([&](const std::string& text, MessageIcon, MessageButtons) {
+        messages.push_back(text);
+        return MessageResult::Ok;
+    });
+    CResonotewApp application(desktop);
+    application.initInstance(tune);
+    ASSERT_TRUE(messages.empty());
+    auto* bar = qobject_cast<QScrollBar*>(desktop.formControl(kIdcSongScroll));
+    ASSERT_NE(bar, nullptr);
+    desktop.mainWindow()->show();
+    const QPointF inside(bar->width() / 2.0, bar->height() / 2.0);
+    QWheelEvent wheel(inside, bar->mapToGlobal(inside), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(bar, &wheel);
+    EXPECT_EQ(application.view().currentSong(), 2);
+    EXPECT_EQ(messages.size(), 1u);
     desktop.mainWindow()->close();
 }
 
