@@ -62,10 +62,12 @@ inline EnvelopeStep envelopeOpFor(unsigned requestCode)
 }
 
 // One tick of a voice. The replay chooses a step before the first tick; a
-// voice fresh from the reset has none and is silent.
+// voice fresh from the reset has none and does not change, as in
+// advanceEnvelope.
 inline void tickEnvelope(VoiceState& voice, const EnvelopeTables& tables)
 {
-    voice.envelopeStep(voice, tables);
+    if (voice.envelopeStep != nullptr) [[likely]]
+        voice.envelopeStep(voice, tables);
 }
 
 // `ticks` ticks of a voice, the same as calling tickEnvelope that often: the
