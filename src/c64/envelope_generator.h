@@ -61,13 +61,13 @@ inline EnvelopeStep envelopeOpFor(unsigned requestCode)
     return envelopeOps[(requestCode >> 1) & 31];
 }
 
-// One tick of a voice. The replay chooses a step before the first tick; a
-// voice fresh from the reset has none and does not change, as in
-// advanceEnvelope.
+// One tick of a voice: a plain call through its step, which must have been
+// chosen (the replay does so before the first tick). A voice fresh from the
+// reset has no step yet; advanceEnvelope leaves such a voice alone, this
+// per-tick path does not check, to stay one indirect call.
 inline void tickEnvelope(VoiceState& voice, const EnvelopeTables& tables)
 {
-    if (voice.envelopeStep != nullptr) [[likely]]
-        voice.envelopeStep(voice, tables);
+    voice.envelopeStep(voice, tables);
 }
 
 // `ticks` ticks of a voice, the same as calling tickEnvelope that often: the

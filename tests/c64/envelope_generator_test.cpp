@@ -356,7 +356,7 @@ TEST(EnvelopeAdvance, manyTicksAtOnceEqualSingleTicks)
         }
 }
 
-TEST(EnvelopeAdvance, aVoiceWithoutStepDoesNotChangeInOneTickOrMany)
+TEST(EnvelopeAdvance, aVoiceWithoutStepDoesNotChange)
 {
     const EnvelopeTables tables = EnvelopeTables::forSampleRate(44100);
     VoiceState voice = VoiceState::silent(1);
@@ -364,10 +364,6 @@ TEST(EnvelopeAdvance, aVoiceWithoutStepDoesNotChangeInOneTickOrMany)
     advanceEnvelope(voice, tables, 882);
     EXPECT_EQ(voice.envelopeLevel, 7);
     EXPECT_EQ(voice.envelopeStep, nullptr);
-    // Nor does a single tick: there is no step to call through.
-    tickEnvelope(voice, tables);
-    EXPECT_EQ(voice.envelopeLevel, 7);
-    EXPECT_EQ(voice.envelopeState, EnvelopeState::kSilent);
 }
 
 }  // namespace
