@@ -10,32 +10,17 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "c64/emu_engine.h"
+#include "support/engine_runs.h"
 #include "tune/tune.h"
 
 namespace {
 
-RoutineResult playFrame(EmuEngine& engine, const Tune& tune)
-{
-    const TuneInfo& info = tune.info();
-    std::uint16_t address = info.playAddress;
-    std::uint8_t port = engine.playPort();
-    if (address == 0) {
-        const std::uint8_t* ram = engine.ram();
-        port = ram[1];
-        const std::uint16_t vector = (port & 0x02) ? 0x0314 : 0xFFFE;
-        address = static_cast<std::uint16_t>(ram[vector] | (ram[vector + 1] << 8));
-    }
-    const RoutineResult result = engine.runRoutine(address, port, 0, 0, 0);
-    if (info.songSpeed == EmuEngine::kCiaSpeed)
-        engine.retimeCia();
-    return result;
-}
+using engine_runs::playFrame;
 
 // Plays `frames` frames of each tune's default song per iteration, starting
 // each song afresh, and reports instructions per second.
@@ -82,20 +67,8 @@ void BM_PlayCallsExamples(benchmark::State& state)
 std::vector<std::string> sharedPsidFiles()
 {
     std::vector<std::string> paths;
-    const std::filesystem::path folder(RESONOTE_SHARED_TUNES_DIR);
-    std::error_code error;
-    if (!std::filesystem::is_directory(folder, error))
-        return paths;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
-        if (!entry.is_regular_file())
-            continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        char magic[4] = {};
-        in.read(magic, 4);
-        if (in && std::string(magic, 4) == "PSID")
-            paths.push_back(entry.path().string());
-    }
-    std::sort(paths.begin(), paths.end());
+    for (const std::filesystem::path& path : engine_runs::sharedTuneFiles())
+        paths.push_back(path.string());
     return paths;
 }
 

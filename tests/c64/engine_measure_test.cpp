@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -19,14 +18,6 @@
 #include "engine_test_support.h"
 
 namespace {
-
-bool isPsidFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    char magic[4] = {};
-    in.read(magic, 4);
-    return in && std::string(magic, 4) == "PSID";
-}
 
 struct Peak {
     std::uint32_t instructions = 0;
@@ -41,11 +32,7 @@ TEST(EngineMeasure, DISABLED_MeasureRealTunes)
     const char* secondsText = std::getenv("RESONOTE_MEASURE_SECONDS");
     const int seconds = secondsText ? std::atoi(secondsText) : 60;
 
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        if (entry.is_regular_file() && isPsidFile(entry.path()))
-            files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
+    const std::vector<std::filesystem::path> files = engine_runs::sharedTuneFiles();
 
     Peak init, play;
     std::vector<std::uint32_t> playPeaks;

@@ -2,9 +2,7 @@
 // not there), and over random bytes run as code.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,31 +14,9 @@ namespace {
 
 using namespace engine_test;
 
-std::vector<std::filesystem::path> realTunes()
-{
-    std::vector<std::filesystem::path> paths;
-    const std::filesystem::path folder(RESONOTE_SHARED_TUNES_DIR);
-    std::error_code error;
-    if (!std::filesystem::is_directory(folder, error))
-        return paths;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
-        if (!entry.is_regular_file())
-            continue;
-        std::string extension = entry.path().extension().string();
-        std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
-        std::ifstream in(entry.path(), std::ios::binary);
-        char magic[4] = {};
-        in.read(magic, 4);
-        if ((in && std::string(magic, 4) == "PSID") || extension == ".mus")
-            paths.push_back(entry.path());
-    }
-    std::sort(paths.begin(), paths.end());
-    return paths;
-}
-
 TEST(EngineRealTunes, everyDefaultSongStartsAndPlaysWithinTheBounds)
 {
-    const std::vector<std::filesystem::path> paths = realTunes();
+    const std::vector<std::filesystem::path> paths = engine_runs::sharedTuneFiles(engine_runs::SharedTunes::psidAndMus);
     if (paths.empty())
         GTEST_SKIP() << "no shared tunes at " << RESONOTE_SHARED_TUNES_DIR;
     EmuEngine engine(0);

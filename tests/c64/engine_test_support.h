@@ -1,5 +1,5 @@
 // Small PSID tunes built in a test, the example tunes, and a frame step
-// like the conversion's, for the engine tests.
+// like the conversion's (shared with the benchmarks), for the engine tests.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "c64/emu_engine.h"
+#include "support/engine_runs.h"
 #include "tune/tune.h"
 
 namespace engine_test {
@@ -76,23 +77,6 @@ inline std::string examplePath(const std::string& name)
     return std::string(RESONOTE_EXAMPLES_DIR) + "/" + name + ".sid";
 }
 
-// One play call as the conversion's first pass makes it, with the CIA
-// re-timing of a song whose speed value is 60.
-inline RoutineResult playFrame(EmuEngine& engine, const Tune& tune)
-{
-    const TuneInfo& info = tune.info();
-    std::uint16_t address = info.playAddress;
-    std::uint8_t port = engine.playPort();
-    if (address == 0) {
-        const std::uint8_t* ram = engine.ram();
-        port = ram[1];
-        const std::uint16_t vector = (port & 0x02) ? 0x0314 : 0xFFFE;
-        address = static_cast<std::uint16_t>(ram[vector] | (ram[vector + 1] << 8));
-    }
-    const RoutineResult result = engine.runRoutine(address, port, 0, 0, 0);
-    if (info.songSpeed == EmuEngine::kCiaSpeed)
-        engine.retimeCia();
-    return result;
-}
+using engine_runs::playFrame;
 
 }  // namespace engine_test
