@@ -15,45 +15,12 @@ constexpr std::uint8_t C = Cpu6510::kCarry, Z = Cpu6510::kZero, I = Cpu6510::kIn
                        D = Cpu6510::kDecimal, V = Cpu6510::kOverflow, N = Cpu6510::kNegative;
 constexpr std::uint8_t RTS = 0x60, SEC = 0x38, SED = 0xF8;
 
-using Pokes = std::vector<std::pair<std::uint16_t, std::uint8_t>>;
+class InstructionTest : public ::testing::TestWithParam<RoutineCase> {};
 
-struct InstructionCase {
-    std::string name;
-    std::vector<std::uint8_t> code;  // at $1000; RTS is appended
-    std::uint8_t a, x, y;            // passed to runRoutine
-    Pokes before;                    // RAM bytes set first
-    std::uint8_t expectA, expectX, expectY;
-    std::uint8_t expectFlags;        // P without bit 5
-    Pokes after;                     // RAM bytes expected afterwards
-};
-
-void PrintTo(const InstructionCase& c, std::ostream* os) { *os << c.name; }
-
-class InstructionTest : public ::testing::TestWithParam<InstructionCase> {};
-
-TEST_P(InstructionTest, registersFlagsAndMemory)
-{
-    const InstructionCase& c = GetParam();
-    C64Rig rig;
-    for (auto [address, value] : c.before)
-        rig.memory.ram()[address] = value;
-    std::vector<std::uint8_t> code = c.code;
-    code.push_back(RTS);
-    rig.poke(0x1000, code);
-
-    const RoutineResult result = rig.run(0x1000, c.a, c.x, c.y);
-    EXPECT_EQ(result.end, RoutineEnd::Returned);
-    EXPECT_EQ(rig.cpu.sp(), 0x0201);
-    EXPECT_EQ(rig.cpu.a(), c.expectA);
-    EXPECT_EQ(rig.cpu.x(), c.expectX);
-    EXPECT_EQ(rig.cpu.y(), c.expectY);
-    EXPECT_EQ(rig.cpu.p(), c.expectFlags | Cpu6510::kUnused) << std::hex << "P=$" << int(rig.cpu.p());
-    for (auto [address, value] : c.after)
-        EXPECT_EQ(rig.ram(address), value) << std::hex << "at $" << address;
-}
+TEST_P(InstructionTest, registersFlagsAndMemory) { expectRoutineCase(GetParam()); }
 
 // clang-format off
-const InstructionCase kLoadStoreCases[] = {
+const RoutineCase kLoadStoreCases[] = {
     {"ldaImmZero",        {0xA9, 0x00},             9, 0, 0, {},                         0x00, 0, 0, Z, {}},
     {"ldaImmNegative",    {0xA9, 0x80},             0, 0, 0, {},                         0x80, 0, 0, N, {}},
     {"ldxImm",            {0xA2, 0x7F},             0, 0, 0, {},                         0, 0x7F, 0, 0, {}},
@@ -83,7 +50,7 @@ const InstructionCase kLoadStoreCases[] = {
     {"deyToZero",         {0x88},                   0, 0, 1, {},                         0, 0, 0, Z, {}},
 };
 
-const InstructionCase kAluCases[] = {
+const RoutineCase kAluCases[] = {
     {"oraImm",            {0x09, 0x80},             0x01, 0, 0, {},                      0x81, 0, 0, N, {}},
     {"andZpToZero",       {0x25, 0x10},             0xF0, 0, 0, {{0x10, 0x0F}},          0x00, 0, 0, Z, {}},
     {"eorAbs",            {0x4D, 0x00, 0x20},       0xFF, 0, 0, {{0x2000, 0x0F}},        0xF0, 0, 0, N, {}},
@@ -117,7 +84,7 @@ const InstructionCase kAluCases[] = {
     {"decZpX",            {0xD6, 0xF0},             0, 0x20, 0, {{0x10, 0x01}},          0, 0x20, 0, Z, {{0x10, 0x00}}},
 };
 
-const InstructionCase kFlagAndStackCases[] = {
+const RoutineCase kFlagAndStackCases[] = {
     {"secSedSei",         {SEC, SED, 0x78},         0, 0, 0, {},                         0, 0, 0, C | D | I, {}},
     {"clcCldCli",         {SEC, SED, 0x78, 0x18, 0xD8, 0x58}, 0, 0, 0, {},               0, 0, 0, 0, {}},
     {"clv",               {0x69, 0x50, 0xB8},       0x50, 0, 0, {},                      0xA0, 0, 0, N, {}},
@@ -129,7 +96,7 @@ const InstructionCase kFlagAndStackCases[] = {
     {"pushesGoDown",      {0x48, 0x8A, 0x48, 0xBA, 0x86, 0x30, 0x68, 0x68}, 0x11, 0x22, 0, {}, 0x11, 0xFD, 0, 0, {{0x01FF, 0x11}, {0x01FE, 0x22}, {0x30, 0xFD}}},
 };
 
-const InstructionCase kDecimalCases[] = {
+const RoutineCase kDecimalCases[] = {
     {"adcNibbleCarry",    {SED, 0x69, 0x01},        0x09, 0, 0, {},                      0x10, 0, 0, D, {}},
     {"adc99Plus1",        {SED, 0x69, 0x01},        0x99, 0, 0, {},                      0x00, 0, 0, D | C | N, {}},
     {"adcZeroIsZ",        {SED, 0x69, 0x00},        0x00, 0, 0, {},                      0x00, 0, 0, D | Z, {}},

@@ -1,8 +1,14 @@
-// A C64 memory and processor ready to run small hand-assembled routines.
+// A C64 memory and processor ready to run small hand-assembled routines,
+// and the table-driven check of one such routine.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <initializer_list>
+#include <ios>
+#include <ostream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -44,3 +50,41 @@ struct C64Rig {
         return cpu.runRoutine(address, port, a, x, y);
     }
 };
+
+using Pokes = std::vector<std::pair<std::uint16_t, std::uint8_t>>;
+
+// A few bytes run at $1000 and what they must leave behind.
+struct RoutineCase {
+    std::string name;
+    std::vector<std::uint8_t> code;  // at $1000; RTS is appended
+    std::uint8_t a, x, y;            // passed to runRoutine
+    Pokes before;                    // RAM bytes set first
+    std::uint8_t expectA, expectX, expectY;
+    std::uint8_t expectFlags;        // P without bit 5
+    Pokes after;                     // RAM bytes expected afterwards
+};
+
+inline void PrintTo(const RoutineCase& c, std::ostream* os) { *os << c.name; }
+
+// Runs the case's code with its RTS on a fresh rig and checks that it
+// returned with the stack as it found it, and the registers, the packed
+// status and the RAM bytes the case expects.
+inline void expectRoutineCase(const RoutineCase& c)
+{
+    C64Rig rig;
+    for (auto [address, value] : c.before)
+        rig.memory.ram()[address] = value;
+    std::vector<std::uint8_t> code = c.code;
+    code.push_back(0x60);  // RTS
+    rig.poke(0x1000, code);
+
+    const RoutineResult result = rig.run(0x1000, c.a, c.x, c.y);
+    EXPECT_EQ(result.end, RoutineEnd::Returned);
+    EXPECT_EQ(rig.cpu.sp(), 0x0201);
+    EXPECT_EQ(rig.cpu.a(), c.expectA);
+    EXPECT_EQ(rig.cpu.x(), c.expectX);
+    EXPECT_EQ(rig.cpu.y(), c.expectY);
+    EXPECT_EQ(rig.cpu.p(), c.expectFlags | Cpu6510::kUnused) << std::hex << "P=$" << int(rig.cpu.p());
+    for (auto [address, value] : c.after)
+        EXPECT_EQ(rig.ram(address), value) << std::hex << "at $" << address;
+}

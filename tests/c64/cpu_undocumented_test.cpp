@@ -14,43 +14,12 @@ constexpr std::uint8_t C = Cpu6510::kCarry, Z = Cpu6510::kZero, D = Cpu6510::kDe
                        N = Cpu6510::kNegative;
 constexpr std::uint8_t RTS = 0x60, SEC = 0x38, SED = 0xF8;
 
-using Pokes = std::vector<std::pair<std::uint16_t, std::uint8_t>>;
+class UndocumentedTest : public ::testing::TestWithParam<RoutineCase> {};
 
-struct UndocumentedCase {
-    std::string name;
-    std::vector<std::uint8_t> code;  // at $1000; RTS is appended
-    std::uint8_t a, x, y;
-    Pokes before;
-    std::uint8_t expectA, expectX, expectY, expectFlags;
-    Pokes after;
-};
-
-void PrintTo(const UndocumentedCase& c, std::ostream* os) { *os << c.name; }
-
-class UndocumentedTest : public ::testing::TestWithParam<UndocumentedCase> {};
-
-TEST_P(UndocumentedTest, registersFlagsAndMemory)
-{
-    const UndocumentedCase& c = GetParam();
-    C64Rig rig;
-    for (auto [address, value] : c.before)
-        rig.memory.ram()[address] = value;
-    std::vector<std::uint8_t> code = c.code;
-    code.push_back(RTS);
-    rig.poke(0x1000, code);
-
-    const RoutineResult result = rig.run(0x1000, c.a, c.x, c.y);
-    EXPECT_EQ(result.end, RoutineEnd::Returned);
-    EXPECT_EQ(rig.cpu.a(), c.expectA);
-    EXPECT_EQ(rig.cpu.x(), c.expectX);
-    EXPECT_EQ(rig.cpu.y(), c.expectY);
-    EXPECT_EQ(rig.cpu.p(), c.expectFlags | Cpu6510::kUnused) << std::hex << "P=$" << int(rig.cpu.p());
-    for (auto [address, value] : c.after)
-        EXPECT_EQ(rig.ram(address), value) << std::hex << "at $" << address;
-}
+TEST_P(UndocumentedTest, registersFlagsAndMemory) { expectRoutineCase(GetParam()); }
 
 // clang-format off
-const UndocumentedCase kCases[] = {
+const RoutineCase kCases[] = {
     // Combined read-modify-write operations
     {"sloZp",       {0x07, 0x10},              0x01, 0, 0, {{0x10, 0x81}},  0x03, 0, 0, C, {{0x10, 0x02}}},
     {"sloAbsX",     {0x1F, 0x00, 0x20},        0x00, 1, 0, {{0x2001, 0x40}}, 0x80, 1, 0, N, {{0x2001, 0x80}}},
