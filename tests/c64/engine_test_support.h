@@ -15,6 +15,7 @@
 #include "c64/emu_engine.h"
 #include "support/engine_runs.h"
 #include "tune/tune.h"
+#include "tune/tune_fixtures.h"
 
 namespace engine_test {
 
@@ -32,26 +33,22 @@ struct PsidSpec {
     std::vector<std::uint8_t> data = {0x60, 0x60};  // init: RTS, play: RTS
 };
 
+// The spec as a whole PSID v2 file, with empty texts and no relocation
+// information.
 inline std::vector<std::uint8_t> psidBytes(const PsidSpec& spec)
 {
-    std::vector<std::uint8_t> file(124 + spec.data.size(), 0);
-    const auto be16 = [&](std::size_t at, std::uint16_t v) {
-        file[at] = static_cast<std::uint8_t>(v >> 8);
-        file[at + 1] = static_cast<std::uint8_t>(v);
-    };
-    file[0] = 'P', file[1] = 'S', file[2] = 'I', file[3] = 'D';
-    be16(4, 2);
-    be16(6, 124);
-    be16(8, spec.load);
-    be16(10, spec.init);
-    be16(12, spec.play);
-    be16(14, spec.songs);
-    be16(16, spec.startSong);
-    be16(18, static_cast<std::uint16_t>(spec.speedBits >> 16));
-    be16(20, static_cast<std::uint16_t>(spec.speedBits));
-    file[119] = spec.flags;
-    std::copy(spec.data.begin(), spec.data.end(), file.begin() + 124);
-    return file;
+    fixtures::PsidFields fields;
+    fields.loadAddress = spec.load;
+    fields.initAddress = spec.init;
+    fields.playAddress = spec.play;
+    fields.songs = spec.songs;
+    fields.startSong = spec.startSong;
+    fields.speed = spec.speedBits;
+    fields.name = fields.author = fields.copyright = "";
+    fields.flags = spec.flags;
+    fields.relocStartPage = fields.relocPageCount = 0;
+    fields.reserved = 0;
+    return fixtures::psidFile(fields, spec.data);
 }
 
 // Writes the file into the test's temporary folder and loads it.
