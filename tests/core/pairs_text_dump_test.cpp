@@ -12,6 +12,7 @@
 #include "tune/pairs_test_files.h"
 #include "tune/powerpacker_test_packer.h"
 #include "tune/tune.h"
+#include "tune/tune_fixtures.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ void expectSameDumps(const fs::path& psidPath, int seconds) {
         {"info pair by info file", write("pair.sid", infoBytes)},
         {"icon pair by data file", write("icon", data)},
         {"icon pair by icon file", write("icon.info", icon)},
-        {"crunched PSID", write("packed.sid", pptest::pack(pairtest::readFile(psidPath)))},
+        {"crunched PSID", write("packed.sid", pptest::pack(fixtures::readFile(psidPath)))},
         {"crunched pair", (write("crunched.dat", pptest::pack(data)), write("crunched.inf", pptest::pack(infoBytes)))},
     };
     for (const auto& [what, path] : forms) {

@@ -52,7 +52,7 @@ protected:
         icon = iconFileOf(original);
     }
 
-    ScratchFolder folder{"pairs"};
+    fixtures::ScratchFolder folder;
     Tune original;
     Bytes data;
     std::string info;
@@ -218,7 +218,7 @@ TEST(PairsOfRealTunes, LoadLikeThePsidOriginals) {
         }
     }
     std::sort(tunes.begin(), tunes.end());
-    ScratchFolder folder("real-pairs");
+    fixtures::ScratchFolder folder;
     int compared = 0;
     for (std::size_t n = 0; n < tunes.size(); ++n) {
         Tune original;
@@ -253,7 +253,7 @@ TEST(PairsOfRealTunes, LoadLikeThePsidOriginals) {
             }
         }
         Tune packed;
-        packed.open(folder.write("packed.sid", pptest::pack(readFile(tunes[n]))));
+        packed.open(folder.write("packed.sid", pptest::pack(fixtures::readFile(tunes[n]))));
         expectSameTune(original, packed, name + " crunched");
         ++compared;
         if (::testing::Test::HasFailure()) {

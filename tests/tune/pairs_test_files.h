@@ -1,14 +1,9 @@
 // Helpers for the two-file tests: turning a loaded PSID tune into a data file
-// with its info text file or its Amiga icon, a scratch folder, and a
-// comparison of what two Tunes say about the same music.
+// with its info text file or its Amiga icon, and a comparison of what two Tunes say about the same music.
 #pragma once
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,50 +16,10 @@
 namespace pairtest {
 
 using Bytes = std::vector<std::uint8_t>;
-namespace fs = std::filesystem;
 
 inline constexpr char kPsidFormat[] = "PlaySID one-file format (PSID)";
 inline constexpr char kInfoFormat[] = "Raw plus MELODEX ASCII text file (SID)";
 inline constexpr char kIconFormat[] = "Raw plus PlaySID icon tooltype file (INFO)";
-
-// A folder of its own under the system's temporary folder, removed at the end.
-class ScratchFolder {
-public:
-    explicit ScratchFolder(const std::string& name) {
-        path_ = fs::temp_directory_path() / ("resonote-" + name + "-" + std::to_string(::getpid()));
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-    std::string write(const std::string& name, const Bytes& bytes) const {
-        std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return file(name);
-    }
-    std::string write(const std::string& name, const std::string& text) const {
-        return write(name, Bytes(text.begin(), text.end()));
-    }
-    void clear() const {
-        for (const auto& entry : fs::directory_iterator(path_)) {
-            fs::remove_all(entry.path());
-        }
-    }
-
-private:
-    fs::path path_;
-};
-
-inline Bytes readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // The raw data file of a loaded tune: load address (little-endian), then the
 // C64 data.

@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -13,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "tune/powerpacker_test_packer.h"
+#include "tune/tune_fixtures.h"
 
 namespace {
 
@@ -40,11 +40,6 @@ Bytes sampleData(std::size_t length = 3000) {
 
 std::istringstream streamOf(const Bytes& bytes) {
     return std::istringstream(std::string(bytes.begin(), bytes.end()), std::ios::binary);
-}
-
-Bytes readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 struct TableCase {
@@ -120,7 +115,7 @@ TEST(PowerPacker, RealFileDecodesToItsRawTwin) {
     Bytes out;
     ASSERT_TRUE(decoder.decode(in, out)) << decoder.message();
     EXPECT_STREQ(decoder.message(), "PowerPacker: good compression");
-    const Bytes raw = readFile(dir / "test_C1.raw");
+    const Bytes raw = fixtures::readFile(dir / "test_C1.raw");
     EXPECT_EQ(decoder.decodedLength(), raw.size());
     ASSERT_EQ(out.size(), raw.size());
     EXPECT_TRUE(out == raw) << "decoded bytes differ from test_C1.raw";

@@ -133,12 +133,18 @@ public:
     std::string write(const std::string& name, const std::string& text) const {
         return write(name, Bytes(text.begin(), text.end()));
     }
+    // Empties the folder for the next files of the same test.
+    void clear() const {
+        for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+            std::filesystem::remove_all(entry.path());
+        }
+    }
 
 private:
     std::filesystem::path path_;
 };
 
-inline Bytes readFile(const std::string& path) {
+inline Bytes readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
