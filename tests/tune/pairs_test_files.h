@@ -86,7 +86,7 @@ inline std::array<std::uint8_t, 0x10000> memoryOf(Tune& tune) {
 
 inline std::string textOf(const char* t) { return t != nullptr ? t : "(none)"; }
 
-// Everything a two-file or packed copy can carry must equal the original's:
+// Everything a two-file, packed or rewritten copy can carry must equal the original's:
 // addresses, songs, per-song speeds, texts and the C64 data itself. (The
 // PSID-only flags, such as the video standard, have no place in those files.)
 inline void expectSameTune(Tune& original, Tune& copy, const std::string& what) {

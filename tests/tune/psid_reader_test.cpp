@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "tune/pairs_test_files.h"
 #include "tune/tune.h"
 #include "tune/tune_fixtures.h"
 
@@ -301,25 +302,7 @@ TEST(PsidWriter, RoundTripKeepsEveryField) {
 
     Tune copy;
     ASSERT_TRUE(copy.open(folder.write("out.sid", bytes)));
-    const TuneInfo& a = original.info();
-    const TuneInfo& b = copy.info();
-    EXPECT_EQ(b.loadAddress, a.loadAddress);
-    EXPECT_EQ(b.initAddress, a.initAddress);
-    EXPECT_EQ(b.playAddress, a.playAddress);
-    EXPECT_EQ(b.songCount, a.songCount);
-    EXPECT_EQ(b.defaultSong, a.defaultSong);
-    EXPECT_STREQ(b.title, a.title);
-    EXPECT_STREQ(b.author, a.author);
-    EXPECT_STREQ(b.copyright, a.copyright);
-    EXPECT_EQ(b.c64DataLength, a.c64DataLength);
-    for (std::uint16_t song = 1; song <= 40; ++song) {
-        original.selectSong(song);
-        copy.selectSong(song);
-        EXPECT_EQ(copy.info().songSpeed, original.info().songSpeed) << "song " << song;
-    }
-    const auto dataA = original.cachedData().subspan(original.dataOffset());
-    const auto dataB = copy.cachedData().subspan(copy.dataOffset());
-    EXPECT_TRUE(std::equal(dataA.begin(), dataA.end(), dataB.begin(), dataB.end()));
+    pairtest::expectSameTune(original, copy, "written PSID");
 }
 
 TEST(PsidWriter, KeepsFlagsAndRelocationFields) {
