@@ -220,13 +220,7 @@ MessageResult ScriptedDesktop::messageBox(const std::string& text, MessageIcon i
     // A box with only "OK" has nothing to ask; the answers are for questions.
     if (buttons == MessageButtons::Ok)
         return MessageResult::Ok;
-    if (messageAnswers_.empty()) {
-        unanswered_ = true;
-        return MessageResult::No;
-    }
-    MessageResult answer = messageAnswers_.front();
-    messageAnswers_.pop_front();
-    return answer;
+    return nextAnswer(messageAnswers_, MessageResult::No);
 }
 
 std::optional<std::string> ScriptedDesktop::openFileDialog(const OpenFileRequest& request)
@@ -235,13 +229,7 @@ std::optional<std::string> ScriptedDesktop::openFileDialog(const OpenFileRequest
     event.defaultExtension = request.defaultExtension;
     event.filter = request.filter;
     record(event);
-    if (openAnswers_.empty()) {
-        unanswered_ = true;
-        return std::nullopt;
-    }
-    std::optional<std::string> answer = openAnswers_.front();
-    openAnswers_.pop_front();
-    return answer;
+    return nextAnswer(openAnswers_, std::nullopt);
 }
 
 SaveFileResult ScriptedDesktop::saveFileDialog(const SaveFileRequest& request)
@@ -250,13 +238,7 @@ SaveFileResult ScriptedDesktop::saveFileDialog(const SaveFileRequest& request)
     event.defaultExtension = request.defaultExtension;
     event.filter = request.filter;
     record(event);
-    if (saveAnswers_.empty()) {
-        unanswered_ = true;
-        return {};
-    }
-    SaveFileResult answer = saveAnswers_.front();
-    saveAnswers_.pop_front();
-    return answer;
+    return nextAnswer(saveAnswers_, {});
 }
 
 bool ScriptedDesktop::runModal(const DialogTemplate& dialog, DialogLogic& logic)

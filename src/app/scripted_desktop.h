@@ -14,6 +14,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "app/desktop.h"
@@ -161,6 +163,19 @@ public:
 
 private:
     void record(ShownEvent event) { events_.push_back(std::move(event)); }
+    // The next scripted answer, or `none` when the script has run out, which
+    // marks the question as unanswered.
+    template <typename Answer>
+    Answer nextAnswer(std::deque<Answer>& answers, std::type_identity_t<Answer> none)
+    {
+        if (answers.empty()) {
+            unanswered_ = true;
+            return none;
+        }
+        Answer answer = std::move(answers.front());
+        answers.pop_front();
+        return answer;
+    }
 
     SettingsStore& store_;
     std::deque<MessageResult> messageAnswers_;
