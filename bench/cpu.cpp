@@ -24,6 +24,7 @@
 #include "c64/c64_memory.h"
 #include "c64/cpu6510.h"
 #include "c64/emu_engine.h"
+#include "support/engine_runs.h"
 #include "tune/tune.h"
 
 namespace {
@@ -137,20 +138,11 @@ struct StartedSong {
     std::uint16_t playAddress = 0;
     std::uint8_t playPort = 0;
 
-    // The frame step's choice: the play address, or the interrupt handler
-    // the init routine installed (through $0314 with the KERNAL banked in,
-    // else through $FFFE).
     void selectEntry()
     {
-        if (tune->info().playAddress != 0) {
-            playAddress = tune->info().playAddress;
-            playPort = engine->playPort();
-            return;
-        }
-        const std::uint8_t* ram = engine->ram();
-        playPort = ram[1];
-        const unsigned vector = (playPort & 0x02) ? 0x0314 : 0xFFFE;
-        playAddress = static_cast<std::uint16_t>(ram[vector] | (ram[vector + 1] << 8));
+        const engine_runs::PlayEntry entry = engine_runs::playEntry(*engine, *tune);
+        playAddress = entry.address;
+        playPort = entry.port;
     }
 };
 

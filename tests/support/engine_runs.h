@@ -1,5 +1,5 @@
 // What the engine tests and the benchmarks share: the list of real tunes in
-// the shared collection, and one play call made as the conversion makes it.
+// the shared collection, and play calls made as the conversion makes them.
 // Header-only and free of GoogleTest, so benchmark programs can use it too.
 #pragma once
 
@@ -46,23 +46,33 @@ inline std::vector<std::filesystem::path> sharedTuneFiles(SharedTunes kinds = Sh
     return paths;
 }
 
-// One play call as the conversion's first pass makes it: through the play
-// address, or when that is 0 through the interrupt vector the tune's init
-// left in RAM (the KERNAL one at $0314 when the KERNAL is banked in), with
-// the CIA re-timing of a song whose speed value is 60.
+// Where a play call starts, and with which processor port value.
+struct PlayEntry {
+    std::uint16_t address;
+    std::uint8_t port;
+};
+
+// The frame step's choice: the play address with the engine's play port,
+// or when that is 0 the interrupt handler the init routine installed, with
+// the port the routine left (through $0314 with the KERNAL banked in, else
+// through $FFFE).
+inline PlayEntry playEntry(const EmuEngine& engine, const Tune& tune)
+{
+    if (tune.info().playAddress != 0)
+        return {tune.info().playAddress, engine.playPort()};
+    const std::uint8_t* ram = engine.ram();
+    const std::uint8_t port = ram[1];
+    const std::uint16_t vector = (port & 0x02) ? 0x0314 : 0xFFFE;
+    return {static_cast<std::uint16_t>(ram[vector] | (ram[vector + 1] << 8)), port};
+}
+
+// One play call as the conversion's first pass makes it, with the CIA
+// re-timing of a song whose speed value is 60.
 inline RoutineResult playFrame(EmuEngine& engine, const Tune& tune)
 {
-    const TuneInfo& info = tune.info();
-    std::uint16_t address = info.playAddress;
-    std::uint8_t port = engine.playPort();
-    if (address == 0) {
-        const std::uint8_t* ram = engine.ram();
-        port = ram[1];
-        const std::uint16_t vector = (port & 0x02) ? 0x0314 : 0xFFFE;
-        address = static_cast<std::uint16_t>(ram[vector] | (ram[vector + 1] << 8));
-    }
-    const RoutineResult result = engine.runRoutine(address, port, 0, 0, 0);
-    if (info.songSpeed == EmuEngine::kCiaSpeed)
+    const PlayEntry entry = playEntry(engine, tune);
+    const RoutineResult result = engine.runRoutine(entry.address, entry.port, 0, 0, 0);
+    if (tune.info().songSpeed == EmuEngine::kCiaSpeed)
         engine.retimeCia();
     return result;
 }
