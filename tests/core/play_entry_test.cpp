@@ -10,31 +10,27 @@
 #include "recording_writer.h"
 #include "test_files.h"
 #include "tune/tune.h"
+#include "tune/tune_fixtures.h"
 
 namespace {
 
 // A PSID v2 file of one song with its load address ($1000) in the data.
 std::string psid(std::uint16_t init, std::uint16_t play, std::uint32_t speed, const std::vector<std::uint8_t>& code) {
-    std::vector<std::uint8_t> file(0x7C, 0);
-    const auto put16 = [&](std::size_t at, unsigned v) {
-        file[at] = static_cast<std::uint8_t>(v >> 8);
-        file[at + 1] = static_cast<std::uint8_t>(v);
-    };
-    file[0] = 'P', file[1] = 'S', file[2] = 'I', file[3] = 'D';
-    put16(4, 2);     // version
-    put16(6, 0x7C);  // data offset
-    put16(8, 0);     // load address from the data
-    put16(10, init);
-    put16(12, play);
-    put16(14, 1);    // songs
-    put16(16, 1);    // start song
-    put16(18, speed >> 16);
-    put16(20, speed & 0xFFFF);
-    const char title[] = "Test";
-    std::copy(title, title + sizeof title - 1, file.begin() + 0x16);
-    file.push_back(0x00);
-    file.push_back(0x10);
-    file.insert(file.end(), code.begin(), code.end());
+    fixtures::PsidFields fields;
+    fields.loadAddress = 0;
+    fields.initAddress = init;
+    fields.playAddress = play;
+    fields.songs = 1;
+    fields.startSong = 1;
+    fields.speed = speed;
+    fields.name = "Test";
+    fields.author = fields.copyright = "";
+    fields.flags = 0;
+    fields.relocStartPage = fields.relocPageCount = 0;
+    fields.reserved = 0;
+    fixtures::Bytes data{0x00, 0x10};
+    data.insert(data.end(), code.begin(), code.end());
+    const fixtures::Bytes file = fixtures::psidFile(fields, data);
     return std::string(file.begin(), file.end());
 }
 
