@@ -4,10 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,17 +48,11 @@ inline std::vector<std::uint8_t> psidBytes(const PsidSpec& spec)
     return fixtures::psidFile(fields, spec.data);
 }
 
-// Writes the file into the test's temporary folder and loads it.
+// Writes the file into a scratch folder of the test's own and loads it.
 inline std::unique_ptr<Tune> loadTune(const std::vector<std::uint8_t>& file, const std::string& name)
 {
-    const std::filesystem::path path = std::filesystem::path(testing::TempDir()) / ("resonote_engine_" + name + ".sid");
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-    }
-    auto tune = std::make_unique<Tune>(path.string());
-    std::filesystem::remove(path);
-    return tune;
+    const fixtures::ScratchFolder folder;
+    return std::make_unique<Tune>(folder.write(name + ".sid", file));
 }
 
 inline std::unique_ptr<Tune> loadTune(const PsidSpec& spec, const std::string& name)
