@@ -4,6 +4,8 @@
 // the note starts on the SID are compared.
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +59,9 @@ struct Pair {
     double minimumSameFrequency;
 };
 
+// Names the cases after the original's file, so test lists read well.
+void PrintTo(const Pair& pair, std::ostream* os) { *os << pair.original; }
+
 class MusOriginal : public ::testing::TestWithParam<Pair> {};
 
 TEST_P(MusOriginal, NoteStartsMatchTheOriginalPlayer) {
@@ -97,6 +102,10 @@ TEST_P(MusOriginal, NoteStartsMatchTheOriginalPlayer) {
 
 INSTANTIATE_TEST_SUITE_P(PairedFiles, MusOriginal,
                          ::testing::Values(Pair{"scrollmachine.sid", "Scroll_Machine_tune01.mus", 0.99},
-                                           Pair{"fallinginlove.sid", "I_cant_Help_Falling_in_Love.mus", 0.99}));
+                                           Pair{"fallinginlove.sid", "I_cant_Help_Falling_in_Love.mus", 0.99}),
+                         [](const ::testing::TestParamInfo<Pair>& info) {
+                             const std::string name = info.param.original;
+                             return name.substr(0, name.find('.'));
+                         });
 
 }  // namespace
