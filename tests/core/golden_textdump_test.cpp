@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 
 #include "core/converter.h"
 #include "test_files.h"
@@ -19,6 +20,8 @@ struct GoldenCase {
     int seconds;
     std::function<void(ConversionSettings&)> options;
 };
+
+void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.tune << ", song " << c.song << ", " << c.seconds << " s"; }
 
 void defaults(ConversionSettings&) {}
 

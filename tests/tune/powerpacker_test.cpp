@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -47,6 +48,8 @@ struct TableCase {
     const char* message;
 };
 
+void PrintTo(const TableCase& c, std::ostream* os) { *os << c.message; }
+
 class PowerPackerTables : public ::testing::TestWithParam<TableCase> {};
 
 TEST_P(PowerPackerTables, RoundTripsThroughEveryKnownTable) {
@@ -71,7 +74,16 @@ INSTANTIATE_TEST_SUITE_P(
                       TableCase{pptest::kMediocre, "PowerPacker: mediocre compression"},
                       TableCase{pptest::kGood, "PowerPacker: good compression"},
                       TableCase{pptest::kVeryGood, "PowerPacker: very good compression"},
-                      TableCase{pptest::kBest, "PowerPacker: best compression"}));
+                      TableCase{pptest::kBest, "PowerPacker: best compression"}),
+    [](const ::testing::TestParamInfo<TableCase>& info) {
+        // "PowerPacker: very good compression" -> "very_good"
+        std::string name = info.param.message;
+        name = name.substr(name.find(": ") + 2);
+        name = name.substr(0, name.rfind(" compression"));
+        for (char& c : name)
+            if (c == ' ') c = '_';
+        return name;
+    });
 
 TEST(PowerPacker, LiteralRunsOfEveryLengthClass) {
     // Runs of 1..3 bytes use the short count, 4 and more the extended one;
