@@ -13,10 +13,50 @@ std::uint32_t position(const VoiceState& voice)
     return voice.envelopeCounter >> 16;
 }
 
+// The curve level at a position, positions past the end reading the final 0.
+std::uint8_t curveAt(const EnvelopeTables& tables, std::uint32_t pos)
+{
+    return tables.releaseCurve[std::min(pos, kLength - 1)];
+}
+
 void enterSustain(VoiceState& voice)
 {
     voice.envelopeState = EnvelopeState::kSustain;
     voice.envelopeStep = &envelope::sustainTick;
+}
+
+// A decay reaching the sustain level, or running off the end of the curve,
+// settles at the sustain level.
+[[gnu::noinline]] void settleAtSustain(VoiceState& voice)
+{
+    voice.envelopeLevel = voice.sustainLevel;
+    enterSustain(voice);
+}
+
+// A decay towards a lowered sustain level stops there, or at 0 when it runs
+// off the end of the curve.
+[[gnu::noinline]] void endRedecay(VoiceState& voice, const EnvelopeTables& tables, std::uint32_t pos)
+{
+    voice.envelopeLevel = pos >= kLength ? tables.releaseCurve[kLength - 1] : voice.sustainLevel;
+    enterSustain(voice);
+}
+
+// The tick after the climb passed 255: the decay starts at the top of the
+// curve, or the envelope settles at once when the sustain level is 255.
+// Kept out of line so the climbing tick stays short.
+[[gnu::noinline]] void endAttack(VoiceState& voice, const EnvelopeTables& tables)
+{
+    voice.envelopeState = EnvelopeState::kDecay;
+    voice.envelopeCounter = 0;
+    voice.envelopeRate = tables.decayStep[voice.attackDecay & 0x0F];
+    voice.envelopeStep = &envelope::decayTick;
+    voice.envelopeLevel = tables.releaseCurve[0];
+    if (voice.envelopeLevel > voice.sustainLevel) {
+        voice.envelopeCounter = voice.envelopeRate;
+    } else {
+        voice.envelopeLevel = voice.sustainLevel;
+        enterSustain(voice);
+    }
 }
 
 }  // namespace
@@ -36,22 +76,12 @@ void startAttack(VoiceState& voice, const EnvelopeTables& tables)
 void attackTick(VoiceState& voice, const EnvelopeTables& tables)
 {
     const std::uint32_t pos = position(voice);
-    if (pos <= 255) {
+    if (pos <= 255) [[likely]] {
         voice.envelopeLevel = static_cast<std::uint8_t>(pos);
         voice.envelopeCounter += voice.envelopeRate;
         return;
     }
-    voice.envelopeState = EnvelopeState::kDecay;
-    voice.envelopeCounter = 0;
-    voice.envelopeRate = tables.decayStep[voice.attackDecay & 0x0F];
-    voice.envelopeStep = &decayTick;
-    voice.envelopeLevel = tables.releaseCurve[0];
-    if (voice.envelopeLevel > voice.sustainLevel) {
-        voice.envelopeCounter = voice.envelopeRate;
-    } else {
-        voice.envelopeLevel = voice.sustainLevel;
-        enterSustain(voice);
-    }
+    endAttack(voice, tables);
 }
 
 void attackNewRate(VoiceState& voice, const EnvelopeTables& tables)
@@ -63,20 +93,15 @@ void attackNewRate(VoiceState& voice, const EnvelopeTables& tables)
 
 void decayTick(VoiceState& voice, const EnvelopeTables& tables)
 {
-    const std::uint32_t pos = position(voice);
-    if (pos >= kLength) {
-        voice.envelopeLevel = voice.sustainLevel;
-        enterSustain(voice);
+    // Past the end the clamped position reads the curve's final 0, which is
+    // never above the sustain level: one test covers both ways out.
+    const std::uint8_t level = curveAt(tables, position(voice));
+    if (level > voice.sustainLevel) [[likely]] {
+        voice.envelopeLevel = level;
+        voice.envelopeCounter += voice.envelopeRate;
         return;
     }
-    const std::uint8_t level = tables.releaseCurve[pos];
-    if (level <= voice.sustainLevel) {
-        voice.envelopeLevel = voice.sustainLevel;
-        enterSustain(voice);
-        return;
-    }
-    voice.envelopeLevel = level;
-    voice.envelopeCounter += voice.envelopeRate;
+    settleAtSustain(voice);
 }
 
 void decayNewRate(VoiceState& voice, const EnvelopeTables& tables)
@@ -105,19 +130,13 @@ void sustainNewLevel(VoiceState& voice, const EnvelopeTables& tables)
 void redecayTick(VoiceState& voice, const EnvelopeTables& tables)
 {
     const std::uint32_t pos = position(voice);
-    if (pos >= kLength) {
-        voice.envelopeLevel = tables.releaseCurve[kLength - 1];
-        enterSustain(voice);
-        return;
-    }
-    const std::uint8_t level = tables.releaseCurve[pos];
-    if (level > voice.sustainLevel) {
+    const std::uint8_t level = curveAt(tables, pos);
+    if (level > voice.sustainLevel) [[likely]] {
         voice.envelopeLevel = level;
         voice.envelopeCounter += voice.envelopeRate;
         return;
     }
-    voice.envelopeLevel = voice.sustainLevel;
-    enterSustain(voice);
+    endRedecay(voice, tables, pos);
 }
 
 void redecayNewRate(VoiceState& voice, const EnvelopeTables& tables)
@@ -139,12 +158,12 @@ void startRelease(VoiceState& voice, const EnvelopeTables& tables)
 void releaseTick(VoiceState& voice, const EnvelopeTables& tables)
 {
     const std::uint32_t pos = position(voice);
-    if (pos >= kLength) {
-        voice.envelopeLevel = 0;
+    if (pos < kLength) [[likely]] {
+        voice.envelopeLevel = tables.releaseCurve[pos];
+        voice.envelopeCounter += voice.envelopeRate;
         return;
     }
-    voice.envelopeLevel = tables.releaseCurve[pos];
-    voice.envelopeCounter += voice.envelopeRate;
+    voice.envelopeLevel = 0;
 }
 
 void releaseNewRate(VoiceState& voice, const EnvelopeTables& tables)
