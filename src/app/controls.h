@@ -34,7 +34,7 @@ inline constexpr int kIdOk = 1;
 inline constexpr int kIdCancel = 2;
 inline constexpr int kIdStatic = -1;  // a control nobody addresses
 
-struct ControlSpec {
+struct ControlTemplate {
     int id = kIdStatic;
     ControlKind kind = ControlKind::Label;
     std::string text;
@@ -52,11 +52,11 @@ struct DialogTemplate {
     std::string caption;
     int width = 0;
     int height = 0;
-    std::vector<ControlSpec> controls;
+    std::vector<ControlTemplate> controls;
 
-    const ControlSpec* find(int controlId) const
+    const ControlTemplate* find(int controlId) const
     {
-        for (const ControlSpec& control : controls)
+        for (const ControlTemplate& control : controls)
             if (control.id == controlId)
                 return &control;
         return nullptr;

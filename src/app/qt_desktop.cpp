@@ -120,12 +120,12 @@ public:
         const auto x = [scaleX](int value) { return static_cast<int>(value * scaleX + 0.5); };
         const auto y = [scaleY](int value) { return static_cast<int>(value * scaleY + 0.5); };
         root->setFixedSize(x(dialog.width), y(dialog.height));
-        for (const ControlSpec& spec : dialog.controls) {
-            QWidget* widget = create(root, spec, logic, onOk, onCancel);
-            widget->setGeometry(x(spec.x), y(spec.y), x(spec.width), y(spec.height));
-            widget->setEnabled(!spec.disabled);
-            if (spec.id != kIdStatic)
-                widgets_[spec.id] = widget;
+        for (const ControlTemplate& control : dialog.controls) {
+            QWidget* widget = create(root, control, logic, onOk, onCancel);
+            widget->setGeometry(x(control.x), y(control.y), x(control.width), y(control.height));
+            widget->setEnabled(!control.disabled);
+            if (control.id != kIdStatic)
+                widgets_[control.id] = widget;
         }
     }
 
@@ -224,19 +224,19 @@ public:
     }
 
 private:
-    QWidget* create(QWidget* root, const ControlSpec& spec, DialogLogic& logic,
+    QWidget* create(QWidget* root, const ControlTemplate& control, DialogLogic& logic,
                     const std::function<void()>& onOk, const std::function<void()>& onCancel)
     {
-        const int id = spec.id;
-        const QString text = toQt(spec.text);
-        switch (spec.kind) {
+        const int id = control.id;
+        const QString text = toQt(control.text);
+        switch (control.kind) {
         case ControlKind::Label:
         case ControlKind::CenteredLabel:
         case ControlKind::Frame: {
             auto* label = new QLabel(text, root);
-            label->setAlignment((spec.kind == ControlKind::Label ? Qt::AlignLeft : Qt::AlignHCenter) |
+            label->setAlignment((control.kind == ControlKind::Label ? Qt::AlignLeft : Qt::AlignHCenter) |
                                 Qt::AlignVCenter);
-            if (spec.kind == ControlKind::Frame) {
+            if (control.kind == ControlKind::Frame) {
                 label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
                 label->setAutoFillBackground(true);
                 label->setBackgroundRole(QPalette::Base);
@@ -246,7 +246,7 @@ private:
         case ControlKind::Button:
         case ControlKind::DefaultButton: {
             auto* button = new QPushButton(text, root);
-            if (spec.kind == ControlKind::DefaultButton) {
+            if (control.kind == ControlKind::DefaultButton) {
                 button->setDefault(true);
                 button->setAutoDefault(true);
             } else if (id == kIdCancel || !qobject_cast<QDialog*>(root)) {
@@ -270,7 +270,7 @@ private:
         }
         case ControlKind::Radio: {
             auto* radio = new QRadioButton(text, root);
-            QButtonGroup*& group = groups_[spec.group];
+            QButtonGroup*& group = groups_[control.group];
             if (!group)
                 group = new QButtonGroup(root);
             group->addButton(radio);
@@ -281,9 +281,9 @@ private:
         case ControlKind::Edit:
         case ControlKind::ReadOnlyEdit: {
             auto* edit = new QLineEdit(text, root);
-            if (spec.maxLength > 0)
-                edit->setMaxLength(spec.maxLength);
-            if (spec.kind == ControlKind::ReadOnlyEdit) {
+            if (control.maxLength > 0)
+                edit->setMaxLength(control.maxLength);
+            if (control.kind == ControlKind::ReadOnlyEdit) {
                 // Read-only edits look it: the dialog's colour behind the text.
                 edit->setReadOnly(true);
                 QPalette palette = edit->palette();
@@ -324,7 +324,7 @@ private:
         }
         case ControlKind::Icon: {
             auto* icon = new QLabel(root);
-            icon->setPixmap(programPixmap(std::min(spec.width, spec.height)));
+            icon->setPixmap(programPixmap(std::min(control.width, control.height)));
             return icon;
         }
         }

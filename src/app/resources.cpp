@@ -11,37 +11,37 @@ namespace {
 
 using K = ControlKind;
 
-ControlSpec control(int id, ControlKind kind, std::string text, int x, int y, int width,
+ControlTemplate control(int id, ControlKind kind, std::string text, int x, int y, int width,
                     int height)
 {
-    ControlSpec spec;
-    spec.id = id;
-    spec.kind = kind;
-    spec.text = std::move(text);
-    spec.x = x;
-    spec.y = y;
-    spec.width = width;
-    spec.height = height;
-    return spec;
+    ControlTemplate result;
+    result.id = id;
+    result.kind = kind;
+    result.text = std::move(text);
+    result.x = x;
+    result.y = y;
+    result.width = width;
+    result.height = height;
+    return result;
 }
 
-ControlSpec label(std::string text, int x, int y, int width, int height = 20)
+ControlTemplate label(std::string text, int x, int y, int width, int height = 20)
 {
     return control(kIdStatic, K::Label, std::move(text), x, y, width, height);
 }
 
-ControlSpec radio(int id, std::string text, int group, int x, int y, int width)
+ControlTemplate radio(int id, std::string text, int group, int x, int y, int width)
 {
-    ControlSpec spec = control(id, K::Radio, std::move(text), x, y, width, 22);
-    spec.group = group;
-    return spec;
+    ControlTemplate result = control(id, K::Radio, std::move(text), x, y, width, 22);
+    result.group = group;
+    return result;
 }
 
-ControlSpec edit(int id, int x, int y, int width, int maxLength = 0)
+ControlTemplate edit(int id, int x, int y, int width, int maxLength = 0)
 {
-    ControlSpec spec = control(id, K::Edit, "", x, y, width, 24);
-    spec.maxLength = maxLength;
-    return spec;
+    ControlTemplate result = control(id, K::Edit, "", x, y, width, 24);
+    result.maxLength = maxLength;
+    return result;
 }
 
 void addOkCancel(DialogTemplate& dialog)
@@ -157,7 +157,7 @@ DialogTemplate makeOtherOptions()
     d.caption = "Resonote - Other options";
     d.width = 430;
     d.height = 160;
-    ControlSpec playSid =
+    ControlTemplate playSid =
         control(kIdcPlaySidMemory, K::CheckBox, "PlaySID memory model", 14, 42, 400, 22);
     playSid.disabled = true;
     d.controls = {
@@ -176,7 +176,7 @@ DialogTemplate makeGeneralOptions()
     d.caption = "Resonote - General Options";
     d.width = 500;
     d.height = 224;
-    ControlSpec path = control(kIdcDatabasePath, K::ReadOnlyEdit, "", 14, 140, 376, 24);
+    ControlTemplate path = control(kIdcDatabasePath, K::ReadOnlyEdit, "", 14, 140, 376, 24);
     d.controls = {
         control(kIdcAutoSave, K::CheckBox, "Autosave (don't prompt)", 14, 14, 470, 22),
         label("If songlength database is unavailable or disabled, run songs for", 14, 50, 472),

@@ -8,16 +8,16 @@ namespace app {
 ScriptedWindow::ScriptedWindow(const DialogTemplate& dialog, DialogLogic& logic)
     : dialog_(dialog), logic_(logic)
 {
-    for (const ControlSpec& spec : dialog.controls) {
-        if (spec.id == kIdStatic)
+    for (const ControlTemplate& control : dialog.controls) {
+        if (control.id == kIdStatic)
             continue;
         State state;
-        state.kind = spec.kind;
-        state.text = spec.text;
-        state.enabled = !spec.disabled;
-        state.maxLength = spec.maxLength;
-        state.group = spec.group;
-        controls_[spec.id] = state;
+        state.kind = control.kind;
+        state.text = control.text;
+        state.enabled = !control.disabled;
+        state.maxLength = control.maxLength;
+        state.group = control.group;
+        controls_[control.id] = state;
     }
 }
 

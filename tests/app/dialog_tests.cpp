@@ -159,7 +159,7 @@ TEST_F(DialogTest, CancelChangesNothing)
                                    {kIdToolsOptions, kIddGeneralOptions},
                                    {kIdToolsOtherOptions, kIddOtherOptions}}) {
         run(command, dialog, [](ScriptedWindow& w) {
-            for (const ControlSpec& c : w.dialogTemplate().controls)
+            for (const ControlTemplate& c : w.dialogTemplate().controls)
                 if (c.kind == ControlKind::CheckBox && w.isEnabled(c.id))
                     w.click(c.id);
             w.click(kIdCancel);

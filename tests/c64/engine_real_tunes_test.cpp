@@ -46,16 +46,16 @@ TEST(EngineBadInput, randomBytesRunAsCodeAlwaysEnd)
     EmuEngine engine(3);
     engine.setInstructionLimits(20000, 20000);
     for (int round = 0; round < 150; ++round) {
-        PsidSpec spec;
-        spec.load = static_cast<std::uint16_t>(random());
-        spec.init = static_cast<std::uint16_t>(spec.load + random() % 64);
-        spec.play = (round % 5 == 0) ? 0 : static_cast<std::uint16_t>(random());
-        spec.speedBits = random();
-        spec.flags = static_cast<std::uint8_t>(random());
-        spec.data.resize(1 + random() % 3000);
-        for (auto& byte : spec.data)
+        PsidLayout layout;
+        layout.load = static_cast<std::uint16_t>(random());
+        layout.init = static_cast<std::uint16_t>(layout.load + random() % 64);
+        layout.play = (round % 5 == 0) ? 0 : static_cast<std::uint16_t>(random());
+        layout.speedBits = random();
+        layout.flags = static_cast<std::uint8_t>(random());
+        layout.data.resize(1 + random() % 3000);
+        for (auto& byte : layout.data)
             byte = static_cast<std::uint8_t>(random());
-        auto tune = loadTune(spec, "random");
+        auto tune = loadTune(layout, "random");
         ASSERT_TRUE(tune->ok()) << tune->statusText();
         ASSERT_TRUE(engine.startSong(*tune, 1));
         EXPECT_LE(engine.initResult().instructions, 20000u);

@@ -97,13 +97,13 @@ TEST(EmuEngineConfig, aSampleRateBeforeAnySongUsesFiftyCalls)
 }
 
 // Init: STA $C000, STX $C001, STY $C002, RTS.
-PsidSpec registerStoringTune(std::uint16_t songs)
+PsidLayout registerStoringTune(std::uint16_t songs)
 {
-    PsidSpec spec;
-    spec.songs = songs;
-    spec.data = {0x8D, 0x00, 0xC0, 0x8E, 0x01, 0xC0, 0x8C, 0x02, 0xC0, 0x60, 0x60};
-    spec.play = 0x100A;
-    return spec;
+    PsidLayout layout;
+    layout.songs = songs;
+    layout.data = {0x8D, 0x00, 0xC0, 0x8E, 0x01, 0xC0, 0x8C, 0x02, 0xC0, 0x60, 0x60};
+    layout.play = 0x100A;
+    return layout;
 }
 
 TEST(EmuEngineStart, theSongIndexIsPassedInAXAndY)
@@ -112,9 +112,9 @@ TEST(EmuEngineStart, theSongIndexIsPassedInAXAndY)
         std::uint16_t song;
         std::uint8_t index;
     } cases[] = {{1, 0}, {2, 1}, {256, 255}, {0, 2} /* the default song, 3 */, {300, 2}};
-    PsidSpec spec = registerStoringTune(256);
-    spec.startSong = 3;
-    auto tune = loadTune(spec, "registers");
+    PsidLayout layout = registerStoringTune(256);
+    layout.startSong = 3;
+    auto tune = loadTune(layout, "registers");
     ASSERT_TRUE(tune->ok());
     EmuEngine engine(0);
     for (const auto& c : cases) {
@@ -170,17 +170,17 @@ TEST(EmuEngineStart, aTuneWithItsOwnHandlerIsFoundThroughTheKernalVector)
 TEST(EmuEngineStart, withTheKernalSwitchedOutTheHandlerComesFromFFFE)
 {
     // Init: LDA #$35, STA $01, LDA #$34, STA $FFFE, LDA #$12, STA $FFFF, RTS.
-    PsidSpec spec;
-    spec.play = 0;
-    spec.data = {0xA9, 0x35, 0x85, 0x01, 0xA9, 0x34, 0x8D, 0xFE, 0xFF, 0xA9, 0x12, 0x8D, 0xFF, 0xFF, 0x60};
-    auto tune = loadTune(spec, "fffe");
+    PsidLayout layout;
+    layout.play = 0;
+    layout.data = {0xA9, 0x35, 0x85, 0x01, 0xA9, 0x34, 0x8D, 0xFE, 0xFF, 0xA9, 0x12, 0x8D, 0xFF, 0xFF, 0x60};
+    auto tune = loadTune(layout, "fffe");
     EmuEngine engine(0);
     ASSERT_TRUE(engine.startSong(*tune, 1));
     EXPECT_EQ(tune->info().irqAddress, 0x1234);
 
     // With bit 1 of the port set the KERNAL vector is taken.
-    spec.data[1] = 0x36;
-    auto kernal = loadTune(spec, "kernalVector");
+    layout.data[1] = 0x36;
+    auto kernal = loadTune(layout, "kernalVector");
     ASSERT_TRUE(engine.startSong(*kernal, 1));
     EXPECT_EQ(kernal->info().irqAddress, 0xEA31);
 }
@@ -194,9 +194,9 @@ TEST(EmuEngineStart, failsForAnUnloadedTune)
 
 TEST(EmuEngineStart, dataLargerThanMemoryFailsAfterTheTimingIsWritten)
 {
-    PsidSpec spec;
-    spec.data.assign(0x10001, 0x60);
-    auto tune = loadTune(spec, "huge");
+    PsidLayout layout;
+    layout.data.assign(0x10001, 0x60);
+    auto tune = loadTune(layout, "huge");
     ASSERT_TRUE(tune->ok()) << tune->statusText();
     EmuEngine engine(0);
     EXPECT_FALSE(engine.startSong(*tune, 1));
@@ -209,14 +209,14 @@ TEST(EmuEngineStart, dataRunningPastTheTopWrapsToZeroPage)
 {
     // 300 bytes at $FF00: $FF00-$FFFF, then $0000-$002B. The init routine
     // at $FF00 is an RTS.
-    PsidSpec spec;
-    spec.load = 0xFF00;
-    spec.init = 0xFF00;
-    spec.play = 0xFF01;
-    spec.data.assign(300, 0x60);
+    PsidLayout layout;
+    layout.load = 0xFF00;
+    layout.init = 0xFF00;
+    layout.play = 0xFF01;
+    layout.data.assign(300, 0x60);
     for (std::size_t i = 256; i < 300; ++i)
-        spec.data[i] = static_cast<std::uint8_t>(i);
-    auto tune = loadTune(spec, "wrap");
+        layout.data[i] = static_cast<std::uint8_t>(i);
+    auto tune = loadTune(layout, "wrap");
     EmuEngine engine(0);
     ASSERT_TRUE(engine.startSong(*tune, 1));
     EXPECT_EQ(engine.ram()[0x0002], 2);
@@ -283,10 +283,10 @@ TEST(EmuEngineBounds, anInitThatNeverReturnsStopsAtItsBound)
 {
     // Init: JMP $1000 (for ever). The song still starts: what the init did
     // so far stands, and play calls go on.
-    PsidSpec spec;
-    spec.data = {0x4C, 0x00, 0x10, 0x60};
-    spec.play = 0x1003;
-    auto tune = loadTune(spec, "endlessInit");
+    PsidLayout layout;
+    layout.data = {0x4C, 0x00, 0x10, 0x60};
+    layout.play = 0x1003;
+    auto tune = loadTune(layout, "endlessInit");
     EmuEngine engine(0);
     engine.setInstructionLimits(100000, 5000);
     ASSERT_TRUE(engine.startSong(*tune, 1));
@@ -299,10 +299,10 @@ TEST(EmuEngineBounds, anInitThatNeverReturnsStopsAtItsBound)
 TEST(EmuEngineBounds, aPlayCallThatNeverReturnsIsCapturedWhereItStopped)
 {
     // Play: INC $D404 in a loop, so the gate flags show what the loop wrote.
-    PsidSpec spec;
-    spec.play = 0x1001;
-    spec.data = {0x60, 0xEE, 0x04, 0xD4, 0x4C, 0x01, 0x10};
-    auto tune = loadTune(spec, "endlessPlay");
+    PsidLayout layout;
+    layout.play = 0x1001;
+    layout.data = {0x60, 0xEE, 0x04, 0xD4, 0x4C, 0x01, 0x10};
+    auto tune = loadTune(layout, "endlessPlay");
     EmuEngine engine(0);
     engine.setInstructionLimits(1000, 2001);
     ASSERT_TRUE(engine.startSong(*tune, 1));

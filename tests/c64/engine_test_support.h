@@ -19,7 +19,7 @@ namespace engine_test {
 inline constexpr std::uint8_t kFlagsPal = 0x14;
 inline constexpr std::uint8_t kFlagsNtsc = 0x18;
 
-struct PsidSpec {
+struct PsidLayout {
     std::uint16_t load = 0x1000;
     std::uint16_t init = 0x1000;
     std::uint16_t play = 0x1001;
@@ -30,22 +30,22 @@ struct PsidSpec {
     std::vector<std::uint8_t> data = {0x60, 0x60};  // init: RTS, play: RTS
 };
 
-// The spec as a whole PSID v2 file, with empty texts and no relocation
+// The layout as a whole PSID v2 file, with empty texts and no relocation
 // information.
-inline std::vector<std::uint8_t> psidBytes(const PsidSpec& spec)
+inline std::vector<std::uint8_t> psidBytes(const PsidLayout& layout)
 {
     fixtures::PsidFields fields;
-    fields.loadAddress = spec.load;
-    fields.initAddress = spec.init;
-    fields.playAddress = spec.play;
-    fields.songs = spec.songs;
-    fields.startSong = spec.startSong;
-    fields.speed = spec.speedBits;
+    fields.loadAddress = layout.load;
+    fields.initAddress = layout.init;
+    fields.playAddress = layout.play;
+    fields.songs = layout.songs;
+    fields.startSong = layout.startSong;
+    fields.speed = layout.speedBits;
     fields.name = fields.author = fields.copyright = "";
-    fields.flags = spec.flags;
+    fields.flags = layout.flags;
     fields.relocStartPage = fields.relocPageCount = 0;
     fields.reserved = 0;
-    return fixtures::psidFile(fields, spec.data);
+    return fixtures::psidFile(fields, layout.data);
 }
 
 // Writes the file into a scratch folder of the test's own and loads it.
@@ -55,9 +55,9 @@ inline std::unique_ptr<Tune> loadTune(const std::vector<std::uint8_t>& file, con
     return std::make_unique<Tune>(folder.write(name + ".sid", file));
 }
 
-inline std::unique_ptr<Tune> loadTune(const PsidSpec& spec, const std::string& name)
+inline std::unique_ptr<Tune> loadTune(const PsidLayout& layout, const std::string& name)
 {
-    return loadTune(psidBytes(spec), name);
+    return loadTune(psidBytes(layout), name);
 }
 
 inline std::string examplePath(const std::string& name)

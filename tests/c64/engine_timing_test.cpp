@@ -60,10 +60,10 @@ TEST(EngineTiming, everyClockAndSpeedCase)
         config.forceSongSpeed = c.force;
         ASSERT_TRUE(engine.applyConfig(config));
 
-        PsidSpec spec;
-        spec.flags = static_cast<std::uint8_t>(0x10 | (c.tuneClock << 2));
-        spec.speedBits = c.cia ? 1 : 0;
-        auto tune = loadTune(spec, c.name);
+        PsidLayout layout;
+        layout.flags = static_cast<std::uint8_t>(0x10 | (c.tuneClock << 2));
+        layout.speedBits = c.cia ? 1 : 0;
+        auto tune = loadTune(layout, c.name);
         ASSERT_TRUE(tune->ok()) << tune->statusText();
         ASSERT_TRUE(engine.startSong(*tune, 1));
 
@@ -134,22 +134,22 @@ TEST(EngineTiming, ntscDemoSettlesAtSixtyCallsPerSecond)
 // timer value found at $1040/$1041 (when not 0) into timer A.
 std::unique_ptr<Tune> ciaTune(std::uint16_t initTimer, const std::string& name)
 {
-    PsidSpec spec;
-    spec.speedBits = 1;
-    spec.init = 0x1000;
-    spec.play = 0x1010;
-    spec.data.assign(0x50, 0xEA);
+    PsidLayout layout;
+    layout.speedBits = 1;
+    layout.init = 0x1000;
+    layout.play = 0x1010;
+    layout.data.assign(0x50, 0xEA);
     const std::uint8_t init[] = {0xA9, static_cast<std::uint8_t>(initTimer), 0x8D, 0x04, 0xDC,
                                  0xA9, static_cast<std::uint8_t>(initTimer >> 8), 0x8D, 0x05, 0xDC, 0x60};
     const std::uint8_t play[] = {0xAD, 0x40, 0x10, 0x0D, 0x41, 0x10, 0xF0, 0x0C,  // LDA $1040; ORA $1041; BEQ out
                                  0xAD, 0x40, 0x10, 0x8D, 0x04, 0xDC,              // LDA $1040; STA $DC04
                                  0xAD, 0x41, 0x10, 0x8D, 0x05, 0xDC,              // LDA $1041; STA $DC05
                                  0x60};
-    std::copy(std::begin(init), std::end(init), spec.data.begin());
-    std::copy(std::begin(play), std::end(play), spec.data.begin() + 0x10);
-    spec.data[0x40] = 0;
-    spec.data[0x41] = 0;
-    return loadTune(spec, name);
+    std::copy(std::begin(init), std::end(init), layout.data.begin());
+    std::copy(std::begin(play), std::end(play), layout.data.begin() + 0x10);
+    layout.data[0x40] = 0;
+    layout.data[0x41] = 0;
+    return loadTune(layout, name);
 }
 
 TEST(EngineRetiming, timerValueOfTheTuneGivesItsCallsPerSecond)

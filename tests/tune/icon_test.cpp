@@ -11,23 +11,23 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using icontest::IconSpec;
+using icontest::IconLayout;
 using icontest::withNul;
 
 constexpr char kFormat[] = "Raw plus PlaySID icon tooltype file (INFO)";
 const Bytes kData{0x00, 0x10, 0x60};
 
-IconSpec completeIcon() {
-    IconSpec spec;
-    spec.toolTypes = icontest::playSidToolTypes();
-    return spec;
+IconLayout completeIcon() {
+    IconLayout layout;
+    layout.toolTypes = icontest::playSidToolTypes();
+    return layout;
 }
 
 TEST(Icon, CompleteIconFillsTheRecord) {
-    IconSpec spec = completeIcon();
-    spec.toolTypes = icontest::playSidToolTypes("0000,1000,1003", "40,2", "00000003");
+    IconLayout layout = completeIcon();
+    layout.toolTypes = icontest::playSidToolTypes("0000,1000,1003", "40,2", "00000003");
     Tune tune;
-    ASSERT_TRUE(tune.readIcon(kData, icontest::buildIcon(spec)));
+    ASSERT_TRUE(tune.readIcon(kData, icontest::buildIcon(layout)));
     const TuneInfo& info = tune.info();
     EXPECT_STREQ(info.formatName, kFormat);
     EXPECT_EQ(info.loadAddress, 0x1000) << "from the data file";
@@ -71,17 +71,17 @@ TEST(Icon, EveryRenderLayoutIsSteppedOver) {
         {"no renders", true, false, false, 0, 0, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
-        IconSpec spec = completeIcon();
-        spec.images = c.images;
-        spec.firstRender = c.first;
-        spec.secondRender = c.second;
-        spec.width = c.width;
-        spec.height = c.height;
-        spec.depth = c.depth;
-        spec.planePick = c.planePick;
-        spec.borderPairs = c.borderPairs;
-        const Bytes icon = icontest::buildIcon(spec);
-        IconSpec bare = completeIcon();
+        IconLayout layout = completeIcon();
+        layout.images = c.images;
+        layout.firstRender = c.first;
+        layout.secondRender = c.second;
+        layout.width = c.width;
+        layout.height = c.height;
+        layout.depth = c.depth;
+        layout.planePick = c.planePick;
+        layout.borderPairs = c.borderPairs;
+        const Bytes icon = icontest::buildIcon(layout);
+        IconLayout bare = completeIcon();
         bare.firstRender = bare.secondRender = false;
         EXPECT_EQ(icon.size(), icontest::buildIcon(bare).size() + c.renderBytes) << c.name;
         Tune tune;
@@ -111,9 +111,9 @@ TEST(Icon, ForeignOrDamagedDiskObjectsAreDeclined) {
 }
 
 TEST(Icon, TruncatedIconsAreDeclinedAtEveryLength) {
-    IconSpec spec = completeIcon();
-    spec.secondRender = true;
-    const Bytes good = icontest::buildIcon(spec);
+    IconLayout layout = completeIcon();
+    layout.secondRender = true;
+    const Bytes good = icontest::buildIcon(layout);
     for (std::size_t length = 0; length < good.size(); ++length) {
         const Bytes head(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(length));
         Tune tune;
@@ -134,7 +134,7 @@ TEST(Icon, RendersRunningPastTheEndAreDeclined) {
     EXPECT_FALSE(tune.readIcon(kData, icon));
 
     // A second image whose structure begins beyond the end of the icon.
-    IconSpec two = completeIcon();
+    IconLayout two = completeIcon();
     two.secondRender = true;
     Bytes second = icontest::buildIcon(two);
     icontest::put16(second, 78 + 6, 200);  // the first image now swallows the rest
@@ -144,14 +144,14 @@ TEST(Icon, RendersRunningPastTheEndAreDeclined) {
 TEST(Icon, EachOfTheSixKeysIsRequired) {
     const std::vector<std::string> all = icontest::playSidToolTypes();
     for (std::size_t missing = 0; missing < all.size(); ++missing) {
-        IconSpec spec = completeIcon();
-        spec.toolTypes = all;
-        spec.toolTypes.erase(spec.toolTypes.begin() + static_cast<std::ptrdiff_t>(missing));
-        spec.toolTypes.push_back(withNul("SIDSONG=YES"));
+        IconLayout layout = completeIcon();
+        layout.toolTypes = all;
+        layout.toolTypes.erase(layout.toolTypes.begin() + static_cast<std::ptrdiff_t>(missing));
+        layout.toolTypes.push_back(withNul("SIDSONG=YES"));
         Tune tune;
-        EXPECT_FALSE(tune.readIcon(kData, icontest::buildIcon(spec))) << "without " << all[missing];
+        EXPECT_FALSE(tune.readIcon(kData, icontest::buildIcon(layout))) << "without " << all[missing];
     }
-    IconSpec none = completeIcon();
+    IconLayout none = completeIcon();
     none.toolTypes = {withNul("FILETYPE=PlaySID"), withNul("DONOTWAIT")};
     Tune tune;
     EXPECT_FALSE(tune.readIcon(kData, icontest::buildIcon(none)));
@@ -159,20 +159,20 @@ TEST(Icon, EachOfTheSixKeysIsRequired) {
 
 TEST(Icon, ToolTypesOfSixtyFiveBytesAreRefused) {
     for (std::size_t length : {64u, 65u, 200u}) {
-        IconSpec spec = completeIcon();
-        spec.toolTypes.push_back(withNul("X=" + std::string(length - 3, 'x')));
-        ASSERT_EQ(spec.toolTypes.back().size(), length);
+        IconLayout layout = completeIcon();
+        layout.toolTypes.push_back(withNul("X=" + std::string(length - 3, 'x')));
+        ASSERT_EQ(layout.toolTypes.back().size(), length);
         Tune tune;
-        EXPECT_EQ(tune.readIcon(kData, icontest::buildIcon(spec)), length <= 64) << length;
+        EXPECT_EQ(tune.readIcon(kData, icontest::buildIcon(layout)), length <= 64) << length;
     }
 }
 
 TEST(Icon, TextsKeepThirtyOneCharacters) {
-    IconSpec spec = completeIcon();
-    spec.toolTypes[3] = withNul("NAME=" + std::string(40, 'N'));
-    spec.toolTypes[4] = withNul("author=lower case key");
+    IconLayout layout = completeIcon();
+    layout.toolTypes[3] = withNul("NAME=" + std::string(40, 'N'));
+    layout.toolTypes[4] = withNul("author=lower case key");
     Tune tune;
-    ASSERT_TRUE(tune.readIcon(kData, icontest::buildIcon(spec)));
+    ASSERT_TRUE(tune.readIcon(kData, icontest::buildIcon(layout)));
     EXPECT_EQ(std::string(tune.info().title), std::string(31, 'N'));
     EXPECT_STREQ(tune.info().author, "lower case key");
 }
@@ -194,10 +194,10 @@ TEST(Icon, AddressNumbers) {
         {"ADDRESS=1000", false, 0, 0, 0},
     };
     for (const Case& c : cases) {
-        IconSpec spec = completeIcon();
-        spec.toolTypes[0] = c.toolType;
+        IconLayout layout = completeIcon();
+        layout.toolTypes[0] = c.toolType;
         Tune tune;
-        ASSERT_EQ(tune.readIcon(kData, icontest::buildIcon(spec)), c.accepted) << c.toolType;
+        ASSERT_EQ(tune.readIcon(kData, icontest::buildIcon(layout)), c.accepted) << c.toolType;
         if (c.accepted) {
             EXPECT_EQ(tune.info().loadAddress, c.load) << c.toolType;
             EXPECT_EQ(tune.info().initAddress, c.init) << c.toolType;
@@ -222,18 +222,18 @@ TEST(Icon, LoadAddressFromTheData) {
 }
 
 TEST(Icon, SidplayerMark) {
-    IconSpec spec = completeIcon();
-    spec.toolTypes.insert(spec.toolTypes.begin(), withNul("sidsong=yes"));
+    IconLayout layout = completeIcon();
+    layout.toolTypes.insert(layout.toolTypes.begin(), withNul("sidsong=yes"));
     Tune tune;
-    ASSERT_TRUE(tune.readIcon(kData, icontest::buildIcon(spec)));
+    ASSERT_TRUE(tune.readIcon(kData, icontest::buildIcon(layout)));
     EXPECT_TRUE(tune.info().needsMusPlayer);
 }
 
 TEST(Icon, IconWithoutDefaultToolIsRead) {
-    IconSpec spec = completeIcon();
-    spec.defaultTool.reset();
+    IconLayout layout = completeIcon();
+    layout.defaultTool.reset();
     Tune tune;
-    ASSERT_TRUE(tune.readIcon(kData, icontest::buildIcon(spec)));
+    ASSERT_TRUE(tune.readIcon(kData, icontest::buildIcon(layout)));
     EXPECT_STREQ(tune.info().title, "Icon tune");
 }
 

@@ -9,7 +9,7 @@
 
 namespace icontest {
 
-struct IconSpec {
+struct IconLayout {
     std::uint16_t magic = 0xE310;
     std::uint16_t version = 1;
     std::uint8_t objectType = 4;  // project icon
@@ -52,7 +52,7 @@ inline void append32(std::vector<std::uint8_t>& out, std::uint32_t v) {
     put32(out, out.size() - 4, v);
 }
 
-inline std::size_t imageDataLength(const IconSpec& s) {
+inline std::size_t imageDataLength(const IconLayout& s) {
     unsigned planes = 0;
     for (unsigned bit = 0; bit < s.depth && bit < 8; ++bit) {
         planes += (s.planePick >> bit) & 1u;
@@ -60,7 +60,7 @@ inline std::size_t imageDataLength(const IconSpec& s) {
     return std::size_t{(s.width + 15u) / 16u} * s.height * planes * 2;
 }
 
-inline void appendRender(std::vector<std::uint8_t>& out, const IconSpec& s) {
+inline void appendRender(std::vector<std::uint8_t>& out, const IconLayout& s) {
     const std::size_t at = out.size();
     if (s.images) {
         out.resize(at + 20, 0);
@@ -78,7 +78,7 @@ inline void appendRender(std::vector<std::uint8_t>& out, const IconSpec& s) {
     }
 }
 
-inline std::vector<std::uint8_t> buildIcon(const IconSpec& s) {
+inline std::vector<std::uint8_t> buildIcon(const IconLayout& s) {
     std::vector<std::uint8_t> out(78, 0);
     put16(out, 0, s.magic);
     put16(out, 2, s.version);

@@ -144,7 +144,7 @@ TEST_F(Pairs, HalfAPairIsReported) {
 TEST_F(Pairs, SearchPassesOverCompanionsThatDoNotFit) {
     // tune.inf comes before tune.info in the search; an icon without its
     // COPYRIGHT tool type is not accepted, so the search goes on.
-    icontest::IconSpec incomplete;
+    icontest::IconLayout incomplete;
     incomplete.toolTypes = icontest::playSidToolTypes();
     incomplete.toolTypes.pop_back();
     folder.write("tune.inf", icontest::buildIcon(incomplete));

@@ -62,8 +62,8 @@ inline std::uint32_t speedWordOf(Tune& tune) {
 inline Bytes iconFileOf(Tune& tune) {
     const TuneInfo& info = tune.info();
     auto text = [](const char* t) { return std::string(t != nullptr ? t : ""); };
-    icontest::IconSpec spec;
-    spec.toolTypes = {
+    icontest::IconLayout layout;
+    layout.toolTypes = {
         icontest::withNul("FILETYPE=PlaySID"),
         icontest::withNul("ADDRESS=0000," + hex(info.initAddress, 4) + "," + hex(info.playAddress, 4)),
         icontest::withNul("SONGS=" + std::to_string(info.songCount) + "," + std::to_string(info.defaultSong)),
@@ -73,9 +73,9 @@ inline Bytes iconFileOf(Tune& tune) {
         icontest::withNul("COPYRIGHT=" + text(info.copyright)),
     };
     if (info.needsMusPlayer) {
-        spec.toolTypes.push_back(icontest::withNul("SIDSONG=YES"));
+        layout.toolTypes.push_back(icontest::withNul("SIDSONG=YES"));
     }
-    return icontest::buildIcon(spec);
+    return icontest::buildIcon(layout);
 }
 
 inline std::array<std::uint8_t, 0x10000> memoryOf(Tune& tune) {

@@ -16,7 +16,7 @@ struct VlqCase {
     Bytes encoded;
 };
 
-// The examples of the Standard MIDI File specification, and the edges of
+// The examples the Standard MIDI File document gives, and the edges of
 // each length.
 const VlqCase kVlqCases[] = {
     {0x00000000, {0x00}},
@@ -33,7 +33,7 @@ const VlqCase kVlqCases[] = {
     {0x0FFFFFFF, {0xFF, 0xFF, 0xFF, 0x7F}},
 };
 
-TEST(VariableLengthQuantity, EncodesAndReadsBackTheSpecificationExamples) {
+TEST(VariableLengthQuantity, EncodesAndReadsBackTheStandardsExamples) {
     for (const auto& c : kVlqCases) {
         Bytes out{0xAA};
         vlq::append(out, c.value);
