@@ -1,20 +1,13 @@
 # resonote_module(NAME [DEPS dep...])
 # One folder of the library: every .cpp in src/NAME becomes the static library
-# resonote_NAME. A folder with no sources yet is an interface library, so the
-# layout can exist before the code does.
+# resonote_NAME.
 function(resonote_module name)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
     set(target resonote_${name})
-    if(sources)
-        add_library(${target} STATIC ${sources})
-        target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-        target_link_libraries(${target} PUBLIC ${ARG_DEPS})
-    else()
-        add_library(${target} INTERFACE)
-        target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR}/src)
-        target_link_libraries(${target} INTERFACE ${ARG_DEPS})
-    endif()
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS})
 endfunction()
 
 # resonote_add_test(NAME SOURCES... LIBS lib...)
