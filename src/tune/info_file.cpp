@@ -10,7 +10,6 @@
 //
 // Keys are found at the start of a line in any case, with blanks anywhere in
 // the line ignored; lines end at LF, CR or CR LF, the text at a NUL.
-#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <ostream>
@@ -155,18 +154,11 @@ bool Tune::readInfoFile(std::span<const std::uint8_t> data, std::span<const std:
 
 bool Tune::writeInfoFile(std::ostream& out) {
     // The load address is always written as 0000: the data file carries it.
-    std::uint32_t speedBits = 0;
-    const int speedSongs = std::min<int>(info_.songCount, 32);
-    for (int i = 0; i < speedSongs; ++i) {
-        if (speedTable_[i] == 60) {
-            speedBits |= std::uint32_t{1} << i;
-        }
-    }
     char numbers[96];
     std::snprintf(numbers, sizeof numbers, "ADDRESS=0000,%04x,%04x\nSONGS=%u,%u\nSPEED=%08x\n",
                   static_cast<unsigned>(info_.initAddress), static_cast<unsigned>(info_.playAddress),
                   static_cast<unsigned>(info_.songCount), static_cast<unsigned>(info_.defaultSong),
-                  static_cast<unsigned>(speedBits));
+                  static_cast<unsigned>(songSpeedWord()));
     auto textOf = [](const char* text) { return text != nullptr ? text : ""; };
     out << kInfoMagic << '\n'
         << numbers << "NAME=" << textOf(info_.title) << '\n'

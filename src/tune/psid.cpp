@@ -143,14 +143,7 @@ bool Tune::writePsid(std::ostream& out, std::span<const std::uint8_t> dataFile) 
     putBigEndian16(header + offset::startSong, info_.defaultSong);
 
     // The speed word has room for 32 songs; later songs repeat its bits.
-    std::uint32_t speedBits = 0;
-    const int songs = std::min<int>(info_.songCount, 32);
-    for (int i = 0; i < songs; ++i) {
-        if (speedTable_[i] == 60) {
-            speedBits |= 1u << i;
-        }
-    }
-    putBigEndian32(header + offset::speed, speedBits);
+    putBigEndian32(header + offset::speed, songSpeedWord());
 
     putText(header + offset::name, info_.title);
     putText(header + offset::author, info_.author);

@@ -253,6 +253,17 @@ void Tune::setSongSpeeds(std::uint32_t speedWord) {
     }
 }
 
+std::uint32_t Tune::songSpeedWord() const {
+    std::uint32_t word = 0;
+    const int songs = std::min<int>(info_.songCount, 32);
+    for (int i = 0; i < songs; ++i) {
+        if (speedTable_[i] == 60) {
+            word |= std::uint32_t{1} << i;
+        }
+    }
+    return word;
+}
+
 std::uint16_t Tune::selectSong(std::uint16_t song) {
     if (song == 0) {
         song = info_.defaultSong;

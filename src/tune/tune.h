@@ -110,6 +110,9 @@ protected:
     // Per-song tables from a speed word: bit (i mod 32) set = song i + 1 on the
     // CIA timer; every song gets the tune-wide clock.
     void setSongSpeeds(std::uint32_t speedWord);
+    // The speed word back from the tables, for the first 32 songs (the word
+    // has no room for more).
+    std::uint32_t songSpeedWord() const;
 
 private:
     void reset();
