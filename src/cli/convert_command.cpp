@@ -30,6 +30,7 @@
 #include <mutex>
 #include <map>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -40,6 +41,7 @@
 #include "settings/qt_settings_store.h"
 #include "songlength/song_lengths.h"
 #include "songlength/songlength_database.h"
+#include "tune/path_text.h"
 #include "tune/tune.h"
 #include "writers/midi_option_limits.h"
 #include "writers/output_writer.h"
@@ -75,10 +77,9 @@ struct Job {
 // its last '.' (a name without one stays whole, a name whose only dot is its
 // first character is lost), "_subtune", the song number and the extension.
 std::string outputFileName(const TuneInfo& info, int song, bool text) {
-    std::string name = info.dataFileName;
-    const std::size_t dot = name.rfind('.');
-    if (dot != std::string::npos) name.erase(dot);
-    return name + "_subtune" + std::to_string(song) + (text ? ".txt" : ".mid");
+    const std::string_view name = info.dataFileName;
+    return std::string(name.substr(0, extensionPosition(name))) + "_subtune" + std::to_string(song) +
+           (text ? ".txt" : ".mid");
 }
 
 // The song that selectSong will choose: 0 and numbers beyond the tune's
