@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/songlength_option.h"
 #include "core/converter.h"
 #include "core/settings_store.h"
 #include "settings/qt_settings_store.h"
@@ -237,12 +238,7 @@ int runConvert(const ConvertOptions& options) {
     SonglengthDatabase database;
     bool useDatabase = false;
     if (!options.songlengths.empty()) {
-        std::string problem;
-        if (!loadSonglengthDatabase(database, options.songlengths, problem)) {
-            std::cerr << "resonote: " << options.songlengths << ": "
-                      << (problem.empty() ? database.errorText() : problem.c_str()) << '\n';
-            return exitFailure;
-        }
+        if (!loadNamedSonglengthDatabase(database, options.songlengths)) return exitFailure;
         useDatabase = true;
     } else if (readInteger(store, settings_keys::kUseSonglengthDatabase) != 0) {
         const std::string stored = readText(*base, settings_keys::kSonglengthDatabase);

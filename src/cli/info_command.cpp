@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/songlength_option.h"
 #include "cli/text_output.h"
 #include "songlength/song_lengths.h"
 #include "songlength/songlength_database.h"
@@ -187,10 +188,7 @@ int runInfo(const InfoOptions& options) {
     SonglengthDatabase database;
     const bool withLengths = !options.songlengths.empty();
     if (withLengths) {
-        std::string problem;
-        if (!loadSonglengthDatabase(database, options.songlengths, problem)) {
-            std::cerr << "resonote: " << options.songlengths << ": "
-                      << (problem.empty() ? database.errorText() : problem.c_str()) << '\n';
+        if (!loadNamedSonglengthDatabase(database, options.songlengths)) {
             return exitFailure;
         }
     }
