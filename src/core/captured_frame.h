@@ -25,6 +25,8 @@ struct CapturedFrame {
     std::array<std::uint8_t, kSampleRegisterCount> sampleRegisters{};
 
     std::uint8_t reg(int offset) const { return sidRegisters[static_cast<unsigned>(offset)]; }
+    // A voice's control register (waveform, test, ring, sync, gate).
+    std::uint8_t control(int voice) const { return reg(7 * voice + 4); }
 
     bool operator==(const CapturedFrame&) const = default;
 };

@@ -162,7 +162,7 @@ void Converter::frameStep() {
         voice.gateSetWritten = frame.gateSetWritten[static_cast<unsigned>(v)];
         voice.gateClearWritten = frame.gateClearWritten[static_cast<unsigned>(v)];
         tracker_.onsetStep(v, voice.control, frames_);
-        voice.control = frame.reg(7 * v + 4);
+        voice.control = frame.control(v);
     }
 
     // A CIA-timed song may change its timer in the play call; the new frame

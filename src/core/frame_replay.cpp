@@ -5,12 +5,6 @@
 #include "core/frame_capture.h"
 #include "writers/output_writer.h"
 
-namespace {
-
-std::uint8_t controlOf(const CapturedFrame& frame, int voice) { return frame.reg(7 * voice + 4); }
-
-}  // namespace
-
 FrameReplay::FrameReplay(C64Memory& memory, std::array<VoiceState, 3>& voices,
                          const EnvelopeTables& envelopeTables, bool checkEnvelope,
                          const std::vector<SoundRecord>& sounds)
@@ -53,7 +47,7 @@ void FrameReplay::updateFrequencies(const CapturedFrame& frame) {
         VoiceState& voice = voices_[static_cast<unsigned>(v)];
         previousControl[static_cast<unsigned>(v)] = voice.control;
         voice.frequency = static_cast<std::uint32_t>(frame.reg(7 * v) | (frame.reg(7 * v + 1) << 8));
-        voice.control = controlOf(frame, v);
+        voice.control = frame.control(v);
     }
     // Hard sync: the oscillator restarts with its sync source, so when the
     // source runs slower than about twice this voice the heard pitch is the
@@ -80,7 +74,7 @@ void FrameReplay::updateVoice(const CapturedFrame& frame, int v, OutputWriter& w
     std::uint8_t request = stateBefore;
     voice.pulseWidth = static_cast<std::uint16_t>((frame.reg(7 * v + 2) | (frame.reg(7 * v + 3) << 8)) & 0x0FFF);
     const std::uint8_t previous = voice.control;
-    voice.control = controlOf(frame, v);
+    voice.control = frame.control(v);
 
     if (!(voice.control & VoiceControl::kGate)) {
         if (previous & VoiceControl::kGate) request = EnvelopeState::kStartRelease;

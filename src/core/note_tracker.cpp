@@ -31,7 +31,7 @@ void NoteTracker::onsetStep(int voice, std::uint8_t previousControl, std::span<C
     CapturedFrame& frame = frames.back();
     const auto v = static_cast<std::size_t>(voice);
     frame.soundIndex[v] = -1;
-    const std::uint8_t control = frame.reg(7 * voice + 4);
+    const std::uint8_t control = frame.control(voice);
     // A note starts when the gate rises, or when the play call cleared and
     // set it again (a hard restart the register values cannot show).
     if ((control & 1) && (!(previousControl & 1) || frame.gateClearWritten[v])) {
