@@ -1,6 +1,5 @@
 #include "writers/text_dump_writer.h"
 
-
 #include "c64/voice_state.h"
 
 namespace {
@@ -9,6 +8,7 @@ namespace {
 // (B for H, flats for the black keys) in the second.
 constexpr char kNoteLetters[] = "CCDDEFFGGAAHCDDEEFFGGABB";
 constexpr char kNoteAccidentals[] = "-#-#--#-#-#--b-b--#-#-b-";
+constexpr int kEnglishNames = 12;  // start of the second half
 
 // Integer formatting of the stream: right-aligned in `width` characters
 // filled with `fill`; a wider value is written whole. (A digit loop of our
@@ -195,7 +195,7 @@ void TextDumpWriter::noteOn(int, int note, int, int voice, std::uint32_t frequen
     const auto v = static_cast<std::size_t>(voice);
     lastNote_[v] = static_cast<std::uint32_t>(note);
     lastFrequency_[v] = frequency;
-    const int name = note % 12 + (settings_.englishNotes ? nameOffset_ : 0);
+    const int name = note % 12 + (settings_.englishNotes ? kEnglishNames : 0);
     line_ += kNoteLetters[name];
     line_ += kNoteAccidentals[name];
     line_ += static_cast<char>('0' + note / 12);

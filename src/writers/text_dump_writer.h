@@ -64,7 +64,6 @@ private:
     int filterResonance_ = 0;
     int filterRouting_ = 0;
     int filterMode_ = 0;
-    int nameOffset_ = 12;  // start of the English half of the name tables
     std::string line_;     // the line being built
     std::string pending_;  // finished lines not yet written
 };
