@@ -27,7 +27,6 @@ constexpr char kMusName[] = "C64 Sidplayer format (MUS)";
 constexpr std::size_t kHeaderLength = 8;
 constexpr std::size_t kLineLength = 32;
 constexpr std::uint8_t kHaltCommand[2] = {0x01, 0x4F};
-constexpr std::uint8_t kCiaSpeed = 60;
 
 }  // namespace
 
@@ -89,7 +88,7 @@ bool Tune::readMus(std::span<const std::uint8_t> file) {
     info_.songCount = 1;
     info_.needsMusPlayer = true;
     dataOffset_ = 2;
-    speedTable_[0] = kCiaSpeed;
+    speedTable_[0] = ciaSpeed;
     info_.formatName = kMusName;
     return true;
 }

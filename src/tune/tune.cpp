@@ -248,7 +248,7 @@ void Tune::cacheData(std::span<const std::uint8_t> data) {
 void Tune::setSongSpeeds(std::uint32_t speedWord) {
     const int songs = std::min<int>(info_.songCount, maxSongs);
     for (int i = 0; i < songs; ++i) {
-        speedTable_[i] = (speedWord >> (i % 32)) & 1u ? 60 : 0;
+        speedTable_[i] = (speedWord >> (i % 32)) & 1u ? ciaSpeed : 0;
         clockTable_[i] = info_.clock;
     }
 }
@@ -257,7 +257,7 @@ std::uint32_t Tune::songSpeedWord() const {
     std::uint32_t word = 0;
     const int songs = std::min<int>(info_.songCount, 32);
     for (int i = 0; i < songs; ++i) {
-        if (speedTable_[i] == 60) {
+        if (speedTable_[i] == ciaSpeed) {
             word |= std::uint32_t{1} << i;
         }
     }

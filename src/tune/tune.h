@@ -35,6 +35,8 @@ public:
     static constexpr int maxSongs = 256;
     static constexpr int textSlotCount = 5;
     static constexpr int textSlotSize = 81;  // 80 characters and a NUL
+    // A song's speed value: 0 for the vertical blank, this for CIA 1 timer A.
+    static constexpr std::uint8_t ciaSpeed = 60;
 
     Tune();
     explicit Tune(const std::string& fileName);
@@ -122,7 +124,7 @@ private:
 
     bool ok_ = false;
     TuneInfo info_;
-    std::uint8_t speedTable_[maxSongs] = {};  // per song: 0 (VBI) or 60 (CIA)
+    std::uint8_t speedTable_[maxSongs] = {};  // per song: 0 (VBI) or ciaSpeed
     std::uint8_t clockTable_[maxSongs] = {};  // per song: clock value 0..3
     char textSlots_[textSlotCount][textSlotSize] = {};
 
