@@ -13,6 +13,8 @@
 #include <limits>
 #include <new>
 
+#include "tune/file_reading.h"
+
 namespace {
 
 constexpr char kNotPacked[] = "Not compressed with PowerPacker (PP20)";
@@ -134,37 +136,18 @@ bool PowerPackerDecoder::decode(std::istream& input, std::vector<std::uint8_t>& 
         return false;
     }
 
-    input.clear();
-    input.seekg(0, std::ios::end);
-    const std::streamoff end = input.tellg();
-    rewind();
-    if (end < 0) {
-        message_ = kCorrupt;
-        return false;
-    }
+    // The output is at most 16 MiB (a 24-bit length), so no real packed file
+    // comes near this limit; it keeps lengths within the loader's 32 bits.
     std::vector<std::uint8_t> file;
-    try {
-        file.resize(static_cast<std::size_t>(end));
-    } catch (const std::bad_alloc&) {
-        message_ = kNoMemory;
-        return false;
-    } catch (const std::length_error&) {
-        message_ = kNoMemory;
-        return false;
-    }
-    constexpr std::size_t kMaxPiece = std::numeric_limits<std::int32_t>::max();
-    for (std::size_t done = 0; done < file.size();) {
-        const std::size_t piece = std::min(kMaxPiece, file.size() - done);
-        input.read(reinterpret_cast<char*>(file.data() + done), static_cast<std::streamsize>(piece));
-        if (input.gcount() != static_cast<std::streamsize>(piece)) {
-            rewind();
-            message_ = kCorrupt;  // the file shrank under us: its stream is incomplete
-            return false;
-        }
-        done += piece;
-    }
+    std::uint64_t length = 0;
+    const FileReadResult read = readWholeFile(input, std::numeric_limits<std::uint32_t>::max(), file, length);
     rewind();
-    return unpack(file, output);
+    if (read != FileReadResult::ok) {
+        // A file that cannot be read to its end has an incomplete stream.
+        message_ = read == FileReadResult::tooLarge ? kNoMemory : kCorrupt;
+        return false;
+    }
+    return unpack({file.data(), static_cast<std::size_t>(length)}, output);
 }
 
 bool PowerPackerDecoder::unpack(std::span<const std::uint8_t> file, std::vector<std::uint8_t>& output) {
