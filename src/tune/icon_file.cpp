@@ -7,9 +7,9 @@
 // "SONGS=3,1", "SPEED=0", "NAME=...", "AUTHOR=...", "COPYRIGHT=..." and
 // optionally "SIDSONG=YES"; all six of the others must be present.
 //
-// Every size in an icon comes from the file, so every read goes through a
-// BufferCursor and every skip is checked against the icon's length first.
-#include <array>
+// Every size in an icon comes from the file, so every number is read through
+// a BufferCursor, and every skip and every tool type text is checked against
+// the icon's length first.
 #include <cstdint>
 #include <string_view>
 
@@ -120,7 +120,6 @@ bool Tune::readIcon(std::span<const std::uint8_t> data, std::span<const std::uin
         return false;
     }
 
-    std::array<char, kMaxToolTypeLength> text{};
     for (std::int64_t t = 0; t < toolTypeCount; ++t) {
         const std::uint32_t textLength = icon.bigEndian32(at);
         if (!icon.ok() || remaining() < 4) {
@@ -130,11 +129,8 @@ bool Tune::readIcon(std::span<const std::uint8_t> data, std::span<const std::uin
         if (textLength > kMaxToolTypeLength || textLength > remaining()) {
             return false;
         }
-        for (std::size_t i = 0; i < textLength; ++i) {
-            text[i] = static_cast<char>(icon[at + i]);
-        }
+        const std::string_view toolType = infotext::asText(iconFile.subspan(at, textLength));
         at += textLength;
-        const std::string_view toolType(text.data(), textLength);
         const auto after = [&toolType](std::string_view key) { return toolType.substr(key.size()); };
 
         if (startsWithKeyword(toolType, "ADDRESS=")) {
