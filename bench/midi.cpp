@@ -85,9 +85,13 @@ public:
     std::string reportText() const override { return {}; }
     void beginFrame() override { record(Call::BeginFrame, 0, {}); }
     void setFilter(int, int, int, int) override { record(Call::SetFilter, 0, {}); }
+    // Index -1 announces a note that never selected a waveform; it has no
+    // record to keep.
     void setSound(int voice, int index, const SoundRecord& sound) override {
-        if (static_cast<std::size_t>(index) >= sounds_.size()) sounds_.resize(static_cast<std::size_t>(index) + 1);
-        sounds_[static_cast<std::size_t>(index)] = sound;
+        if (index >= 0) {
+            if (static_cast<std::size_t>(index) >= sounds_.size()) sounds_.resize(static_cast<std::size_t>(index) + 1);
+            sounds_[static_cast<std::size_t>(index)] = sound;
+        }
         record(Call::SetSound, voice, {}, index);
     }
     void endFrame() override { record(Call::EndFrame, 0, {}); }
@@ -164,7 +168,8 @@ void BM_MidiWriterOnly(benchmark::State& state) {
             case Call::EnvelopeUpdate: writer.envelopeUpdate(call.state, call.voice); break;
             case Call::SetFilter: writer.setFilter(0, 0, 0, 0); break;
             case Call::SetSound:
-                writer.setSound(call.voice, call.sound, sounds[static_cast<std::size_t>(call.sound)]);
+                writer.setSound(call.voice, call.sound,
+                                call.sound < 0 ? SoundRecord{} : sounds[static_cast<std::size_t>(call.sound)]);
                 break;
             case Call::GateOn: writer.gateOn(call.state, call.voice); break;
             case Call::GateHeld: writer.gateHeld(call.state, call.voice); break;
