@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "tune/mus_player/mus_player_image.h"
 #include "tune/petscii.h"
 #include "tune/tune.h"
+#include "tune/tune_fixtures.h"
 
 namespace {
 
@@ -41,25 +41,11 @@ const Bytes kQuarterC4 = {0x10, 0x99, 0x01, 0x4F};  // quarter note C-4, HLT
 class MusFileTest : public ::testing::Test {
 protected:
     // Loads the bytes through a file, as the program does.
-    bool load(const Bytes& bytes) {
-        path_ = fs::temp_directory_path() /
-                ("resonote_mus_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                 "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".mus");
-        std::ofstream out(path_, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        return tune_.open(path_.string());
-    }
-    void TearDown() override {
-        if (!path_.empty()) {
-            std::error_code ignored;
-            fs::remove(path_, ignored);
-        }
-    }
+    bool load(const Bytes& bytes) { return tune_.open(folder_.write("tune.mus", bytes)); }
     std::string line(int i) const { return tune_.info().infoStrings[static_cast<std::size_t>(i)]; }
 
+    fixtures::ScratchFolder folder_;
     Tune tune_;
-    fs::path path_;
 };
 
 TEST_F(MusFileTest, VoicesReachingTheEndGiveFiveEmptyLines) {
