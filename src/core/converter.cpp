@@ -157,10 +157,10 @@ void Converter::frameStep() {
     frame.microseconds = static_cast<std::int32_t>(clock.microseconds);
     captureFrame(engine_->memory(), frame);
 
+    // The voices' gate-write copies are left alone here: the tracker reads
+    // the frame's flags, and the replay starts from reset voices.
     for (int v = 0; v < 3; ++v) {
         VoiceState& voice = engine_->voice(v);
-        voice.gateSetWritten = frame.gateSetWritten[static_cast<unsigned>(v)];
-        voice.gateClearWritten = frame.gateClearWritten[static_cast<unsigned>(v)];
         tracker_.onsetStep(v, voice.control, frames_);
         voice.control = frame.control(v);
     }
