@@ -30,8 +30,8 @@ public:
 
     // The first pass's step for one voice after a play call: `frames` are all
     // frames so far, the last one the frame just captured; `previousControl`
-    // is the voice's control register before this call, `gateClearWritten`
-    // whether the call wrote the register with the gate clear.
+    // is the voice's control register before this call. Whether the call
+    // wrote the register with the gate clear comes from the frame.
     void onsetStep(int voice, std::uint8_t previousControl, std::span<CapturedFrame> frames);
 
     void startNote(int voice, std::size_t frameIndex, std::span<CapturedFrame> frames);
