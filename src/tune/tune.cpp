@@ -59,15 +59,11 @@ void Tune::reset() {
     dataCache_ = {};
     cacheValid_ = false;
     dataOffset_ = 0;
-    fileBuffer_ = {};
-    companionBuffer_ = {};
 }
 
 bool Tune::open(const std::string& fileName) {
     reset();
     detectFromFiles(fileName);
-    fileBuffer_ = {};
-    companionBuffer_ = {};
     return ok_;
 }
 
@@ -131,13 +127,17 @@ std::uint32_t Tune::loadFile(const std::string& path, std::vector<std::uint8_t>&
 }
 
 void Tune::detectFromFiles(const std::string& path) {
-    const std::uint32_t fileLength = loadFile(path, fileBuffer_);
+    // The named file and the companion candidate live only while loading:
+    // the tune keeps its own copy of the data file.
+    std::vector<std::uint8_t> fileBuffer;
+    std::vector<std::uint8_t> companionBuffer;
+    const std::uint32_t fileLength = loadFile(path, fileBuffer);
     if (fileLength == 0) {
         info_.formatName = "N/A";
         ok_ = false;
         return;
     }
-    const std::span<const std::uint8_t> file(fileBuffer_.data(), fileLength);
+    const std::span<const std::uint8_t> file(fileBuffer.data(), fileLength);
 
     if (readPsid(file) || readMus(file)) {
         acceptTune(&path, nullptr, file);
@@ -159,11 +159,11 @@ void Tune::detectFromFiles(const std::string& path) {
         if (equalsIgnoringCase(candidate, path)) {
             continue;
         }
-        const std::uint32_t candidateLength = loadFile(candidate, companionBuffer_);
+        const std::uint32_t candidateLength = loadFile(candidate, companionBuffer);
         if (candidateLength == 0) {
             continue;
         }
-        const std::span<const std::uint8_t> companion(companionBuffer_.data(), candidateLength);
+        const std::span<const std::uint8_t> companion(companionBuffer.data(), candidateLength);
         if (!isInfoFile) {
             if (readInfoFile(file, companion) || readIcon(file, companion)) {
                 acceptTune(&path, &candidate, file);

@@ -132,8 +132,4 @@ private:
     std::vector<std::uint8_t> dataCache_;
     bool cacheValid_ = false;
     std::uint32_t dataOffset_ = 0;  // first C64 data byte within the cache
-
-    // Used only while loading: the named file and the companion candidate.
-    std::vector<std::uint8_t> fileBuffer_;
-    std::vector<std::uint8_t> companionBuffer_;
 };
