@@ -11,6 +11,7 @@
 
 #include "mus_capture.h"
 #include "test_files.h"
+#include "tune/tune_fixtures.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ TEST_P(MusOriginal, NoteStartsMatchTheOriginalPlayer) {
     // fallinginlove.sid is a version 3 PSID (its second SID plays the .str
     // half); its first SID is all we compare, so a copy marked version 2 is
     // read instead.
-    auto bytes = mus::readBytes(folder / GetParam().original);
+    auto bytes = fixtures::readFile(folder / GetParam().original);
     ASSERT_GT(bytes.size(), 6u);
     bytes[5] = 2;
     const fs::path copy = testFolder() / GetParam().original;

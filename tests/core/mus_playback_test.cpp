@@ -14,6 +14,7 @@
 #include "mus_fixture.h"
 #include "mus_score.h"
 #include "test_files.h"
+#include "tune/tune_fixtures.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ struct Played {
 
 void play(Played& played, const fs::path& path, long frames) {
     ASSERT_TRUE(played.tune.open(path.string())) << path << ": " << played.tune.statusText();
-    const auto bytes = mus::readBytes(path);
+    const auto bytes = fixtures::readFile(path);
     played.data.assign(bytes.begin() + 2, bytes.end());
     played.capture = captureSid(played.tune, frames);
     ASSERT_TRUE(played.capture.started);
