@@ -161,7 +161,6 @@ void MidiWriter::gateHeld(const VoiceState& state, int voice) {
         return;
     }
 
-    const float frequency = static_cast<float>(state.frequency);
     if (settings_.pitchToNote != 0) {
         const auto match = noteTable_.nearestNote(state.frequency);
         if (!match) return;
@@ -195,7 +194,8 @@ void MidiWriter::gateHeld(const VoiceState& state, int voice) {
     ++pitchExceededCount_;
     const auto match = noteTable_.nearestNote(state.frequency);
     if (!match || match->note == channel.lastNote) return;
-    if (noteTable_.wheelValue(frequency, static_cast<float>(match->entry), settings_.pitchBendSensitivity) == -1)
+    if (noteTable_.wheelValue(static_cast<float>(state.frequency), static_cast<float>(match->entry),
+                              settings_.pitchBendSensitivity) == -1)
         return;
     retrigger(state, voice);
 }
