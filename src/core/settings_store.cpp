@@ -11,9 +11,8 @@ std::pair<std::string, std::string> slot(std::string_view section, std::string_v
 }
 
 std::string_view skipBlanksAndPlus(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' ||
-                             text.front() == '\r' || text.front() == '\v' || text.front() == '\f'))
-        text.remove_prefix(1);
+    const std::size_t start = text.find_first_not_of(" \t\n\r\v\f");
+    text.remove_prefix(start == std::string_view::npos ? text.size() : start);
     // from_chars takes a minus sign but not a plus sign.
     if (text.size() > 1 && text.front() == '+' && text[1] != '-' && text[1] != '+') text.remove_prefix(1);
     return text;
