@@ -83,12 +83,6 @@ std::string outputFileName(const TuneInfo& info, int song, bool text) {
            (text ? ".txt" : ".mid");
 }
 
-// The song that selectSong will choose: 0 and numbers beyond the tune's
-// songs mean its default song.
-int effectiveSong(const TuneInfo& info, int requested) {
-    return requested <= 0 || requested > info.songCount ? info.defaultSong : requested;
-}
-
 // The options of this run: a copy of the section "Options" of the base store
 // (the user's or the defaults), changed by every --set.
 MemorySettingsStore runOptions(const SettingsStore& base, const std::vector<std::string>& sets) {
@@ -276,7 +270,7 @@ int runConvert(const ConvertOptions& options) {
         if (options.allSongs)
             for (int song = 1; song <= info.songCount; ++song) songs.push_back(song);
         else
-            songs.push_back(effectiveSong(info, options.song));
+            songs.push_back(tune.selectSong(static_cast<std::uint16_t>(options.song)));  // 0 or too high: the default
         if (!options.allSongs && options.song > info.songCount)
             console.line(std::cerr, "warning: " + file + " has " + std::to_string(info.songCount) +
                                         " songs; converting its default song " + std::to_string(songs.front()));
