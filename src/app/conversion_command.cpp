@@ -8,6 +8,7 @@
 #include "app/resonotew_doc.h"
 #include "app/resonotew_view.h"
 #include "app/resources.h"
+#include "app/stored_option.h"
 #include "core/converter.h"
 #include "core/settings_store.h"
 #include "writers/midi_option_limits.h"
@@ -126,7 +127,7 @@ void ConversionCommand::run(int outputKind)
 
     std::string outputPath;
     bool overwrite = false;
-    if (readInteger(store, keys::kAutoSave) == 1) {
+    if (isOn(store, keys::kAutoSave)) {
         if (lastSaveDirectory == text::kNoSaveDir) {
             outputPath = info.directory + fileName;
         } else {
@@ -151,8 +152,7 @@ void ConversionCommand::run(int outputKind)
         // has already asked about replacing an existing file.
         outputPath = chosen.fullPath;
         overwrite = true;
-        store.writeText(keys::kSettings, keys::kLastSaveDir.name,
-                        saveDirectoryOf(chosen.fullPath, chosen.fileName));
+        writeText(store, keys::kLastSaveDir, saveDirectoryOf(chosen.fullPath, chosen.fileName));
     }
 
     for (;;) {

@@ -4,6 +4,7 @@
 
 #include "app/desktop.h"
 #include "app/resources.h"
+#include "app/stored_option.h"
 #include "core/settings_store.h"
 
 namespace app {
@@ -23,7 +24,7 @@ int leadingNumber(const std::string& text)
 
 CGeneralOptionsDialog::CGeneralOptionsDialog(const SettingsStore& store, Desktop& desktop)
     : desktop_(desktop),
-      autoSave_(readInteger(store, settings_keys::kAutoSave) == 1),
+      autoSave_(isOn(store, settings_keys::kAutoSave)),
       seconds_(readInteger(store, settings_keys::kSeconds)),
       databasePath_(readText(store, settings_keys::kSonglengthDatabase))
 {

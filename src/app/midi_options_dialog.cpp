@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/resources.h"
+#include "app/stored_option.h"
 #include "core/settings_store.h"
 
 namespace app {
@@ -16,22 +17,6 @@ constexpr int kNoiseMaximum = 3;
 constexpr std::array<int, 3> kPitchToNoteRadios{kIdcP2nNone, kIdcP2nAll, kIdcP2nCustom};
 constexpr std::array<int, 3> kPitchToWheelRadios{kIdcP2wNone, kIdcP2wAll, kIdcP2wCustom};
 constexpr int kCustomMode = 2;
-
-// A switch is ticked only for a stored 1.
-bool isOn(const SettingsStore& store, const SettingKey& key)
-{
-    return readInteger(store, key) == 1;
-}
-
-void writeSwitch(SettingsStore& store, const SettingKey& key, bool on)
-{
-    store.writeInteger(key.section, key.name, on ? 1 : 0);
-}
-
-void writeText(SettingsStore& store, const SettingKey& key, const std::string& value)
-{
-    store.writeText(key.section, key.name, value);
-}
 
 void showMode(DialogWindow& window, const std::array<int, 3>& radios, int mode)
 {
@@ -166,12 +151,12 @@ void CMidiOptionsDialog::save(SettingsStore& store) const
     writeText(store, keys::kPpq, timebase_);
     writeText(store, keys::kSpeedScale, speedScale_);
     writeText(store, keys::kPitchbendSensitivity, pitchbendSensitivity_);
-    store.writeInteger(keys::kP2nMode.section, keys::kP2nMode.name, pitchToNoteMode_);
+    writeInteger(store, keys::kP2nMode, pitchToNoteMode_);
     writeText(store, keys::kP2nArg, pitchToNoteArg_);
-    store.writeInteger(keys::kP2wMode.section, keys::kP2wMode.name, pitchToWheelMode_);
+    writeInteger(store, keys::kP2wMode, pitchToWheelMode_);
     writeText(store, keys::kP2wArg, pitchToWheelArg_);
     writeText(store, keys::kP2nThreshold, pitchToNoteThreshold_);
-    store.writeInteger(keys::kNoiseMode.section, keys::kNoiseMode.name, noiseMode_);
+    writeInteger(store, keys::kNoiseMode, noiseMode_);
     writeSwitch(store, keys::kDetectBpm, detectTempo_);
     writeSwitch(store, keys::kExtraEvents, extraEvents_);
 }

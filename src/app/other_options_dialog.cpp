@@ -1,12 +1,13 @@
 #include "app/other_options_dialog.h"
 
 #include "app/resources.h"
+#include "app/stored_option.h"
 #include "core/settings_store.h"
 
 namespace app {
 
 COtherOptionsDialog::COtherOptionsDialog(const SettingsStore& store)
-    : forceNtsc_(readInteger(store, settings_keys::kForceNtsc) == 1)
+    : forceNtsc_(isOn(store, settings_keys::kForceNtsc))
 {
 }
 
@@ -25,7 +26,7 @@ bool COtherOptionsDialog::onOk(DialogWindow& w)
 
 void COtherOptionsDialog::save(SettingsStore& store) const
 {
-    store.writeInteger(settings_keys::kOptions, settings_keys::kForceNtsc.name, forceNtsc_ ? 1 : 0);
+    writeSwitch(store, settings_keys::kForceNtsc, forceNtsc_);
 }
 
 }  // namespace app

@@ -8,6 +8,7 @@
 #include "app/resonotew_doc.h"
 #include "app/resonotew_view.h"
 #include "app/resources.h"
+#include "app/stored_option.h"
 #include "core/settings_store.h"
 
 namespace app {
@@ -68,15 +69,13 @@ bool CResonotewApp::loadSonglengthDatabase()
         if (database_.load(path)) {
             if (database_.entryCount() == 0) {
                 desktop_.messageBox(text::kNotADatabase, MessageIcon::Error);
-                store.writeText(settings_keys::kSettings, settings_keys::kSonglengthDatabase.name,
-                                text::kNone);
+                writeText(store, settings_keys::kSonglengthDatabase, text::kNone);
             } else {
                 songlengthDatabaseReady_ = true;
             }
         } else {
             desktop_.messageBox(database_.errorText(), MessageIcon::Error);
-            store.writeText(settings_keys::kSettings, settings_keys::kSonglengthDatabase.name,
-                            text::kNone);
+            writeText(store, settings_keys::kSonglengthDatabase, text::kNone);
         }
     }
     return songlengthDatabaseReady_;

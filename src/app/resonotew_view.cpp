@@ -11,6 +11,7 @@
 #include "app/resonotew_app.h"
 #include "app/resonotew_doc.h"
 #include "app/resources.h"
+#include "app/stored_option.h"
 #include "app/text_options_dialog.h"
 #include "core/settings_store.h"
 #include "songlength/song_lengths.h"
@@ -202,26 +203,25 @@ void CResonotewView::onUseDatabaseClicked()
 {
     DialogWindow& w = *window_;
     SettingsStore& store = app_.desktop().settings();
-    const std::string_view key = settings_keys::kUseSonglengthDatabase.name;
+    const SettingKey& key = settings_keys::kUseSonglengthDatabase;
     useSonglengthDatabase_ = w.isChecked(kIdcUseDatabase);
     if (!useSonglengthDatabase_) {
-        store.writeInteger(settings_keys::kOptions, key, 0);
+        writeSwitch(store, key, false);
     } else if (app_.songlengthDatabaseReady()) {
-        store.writeInteger(settings_keys::kOptions, key, 1);
+        writeSwitch(store, key, true);
     } else {
         OpenFileRequest request;
         request.title = text::kSelectDatabase;
         request.defaultExtension = ".txt";
         request.filter = text::kTextFilter;
         if (const std::optional<std::string> path = app_.desktop().openFileDialog(request)) {
-            store.writeText(settings_keys::kSettings, settings_keys::kSonglengthDatabase.name,
-                            *path);
+            writeText(store, settings_keys::kSonglengthDatabase, *path);
             useSonglengthDatabase_ = app_.loadSonglengthDatabase();
-            store.writeInteger(settings_keys::kOptions, key, useSonglengthDatabase_ ? 1 : 0);
+            writeSwitch(store, key, useSonglengthDatabase_);
         } else {
             w.setChecked(kIdcUseDatabase, false);
             useSonglengthDatabase_ = false;
-            store.writeInteger(settings_keys::kOptions, key, 0);
+            writeSwitch(store, key, false);
         }
     }
     redraw();
@@ -232,8 +232,7 @@ void CResonotewView::disableSonglengthDatabase()
     useSonglengthDatabase_ = false;
     if (window_)
         window_->setChecked(kIdcUseDatabase, false);
-    app_.desktop().settings().writeInteger(settings_keys::kOptions,
-                                           settings_keys::kUseSonglengthDatabase.name, 0);
+    writeSwitch(app_.desktop().settings(), settings_keys::kUseSonglengthDatabase, false);
 }
 
 bool CResonotewView::onMenuCommand(int commandId)
@@ -308,15 +307,13 @@ void CResonotewView::onGeneralOptions()
     CGeneralOptionsDialog dialog(store, desktop);
     if (!desktop.runModal(generalOptionsDialog(), dialog))
         return;
-    store.writeInteger(settings_keys::kOptions, settings_keys::kAutoSave.name,
-                       dialog.autoSave() ? 1 : 0);
-    store.writeText(settings_keys::kSettings, settings_keys::kSonglengthDatabase.name,
-                    dialog.databasePath());
+    writeSwitch(store, settings_keys::kAutoSave, dialog.autoSave());
+    writeText(store, settings_keys::kSonglengthDatabase, dialog.databasePath());
     app_.loadSonglengthDatabase();
     if (useSonglengthDatabase_ && !app_.songlengthDatabaseReady())
         disableSonglengthDatabase();
     const int seconds = dialog.seconds();
-    store.writeInteger(settings_keys::kOptions, settings_keys::kSeconds.name, seconds);
+    writeInteger(store, settings_keys::kSeconds, seconds);
     if (!useSonglengthDatabase_)
         secondsToRun_ = seconds;
     redraw();

@@ -1,6 +1,7 @@
 #include "app/text_options_dialog.h"
 
 #include "app/resources.h"
+#include "app/stored_option.h"
 #include "core/settings_store.h"
 
 namespace app {
@@ -8,10 +9,10 @@ namespace app {
 namespace keys = settings_keys;
 
 CTextOptionsDialog::CTextOptionsDialog(const SettingsStore& store)
-    : smpteTime_(readInteger(store, keys::kSmpteTime) == 1),
-      englishNotes_(readInteger(store, keys::kTextEnglishNotes) == 1),
-      alwaysNotes_(readInteger(store, keys::kTextAlwaysNotes) == 1),
-      inhibitFrequency_(readInteger(store, keys::kTextInhibitFreqDisplay) == 1)
+    : smpteTime_(isOn(store, keys::kSmpteTime)),
+      englishNotes_(isOn(store, keys::kTextEnglishNotes)),
+      alwaysNotes_(isOn(store, keys::kTextAlwaysNotes)),
+      inhibitFrequency_(isOn(store, keys::kTextInhibitFreqDisplay))
 {
 }
 
@@ -34,10 +35,10 @@ bool CTextOptionsDialog::onOk(DialogWindow& w)
 
 void CTextOptionsDialog::save(SettingsStore& store) const
 {
-    store.writeInteger(keys::kOptions, keys::kSmpteTime.name, smpteTime_ ? 1 : 0);
-    store.writeInteger(keys::kOptions, keys::kTextAlwaysNotes.name, alwaysNotes_ ? 1 : 0);
-    store.writeInteger(keys::kOptions, keys::kTextInhibitFreqDisplay.name, inhibitFrequency_ ? 1 : 0);
-    store.writeInteger(keys::kOptions, keys::kTextEnglishNotes.name, englishNotes_ ? 1 : 0);
+    writeSwitch(store, keys::kSmpteTime, smpteTime_);
+    writeSwitch(store, keys::kTextAlwaysNotes, alwaysNotes_);
+    writeSwitch(store, keys::kTextInhibitFreqDisplay, inhibitFrequency_);
+    writeSwitch(store, keys::kTextEnglishNotes, englishNotes_);
 }
 
 }  // namespace app
