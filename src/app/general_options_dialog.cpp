@@ -22,6 +22,15 @@ int leadingNumber(const std::string& text)
     return static_cast<int>(value);
 }
 
+std::optional<std::string> chooseDatabaseFile(Desktop& desktop)
+{
+    OpenFileRequest request;
+    request.title = text::kSelectDatabase;
+    request.defaultExtension = ".txt";
+    request.filter = text::kTextFilter;
+    return desktop.openFileDialog(request);
+}
+
 CGeneralOptionsDialog::CGeneralOptionsDialog(const SettingsStore& store, Desktop& desktop)
     : desktop_(desktop),
       autoSave_(isOn(store, settings_keys::kAutoSave)),
@@ -41,11 +50,7 @@ void CGeneralOptionsDialog::onCommand(DialogWindow& w, int id)
 {
     if (id != kIdcBrowseDatabase)
         return;
-    OpenFileRequest request;
-    request.title = text::kSelectDatabase;
-    request.defaultExtension = ".txt";
-    request.filter = text::kTextFilter;
-    if (const std::optional<std::string> path = desktop_.openFileDialog(request))
+    if (const std::optional<std::string> path = chooseDatabaseFile(desktop_))
         w.setText(kIdcDatabasePath, *path);
 }
 

@@ -3,6 +3,7 @@
 // The view stores the values after "OK" and reloads the database.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "app/controls.h"
@@ -31,6 +32,10 @@ private:
     int seconds_ = 0;
     std::string databasePath_;
 };
+
+// Asks for the song-length database file (the Browse button here and the
+// main form's check box when no database is loaded yet).
+std::optional<std::string> chooseDatabaseFile(Desktop& desktop);
 
 // The number the seconds edit stands for: its leading digits ("90s" is 90),
 // 0 when there are none.

@@ -210,11 +210,7 @@ void CResonotewView::onUseDatabaseClicked()
     } else if (app_.songlengthDatabaseReady()) {
         writeSwitch(store, key, true);
     } else {
-        OpenFileRequest request;
-        request.title = text::kSelectDatabase;
-        request.defaultExtension = ".txt";
-        request.filter = text::kTextFilter;
-        if (const std::optional<std::string> path = app_.desktop().openFileDialog(request)) {
+        if (const std::optional<std::string> path = chooseDatabaseFile(app_.desktop())) {
             writeText(store, settings_keys::kSonglengthDatabase, *path);
             useSonglengthDatabase_ = app_.loadSonglengthDatabase();
             writeSwitch(store, key, useSonglengthDatabase_);
