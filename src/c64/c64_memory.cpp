@@ -101,11 +101,8 @@ std::uint8_t C64Memory::readIoArea(std::uint16_t address)
 
 void C64Memory::writeTrapped(std::uint16_t address, std::uint8_t value)
 {
+    // The SID pages never come here: the write map sends them to writeSid.
     if (address >= 0xD000 && address <= 0xDFFF && ioVisible_) {
-        if (isSid(address)) {
-            writeSid(address, value);
-            return;
-        }
         io_[address] = value;
         return;
     }
