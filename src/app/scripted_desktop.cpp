@@ -90,22 +90,30 @@ ScrollInfo ScriptedWindow::scrollInfo(int id) const
     return at(id).scroll;
 }
 
+ScriptedWindow::State* ScriptedWindow::reachable(int id)
+{
+    if (ended_)
+        return nullptr;
+    auto it = controls_.find(id);
+    return it == controls_.end() ? nullptr : &it->second;
+}
+
 bool ScriptedWindow::click(int id)
 {
-    if (ended_ || controls_.find(id) == controls_.end())
+    State* state = reachable(id);
+    if (!state)
         return false;
-    State& state = at(id);
-    if (!state.enabled)
+    if (!state->enabled)
         return false;
-    switch (state.kind) {
+    switch (state->kind) {
     case ControlKind::CheckBox:
-        state.checked = !state.checked;
+        state->checked = !state->checked;
         break;
     case ControlKind::Radio:
         for (auto& [otherId, other] : controls_)
-            if (other.kind == ControlKind::Radio && other.group == state.group)
+            if (other.kind == ControlKind::Radio && other.group == state->group)
                 other.checked = false;
-        state.checked = true;
+        state->checked = true;
         break;
     case ControlKind::Button:
     case ControlKind::DefaultButton:
@@ -125,33 +133,34 @@ bool ScriptedWindow::click(int id)
 
 bool ScriptedWindow::type(int id, const std::string& text)
 {
-    if (ended_ || controls_.find(id) == controls_.end())
+    State* state = reachable(id);
+    if (!state)
         return false;
-    State& state = at(id);
-    if (state.kind != ControlKind::Edit || !state.enabled)
+    if (state->kind != ControlKind::Edit || !state->enabled)
         return false;
     // An edit control takes no more characters than its limit.
-    state.text = state.maxLength > 0 ? text.substr(0, static_cast<std::size_t>(state.maxLength))
-                                     : text;
+    state->text = state->maxLength > 0
+                       ? text.substr(0, static_cast<std::size_t>(state->maxLength))
+                       : text;
     return true;
 }
 
 bool ScriptedWindow::step(int id, int delta)
 {
-    if (ended_ || controls_.find(id) == controls_.end())
+    State* state = reachable(id);
+    if (!state)
         return false;
-    State& state = at(id);
-    if (state.kind != ControlKind::UpDown || !state.enabled)
+    if (state->kind != ControlKind::UpDown || !state->enabled)
         return false;
     return logic_.onDeltaPosition(*this, id, delta);
 }
 
 bool ScriptedWindow::scroll(int id, ScrollCode code, int position)
 {
-    if (ended_ || controls_.find(id) == controls_.end())
+    State* state = reachable(id);
+    if (!state)
         return false;
-    State& state = at(id);
-    if (state.kind != ControlKind::ScrollBar || !state.enabled)
+    if (state->kind != ControlKind::ScrollBar || !state->enabled)
         return false;
     logic_.onScroll(*this, id, code, position);
     return true;

@@ -62,6 +62,9 @@ private:
     };
     State& at(int id);
     const State& at(int id) const;
+    // The control a user action reaches: null once the window has ended or
+    // for a number the window does not have.
+    State* reachable(int id);
 
     const DialogTemplate& dialog_;
     DialogLogic& logic_;
