@@ -114,9 +114,7 @@ bool EmuEngine::startSong(Tune& tune, std::uint16_t song)
     if (info.playAddress == 0) {
         // The init routine installed its own interrupt handler: the KERNAL's
         // vector when the KERNAL is mapped in, else the hardware vector.
-        const std::uint8_t* ram = memory_.ram();
-        const bool kernalMapped = (ram[1] & 0x02) != 0;
-        tune.setIrqAddress(littleEndianWord(ram, kernalMapped ? 0x0314 : 0xFFFE));
+        tune.setIrqAddress(littleEndianWord(memory_.ram(), memory_.kernalVisible() ? 0x0314 : 0xFFFE));
     } else {
         tune.setIrqAddress(0);
     }
