@@ -29,7 +29,6 @@ EmuEngine::EmuEngine(std::uint8_t randomSeed)
         return;
     randomSeed_ = randomSeed;
     memory_.setRandomSeed(randomSeed_);
-    memory_.clearMemory();
     memory_.resetMemory(EngineLimits::kClockPal);
     resetSid();
     ready_ = true;
