@@ -586,6 +586,17 @@ QWidget* QtDesktop::formControl(int id) const
     return window_ ? window_->form().widget(id) : nullptr;
 }
 
+int QtDesktop::execAsking(QDialog& dialog) const
+{
+    // The wait cursor is not for the user's answer.
+    if (waitCursorDepth_ > 0)
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+    const int answer = dialog.exec();
+    if (waitCursorDepth_ > 0)
+        QApplication::restoreOverrideCursor();
+    return answer;
+}
+
 MessageResult QtDesktop::messageBox(const std::string& text, MessageIcon icon,
                                     MessageButtons buttons)
 {
@@ -596,12 +607,7 @@ MessageResult QtDesktop::messageBox(const std::string& text, MessageIcon icon,
                     buttons == MessageButtons::YesNo ? QMessageBox::Yes | QMessageBox::No
                                                      : QMessageBox::Ok,
                     window_.get());
-    // The wait cursor is not for the user's answer.
-    if (waitCursorDepth_ > 0)
-        QApplication::setOverrideCursor(Qt::ArrowCursor);
-    const int answer = box.exec();
-    if (waitCursorDepth_ > 0)
-        QApplication::restoreOverrideCursor();
+    const int answer = execAsking(box);
     if (buttons == MessageButtons::Ok)
         return MessageResult::Ok;
     return answer == QMessageBox::Yes ? MessageResult::Yes : MessageResult::No;
@@ -628,11 +634,8 @@ SaveFileResult QtDesktop::saveFileDialog(const SaveFileRequest& request)
         dialog.setDirectory(toQt(request.initialDirectory));
     dialog.selectFile(toQt(request.proposedName));
     // Qt asks before replacing an existing file unless told otherwise.
-    if (waitCursorDepth_ > 0)
-        QApplication::setOverrideCursor(Qt::ArrowCursor);
-    const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
-    if (waitCursorDepth_ > 0)
-        QApplication::restoreOverrideCursor();
+    const bool accepted =
+        execAsking(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
     SaveFileResult result;
     if (!accepted)
         return result;

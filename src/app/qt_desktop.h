@@ -72,6 +72,10 @@ public:
     void endWaitCursor() override;
 
 private:
+    // Runs a dialog that waits for the user with the arrow cursor, even
+    // inside a wait.
+    int execAsking(QDialog& dialog) const;
+
     SettingsStore& store_;
     std::unique_ptr<QtMainWindow> window_;
     std::function<bool(QDialog&)> modalHook_;
