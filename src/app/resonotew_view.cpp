@@ -1,7 +1,7 @@
 #include "app/resonotew_view.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <string>
 
 #include "app/conversion_command.h"
 #include "app/desktop.h"
@@ -17,16 +17,6 @@
 #include "songlength/song_lengths.h"
 
 namespace app {
-namespace {
-
-std::string formatNumber(const char* format, int value)
-{
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, format, value);
-    return buffer;
-}
-
-}  // namespace
 
 std::string latin1ToUtf8(const char* text)
 {
@@ -84,9 +74,9 @@ void CResonotewView::refresh()
             currentSong_ = info.defaultSong;
         w.setScrollRange(kIdcSongScroll, 1, info.songCount, 1);
         w.setScrollPosition(kIdcSongScroll, currentSong_);
-        w.setText(kIdcLowestSong, formatNumber("%d", 1));
-        w.setText(kIdcHighestSong, formatNumber("%d", info.songCount));
-        w.setText(kIdcSong, formatNumber("Song: %d", currentSong_));
+        w.setText(kIdcLowestSong, "1");
+        w.setText(kIdcHighestSong, std::to_string(info.songCount));
+        w.setText(kIdcSong, "Song: " + std::to_string(currentSong_));
         // A text the tune does not have (MUS tunes have none) leaves the
         // control as it was.
         if (info.title)
@@ -98,7 +88,7 @@ void CResonotewView::refresh()
         secondsToRun_ = readInteger(app_.desktop().settings(), settings_keys::kSeconds);
         if (const std::optional<int> seconds = databaseSeconds())
             secondsToRun_ = *seconds;
-        w.setText(kIdcSeconds, formatNumber("Seconds: %d", secondsToRun_));
+        w.setText(kIdcSeconds, "Seconds: " + std::to_string(secondsToRun_));
         w.setEnabled(kIdcCreateMidi, true);
         w.setEnabled(kIdcCreateText, true);
     } else {
@@ -193,7 +183,7 @@ void CResonotewView::onScroll(DialogWindow& w, int id, ScrollCode code, int posi
     }
     draggingThumb_ = code == ScrollCode::ThumbTrack;
     w.setScrollPosition(id, newPosition);
-    w.setText(kIdcSong, formatNumber("Song: %d", newPosition));
+    w.setText(kIdcSong, "Song: " + std::to_string(newPosition));
     currentSong_ = newPosition;
     redraw();
     draggingThumb_ = false;
