@@ -1,8 +1,8 @@
 #include "app/conversion_command.h"
 
-#include <cstdio>
 #include <exception>
 #include <memory>
+#include <string>
 
 #include "app/desktop.h"
 #include "app/resonotew_doc.h"
@@ -11,6 +11,7 @@
 #include "app/stored_option.h"
 #include "core/converter.h"
 #include "core/settings_store.h"
+#include "tune/path_text.h"
 #include "writers/midi_option_limits.h"
 
 namespace app {
@@ -24,13 +25,8 @@ constexpr int kOverwriteQuestionCode = 2;  // "File already exists: "
 
 std::string outputFileName(const std::string& dataFileName, int song, int outputKind)
 {
-    const std::size_t dot = dataFileName.rfind('.');
-    std::string name = dot == std::string::npos ? dataFileName : dataFileName.substr(0, dot);
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, "_subtune%d", song);
-    name += suffix;
-    name += outputKind == ConversionSettings::kTextOutput ? ".txt" : ".mid";
-    return name;
+    return dataFileName.substr(0, extensionPosition(dataFileName)) + "_subtune" +
+           std::to_string(song) + (outputKind == ConversionSettings::kTextOutput ? ".txt" : ".mid");
 }
 
 std::string saveDirectoryOf(const std::string& fullPath, const std::string& fileName)
