@@ -12,7 +12,7 @@ namespace {
 using K = ControlKind;
 
 ControlTemplate control(int id, ControlKind kind, std::string text, int x, int y, int width,
-                    int height)
+                        int height)
 {
     ControlTemplate result;
     result.id = id;
@@ -81,17 +81,15 @@ DialogTemplate makeMainForm()
         control(kIdcAuthor, K::Label, text::kUnknown, 100, 38, 266, 20),
         label("Copyright: ", 14, 62, 86),
         control(kIdcCopyright, K::Label, text::kUnknown, 100, 62, 266, 20),
-        control(kIdcLowestSong, K::Label, "1", 14, 98, 34, 20),
+        control(kIdcLowestSong, K::CenteredLabel, "1", 14, 98, 34, 20),
         control(kIdcSongScroll, K::ScrollBar, "", 52, 98, 276, 20),
-        control(kIdcHighestSong, K::Label, "1", 334, 98, 34, 20),
+        control(kIdcHighestSong, K::CenteredLabel, "1", 334, 98, 34, 20),
         control(kIdcSong, K::CenteredLabel, "Song: 1", 14, 124, 352, 20),
         control(kIdcSeconds, K::CenteredLabel, "Seconds: 0", 14, 146, 352, 20),
         control(kIdcUseDatabase, K::CheckBox, "Use songlength database", 14, 170, 352, 22),
         control(kIdcCreateMidi, K::Button, "Create MIDI file", 14, 198, 170, 30),
         control(kIdcCreateText, K::Button, "Create TEXT file", 196, 198, 170, 30),
     };
-    d.controls[6].kind = K::CenteredLabel;
-    d.controls[8].kind = K::CenteredLabel;
     return d;
 }
 
@@ -176,14 +174,13 @@ DialogTemplate makeGeneralOptions()
     d.caption = "Resonote - General Options";
     d.width = 500;
     d.height = 224;
-    ControlTemplate path = control(kIdcDatabasePath, K::ReadOnlyEdit, "", 14, 140, 376, 24);
     d.controls = {
         control(kIdcAutoSave, K::CheckBox, "Autosave (don't prompt)", 14, 14, 470, 22),
         label("If songlength database is unavailable or disabled, run songs for", 14, 50, 472),
         edit(kIdcRunSeconds, 14, 74, 64),
         label("seconds.", 86, 76, 120),
         label("Songlength database:", 14, 116, 300),
-        path,
+        control(kIdcDatabasePath, K::ReadOnlyEdit, "", 14, 140, 376, 24),
         control(kIdcBrowseDatabase, K::Button, "Browse", 398, 138, 88, 28),
     };
     addOkCancel(d);
