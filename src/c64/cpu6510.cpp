@@ -134,7 +134,8 @@ struct Core {
     std::uint8_t c;      // 0 or 1
     std::uint8_t vdib;   // the V, D, I and B bits as in P
     // Set by the instructions that check the stack pointer, and read right
-    // after them (see step()).
+    // after them (see step()); true whenever an instruction starts, since a
+    // false one ends the routine.
     bool stackInRange;
 
     // --- status register ----------------------------------------------------
@@ -398,7 +399,7 @@ struct Core {
         else if constexpr (O == TXA) { a = x; setNZ(a); }
         else if constexpr (O == TYA) { a = y; setNZ(a); }
         else if constexpr (O == TSX) { x = static_cast<std::uint8_t>(sp); setNZ(x); }
-        else if constexpr (O == TXS) { sp = static_cast<std::uint16_t>(0x0100 + x); stackInRange = true; }
+        else if constexpr (O == TXS) { sp = static_cast<std::uint16_t>(0x0100 + x); }
         else if constexpr (O == INX) { x = increment(x); }
         else if constexpr (O == INY) { y = increment(y); }
         else if constexpr (O == DEX) { x = decrement(x); }
@@ -526,7 +527,6 @@ struct Core {
             std::uint8_t lowPlusTwo;
             const std::uint16_t address = unstableStoreAddress<M>(lowPlusTwo);
             sp = static_cast<std::uint16_t>(0x0100 + (a & x));
-            stackInRange = true;
             memory.writeByte(address, static_cast<std::uint8_t>(a & x & lowPlusTwo));
         }
         else if constexpr (O == LAS) {
@@ -536,7 +536,6 @@ struct Core {
             sp = static_cast<std::uint16_t>(0x0100 + x);
             a = x;
             setNZ(a);
-            stackInRange = true;
         }
         else {
             static_assert(O == LDA && M == Mode::Imp, "opcode map entry without an implementation");
