@@ -16,21 +16,20 @@ constexpr int kNoiseMaximum = 3;
 
 constexpr std::array<int, 3> kPitchToNoteRadios{kIdcP2nNone, kIdcP2nAll, kIdcP2nCustom};
 constexpr std::array<int, 3> kPitchToWheelRadios{kIdcP2wNone, kIdcP2wAll, kIdcP2wCustom};
-constexpr int kCustomMode = 2;
 
 void showMode(DialogWindow& window, const std::array<int, 3>& radios, int mode)
 {
-    for (int i = 0; i < 3; ++i)
-        window.setChecked(radios[static_cast<std::size_t>(i)], i == mode);
+    for (std::size_t i = 0; i < radios.size(); ++i)
+        window.setChecked(radios[i], static_cast<int>(i) == mode);
 }
 
 // The mode of the ticked radio button; the loaded value when none is
 // ticked (a stored mode outside 0..2 stays as it was).
 int readMode(const DialogWindow& window, const std::array<int, 3>& radios, int loaded)
 {
-    for (int i = 0; i < 3; ++i)
-        if (window.isChecked(radios[static_cast<std::size_t>(i)]))
-            return i;
+    for (std::size_t i = 0; i < radios.size(); ++i)
+        if (window.isChecked(radios[i]))
+            return static_cast<int>(i);
     return loaded;
 }
 
