@@ -10,6 +10,7 @@
 #include "app/resources.h"
 #include "app/stored_option.h"
 #include "core/settings_store.h"
+#include "tune/path_text.h"
 
 namespace app {
 namespace {
@@ -23,12 +24,6 @@ std::string recentKey(int index)
 }
 
 }  // namespace
-
-std::string fileNamePart(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 CResonotewApp::CResonotewApp(Desktop& desktop) : desktop_(desktop) {}
 
@@ -142,7 +137,8 @@ void CResonotewApp::addToRecentFiles(const std::string& path)
 
 void CResonotewApp::updateTitle(const std::string& path)
 {
-    const std::string document = path.empty() ? text::kUntitled : fileNamePart(path);
+    const std::string document(path.empty() ? std::string_view(text::kUntitled)
+                                            : fileNamePart(path));
     desktop_.setWindowTitle(document + " - " + text::kApplicationTitle);
 }
 

@@ -65,7 +65,4 @@ private:
     std::unique_ptr<CMainFrame> frame_;
 };
 
-// The file-name part of a path ("Untitled" style titles, recent-file menu).
-std::string fileNamePart(const std::string& path);
-
 }  // namespace app
