@@ -23,13 +23,11 @@ using engine_runs::playFrame;
 
 // Plays `frames` frames of each tune's default song per iteration, starting
 // each song afresh, and reports instructions per second.
-void playTunes(benchmark::State& state, const std::vector<std::string>& paths, int frames)
-{
+void playTunes(benchmark::State& state, const std::vector<std::string>& paths, int frames) {
     std::vector<std::unique_ptr<Tune>> tunes;
     for (const std::string& path : paths) {
         auto tune = std::make_unique<Tune>(path);
-        if (tune->ok())
-            tunes.push_back(std::move(tune));
+        if (tune->ok()) tunes.push_back(std::move(tune));
     }
     if (tunes.empty()) {
         state.SkipWithError("no tunes found");
@@ -42,37 +40,28 @@ void playTunes(benchmark::State& state, const std::vector<std::string>& paths, i
             state.PauseTiming();
             const bool started = engine.startSong(*tune, 0);
             state.ResumeTiming();
-            if (!started)
-                continue;
-            for (int frame = 0; frame < frames; ++frame)
-                instructions += playFrame(engine, *tune).instructions;
+            if (!started) continue;
+            for (int frame = 0; frame < frames; ++frame) instructions += playFrame(engine, *tune).instructions;
         }
     }
     state.SetItemsProcessed(instructions);
     state.counters["tunes"] = static_cast<double>(tunes.size());
 }
 
-std::string example(const char* name)
-{
-    return std::string(RESONOTE_EXAMPLES_DIR) + "/" + name + ".sid";
-}
+std::string example(const char* name) { return std::string(RESONOTE_EXAMPLES_DIR) + "/" + name + ".sid"; }
 
 void BM_PlayCallsDemo(benchmark::State& state) { playTunes(state, {example("demo")}, 1500); }
-void BM_PlayCallsExamples(benchmark::State& state)
-{
+void BM_PlayCallsExamples(benchmark::State& state) {
     playTunes(state, {example("demo"), example("demo_cia"), example("irq"), example("ntsc"), example("songs")}, 1500);
 }
 
-std::vector<std::string> sharedPsidFiles()
-{
+std::vector<std::string> sharedPsidFiles() {
     std::vector<std::string> paths;
-    for (const std::filesystem::path& path : engine_runs::sharedTuneFiles())
-        paths.push_back(path.string());
+    for (const std::filesystem::path& path : engine_runs::sharedTuneFiles()) paths.push_back(path.string());
     return paths;
 }
 
-void BM_PlayCallsRealTunes(benchmark::State& state)
-{
+void BM_PlayCallsRealTunes(benchmark::State& state) {
     static const std::vector<std::string> paths = sharedPsidFiles();
     if (paths.empty()) {
         state.SkipWithError("no shared tunes (RESONOTE_SHARED_TUNES_DIR)");

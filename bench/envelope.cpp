@@ -19,8 +19,7 @@ struct FrameRequest {
     std::uint8_t sustainRelease;
 };
 
-std::vector<FrameRequest> requests(std::size_t frames)
-{
+std::vector<FrameRequest> requests(std::size_t frames) {
     std::mt19937 random(12345);
     std::vector<FrameRequest> list;
     for (std::size_t i = 0; i < frames; ++i) {
@@ -35,8 +34,7 @@ std::vector<FrameRequest> requests(std::size_t frames)
     return list;
 }
 
-void applyRequest(VoiceState& voice, const FrameRequest& r)
-{
+void applyRequest(VoiceState& voice, const FrameRequest& r) {
     unsigned code = r.code == 0xFF ? voice.envelopeState : r.code;
     if (r.code != 0xFF) {
         voice.attackDecay = r.attackDecay;
@@ -51,18 +49,15 @@ void applyRequest(VoiceState& voice, const FrameRequest& r)
 constexpr std::uint32_t kTicksPerFrame = 882;
 
 template <bool batched>
-void runFrames(benchmark::State& state)
-{
+void runFrames(benchmark::State& state) {
     const EnvelopeTables tables = EnvelopeTables::forSampleRate(44100);
     const std::vector<FrameRequest> list = requests(4096);
     std::array<VoiceState, 3> voices = {VoiceState::silent(0), VoiceState::silent(1), VoiceState::silent(2)};
     std::size_t frame = 0;
     for (auto _ : state) {
-        for (int v = 0; v < 3; ++v)
-            applyRequest(voices[v], list[(frame + 1365 * v) % list.size()]);
+        for (int v = 0; v < 3; ++v) applyRequest(voices[v], list[(frame + 1365 * v) % list.size()]);
         if constexpr (batched) {
-            for (VoiceState& voice : voices)
-                advanceEnvelope(voice, tables, kTicksPerFrame);
+            for (VoiceState& voice : voices) advanceEnvelope(voice, tables, kTicksPerFrame);
         } else {
             for (std::uint32_t tick = 0; tick < kTicksPerFrame; ++tick) {
                 tickEnvelope(voices[0], tables);
@@ -82,10 +77,8 @@ void BM_EnvelopeFrameAtOnce(benchmark::State& state) { runFrames<true>(state); }
 BENCHMARK(BM_EnvelopeTickByTick);
 BENCHMARK(BM_EnvelopeFrameAtOnce);
 
-void BM_EnvelopeTableBuild(benchmark::State& state)
-{
-    for (auto _ : state)
-        benchmark::DoNotOptimize(EnvelopeTables::forSampleRate(44100));
+void BM_EnvelopeTableBuild(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(EnvelopeTables::forSampleRate(44100));
 }
 BENCHMARK(BM_EnvelopeTableBuild);
 

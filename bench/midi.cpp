@@ -18,10 +18,10 @@
 //                     that writes its file.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "c64/voice_state.h"

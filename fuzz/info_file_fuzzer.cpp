@@ -24,8 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const std::string text = out.str();
     Tune again;
     if (!again.readInfoFile(pair.data, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}) ||
-        again.info().playAddress != tune.info().playAddress ||
-        again.info().songCount != tune.info().songCount) {
+        again.info().playAddress != tune.info().playAddress || again.info().songCount != tune.info().songCount) {
         std::abort();
     }
     return 0;

@@ -19,8 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PowerPackerDecoder streamDecoder;
     const bool streamOk = streamDecoder.decode(stream, fromStream);
 
-    if (memoryOk != streamOk || fromMemory != fromStream ||
-        memoryDecoder.wasPacked() != streamDecoder.wasPacked() ||
+    if (memoryOk != streamOk || fromMemory != fromStream || memoryDecoder.wasPacked() != streamDecoder.wasPacked() ||
         (memoryOk && fromMemory.size() != memoryDecoder.decodedLength())) {
         std::abort();
     }

@@ -10,7 +10,7 @@ RESONOTE_PACKAGES=(
     cmake ninja-build g++ pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
     acme libcli11-dev nlohmann-json3-dev qt6-base-dev
-    midicsv clang libclang-rt-14-dev libfuzzer-14-dev
+    midicsv clang libclang-rt-14-dev libfuzzer-14-dev clang-format
 )
 
 resonote_install_packages() {
@@ -48,4 +48,9 @@ resonote_build() {
     local t
     for t in "${targets[@]}"; do target_args+=(--target "$t"); done
     cmake --build "$dir" "${target_args[@]}" >&2
+}
+
+# The C++ sources the formatter owns: every tracked .h and .cpp file.
+resonote_format_files() {
+    git -C "$RESONOTE_ROOT" ls-files -- '*.h' '*.cpp'
 }

@@ -19,14 +19,14 @@ enum class ControlKind {
     Button,
     DefaultButton,  // the button that Enter presses
     CheckBox,
-    Radio,          // automatic radio button; `group` ties a set together
+    Radio,  // automatic radio button; `group` ties a set together
     Edit,
     ReadOnlyEdit,
-    ScrollBar,      // horizontal
-    UpDown,         // arrow pair; reports steps, changes nothing itself
+    ScrollBar,  // horizontal
+    UpDown,     // arrow pair; reports steps, changes nothing itself
     GroupBox,
-    Icon,           // the program's icon
-    Frame,          // sunken static text (the buddy of an up-down control)
+    Icon,   // the program's icon
+    Frame,  // sunken static text (the buddy of an up-down control)
 };
 
 // Numbers shared by every dialog.
@@ -42,8 +42,8 @@ struct ControlTemplate {
     int y = 0;
     int width = 0;
     int height = 0;
-    int maxLength = 0;  // edits: longest text the user can type; 0 = no limit
-    int group = 0;      // radio buttons: buttons with the same group exclude each other
+    int maxLength = 0;      // edits: longest text the user can type; 0 = no limit
+    int group = 0;          // radio buttons: buttons with the same group exclude each other
     bool disabled = false;  // initial state
 };
 
@@ -54,11 +54,9 @@ struct DialogTemplate {
     int height = 0;
     std::vector<ControlTemplate> controls;
 
-    const ControlTemplate* find(int controlId) const
-    {
+    const ControlTemplate* find(int controlId) const {
         for (const ControlTemplate& control : controls)
-            if (control.id == controlId)
-                return &control;
+            if (control.id == controlId) return &control;
         return nullptr;
     }
 };

@@ -23,31 +23,26 @@ constexpr int kOverwriteQuestionCode = 2;  // "File already exists: "
 
 }  // namespace
 
-std::string outputFileName(const std::string& dataFileName, int song, int outputKind)
-{
-    return dataFileName.substr(0, extensionPosition(dataFileName)) + "_subtune" +
-           std::to_string(song) + (outputKind == ConversionSettings::kTextOutput ? ".txt" : ".mid");
+std::string outputFileName(const std::string& dataFileName, int song, int outputKind) {
+    return dataFileName.substr(0, extensionPosition(dataFileName)) + "_subtune" + std::to_string(song) +
+           (outputKind == ConversionSettings::kTextOutput ? ".txt" : ".mid");
 }
 
-std::string saveDirectoryOf(const std::string& fullPath, const std::string& fileName)
-{
+std::string saveDirectoryOf(const std::string& fullPath, const std::string& fileName) {
     const std::size_t at = fileName.empty() ? std::string::npos : fullPath.rfind(fileName);
-    if (at == std::string::npos || at < 1)
-        return text::kNoSaveDir;
+    if (at == std::string::npos || at < 1) return text::kNoSaveDir;
     return fullPath.substr(0, at);
 }
 
 ProgressBarSink::ProgressBarSink(Desktop& desktop) : desktop_(desktop) {}
 
-void ProgressBarSink::setTotal(int total)
-{
+void ProgressBarSink::setTotal(int total) {
     stepSize_ = static_cast<std::int64_t>(total) * 1000 / kSteps;
     nextThreshold_ = stepSize_;
     stepsShown_ = 0;
 }
 
-void ProgressBarSink::update(int value)
-{
+void ProgressBarSink::update(int value) {
     if (static_cast<std::int64_t>(value) * 1000 >= nextThreshold_) {
         nextThreshold_ += stepSize_;
         desktop_.stepProgressBar();
@@ -56,26 +51,20 @@ void ProgressBarSink::update(int value)
     desktop_.keepPainting();
 }
 
-void ProgressBarSink::done()
-{
+void ProgressBarSink::done() {
     if (stepsShown_ < kSteps) {
         desktop_.stepProgressBar();
         ++stepsShown_;
     }
 }
 
-ConversionCommand::ConversionCommand(Desktop& desktop, CResonotewDoc& document,
-                                     const CResonotewView& view)
-    : desktop_(desktop), document_(document), view_(view)
-{
-}
+ConversionCommand::ConversionCommand(Desktop& desktop, CResonotewDoc& document, const CResonotewView& view)
+    : desktop_(desktop), document_(document), view_(view) {}
 
-void ConversionCommand::run(int outputKind)
-{
+void ConversionCommand::run(int outputKind) {
     WaitCursor wait(desktop_);
     SettingsStore& store = desktop_.settings();
-    const ConversionSettings settings =
-        conversionSettingsFrom(store, outputKind, view_.secondsToRun());
+    const ConversionSettings settings = conversionSettingsFrom(store, outputKind, view_.secondsToRun());
 
     Tune& tune = document_.tune();
     if (!tune.ok()) {
@@ -128,8 +117,7 @@ void ConversionCommand::run(int outputKind)
             outputPath = info.directory + fileName;
         } else {
             outputPath = lastSaveDirectory;
-            if (!outputPath.empty() && outputPath.back() != '/')
-                outputPath += '/';
+            if (!outputPath.empty() && outputPath.back() != '/') outputPath += '/';
             outputPath += fileName;
         }
     } else {
@@ -139,11 +127,9 @@ void ConversionCommand::run(int outputKind)
         request.defaultExtension = text ? ".txt" : ".mid";
         request.filter = text ? text::kTextFilter : text::kMidiFilter;
         // The dialog opens where the user saved last, else beside the tune.
-        request.initialDirectory =
-            lastSaveDirectory != text::kNoSaveDir ? lastSaveDirectory : info.directory;
+        request.initialDirectory = lastSaveDirectory != text::kNoSaveDir ? lastSaveDirectory : info.directory;
         const SaveFileResult chosen = desktop_.saveFileDialog(request);
-        if (!chosen.accepted)
-            return;
+        if (!chosen.accepted) return;
         // The file goes to the folder and name the user chose; the dialog
         // has already asked about replacing an existing file.
         outputPath = chosen.fullPath;
@@ -163,8 +149,8 @@ void ConversionCommand::run(int outputKind)
         } catch (const BackEnd::Error& error) {
             desktop_.removeProgressBar();
             if (error.code() == kOverwriteQuestionCode) {
-                const MessageResult answer = desktop_.messageBox(
-                    error.message() + text::kOverwrite, MessageIcon::Error, MessageButtons::YesNo);
+                const MessageResult answer =
+                    desktop_.messageBox(error.message() + text::kOverwrite, MessageIcon::Error, MessageButtons::YesNo);
                 if (answer == MessageResult::Yes) {
                     overwrite = true;
                     continue;

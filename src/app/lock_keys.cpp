@@ -8,20 +8,16 @@
 
 namespace app {
 
-LockKeyState readLockKeys()
-{
+LockKeyState readLockKeys() {
     LockKeyState state;
 #ifdef RESONOTE_HAVE_XKB
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     Display* display = x11 ? x11->display() : nullptr;
-    if (!display)
-        return state;
+    if (!display) return state;
     const auto indicator = [display](const char* name, bool& on) {
         const Atom atom = XInternAtom(display, name, True);
         Bool value = False;
-        if (atom == None ||
-            !XkbGetNamedIndicator(display, atom, nullptr, &value, nullptr, nullptr))
-            return false;
+        if (atom == None || !XkbGetNamedIndicator(display, atom, nullptr, &value, nullptr, nullptr)) return false;
         on = value;
         return true;
     };

@@ -17,25 +17,23 @@
 
 namespace {
 
-void printUsage(std::FILE* out)
-{
-    std::fputs("Usage: resonotew [TUNE]\n"
-               "       resonotew --screenshots DIR [TUNE]\n"
-               "Opens the Resonotew window, with TUNE loaded when one is named.\n"
-               "--screenshots writes main.png and a picture of every dialog into DIR\n"
-               "without a display, then exits.\n",
-               out);
+void printUsage(std::FILE* out) {
+    std::fputs(
+        "Usage: resonotew [TUNE]\n"
+        "       resonotew --screenshots DIR [TUNE]\n"
+        "Opens the Resonotew window, with TUNE loaded when one is named.\n"
+        "--screenshots writes main.png and a picture of every dialog into DIR\n"
+        "without a display, then exits.\n",
+        out);
 }
 
-std::string absolutePath(const char* path)
-{
+std::string absolutePath(const char* path) {
     return QFileInfo(QString::fromLocal8Bit(path)).absoluteFilePath().toStdString();
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     const bool screenshots = argc >= 2 && std::strcmp(argv[1], "--screenshots") == 0;
     if (screenshots) {
         if (argc < 3 || argc > 4) {
@@ -59,8 +57,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName("Resonotew");
     QApplication::setWindowIcon(app::programIcon());
 
-    if (screenshots)
-        return app::takeScreenshots(argv[2], argc == 4 ? absolutePath(argv[3]) : std::string());
+    if (screenshots) return app::takeScreenshots(argv[2], argc == 4 ? absolutePath(argv[3]) : std::string());
 
     QtSettingsStore store;
     app::QtDesktop desktop(store);

@@ -17,35 +17,28 @@ constexpr int kNoiseMaximum = 3;
 constexpr std::array<int, 3> kPitchToNoteRadios{kIdcP2nNone, kIdcP2nAll, kIdcP2nCustom};
 constexpr std::array<int, 3> kPitchToWheelRadios{kIdcP2wNone, kIdcP2wAll, kIdcP2wCustom};
 
-void showMode(DialogWindow& window, const std::array<int, 3>& radios, int mode)
-{
-    for (std::size_t i = 0; i < radios.size(); ++i)
-        window.setChecked(radios[i], static_cast<int>(i) == mode);
+void showMode(DialogWindow& window, const std::array<int, 3>& radios, int mode) {
+    for (std::size_t i = 0; i < radios.size(); ++i) window.setChecked(radios[i], static_cast<int>(i) == mode);
 }
 
 // The mode of the ticked radio button; the loaded value when none is
 // ticked (a stored mode outside 0..2 stays as it was).
-int readMode(const DialogWindow& window, const std::array<int, 3>& radios, int loaded)
-{
+int readMode(const DialogWindow& window, const std::array<int, 3>& radios, int loaded) {
     for (std::size_t i = 0; i < radios.size(); ++i)
-        if (window.isChecked(radios[i]))
-            return static_cast<int>(i);
+        if (window.isChecked(radios[i])) return static_cast<int>(i);
     return loaded;
 }
 
 }  // namespace
 
-std::string withoutFraction(const std::string& text)
-{
+std::string withoutFraction(const std::string& text) {
     const std::size_t dot = text.rfind('.');
     return dot == std::string::npos ? text : text.substr(0, dot);
 }
 
-CMidiOptionsDialog::CMidiOptionsDialog(const SettingsStore& store)
-{
+CMidiOptionsDialog::CMidiOptionsDialog(const SettingsStore& store) {
     checkEnvelope_ = isOn(store, keys::kCheckEnvelope);
-    muteVoice_ = {isOn(store, keys::kMuteVoice1), isOn(store, keys::kMuteVoice2),
-                  isOn(store, keys::kMuteVoice3)};
+    muteVoice_ = {isOn(store, keys::kMuteVoice1), isOn(store, keys::kMuteVoice2), isOn(store, keys::kMuteVoice3)};
     muteDigis_ = isOn(store, keys::kMuteDigis);
     tempo_ = readText(store, keys::kBpm);
     timebase_ = withoutFraction(readText(store, keys::kPpq));
@@ -61,8 +54,7 @@ CMidiOptionsDialog::CMidiOptionsDialog(const SettingsStore& store)
     extraEvents_ = isOn(store, keys::kExtraEvents);
 }
 
-void CMidiOptionsDialog::onInitDialog(DialogWindow& w)
-{
+void CMidiOptionsDialog::onInitDialog(DialogWindow& w) {
     w.setChecked(kIdcCheckEnvelope, checkEnvelope_);
     w.setChecked(kIdcMuteVoice1, muteVoice_[0]);
     w.setChecked(kIdcMuteVoice2, muteVoice_[1]);
@@ -83,15 +75,13 @@ void CMidiOptionsDialog::onInitDialog(DialogWindow& w)
     updateEnabling(w);
 }
 
-void CMidiOptionsDialog::updateEnabling(DialogWindow& w) const
-{
+void CMidiOptionsDialog::updateEnabling(DialogWindow& w) const {
     w.setEnabled(kIdcP2nArg, w.isChecked(kIdcP2nCustom));
     w.setEnabled(kIdcP2wArg, w.isChecked(kIdcP2wCustom));
     w.setEnabled(kIdcTempo, !w.isChecked(kIdcDetectTempo));
 }
 
-void CMidiOptionsDialog::onCommand(DialogWindow& w, int id)
-{
+void CMidiOptionsDialog::onCommand(DialogWindow& w, int id) {
     switch (id) {
     case kIdcP2nNone:
     case kIdcP2nAll:
@@ -99,31 +89,23 @@ void CMidiOptionsDialog::onCommand(DialogWindow& w, int id)
     case kIdcP2wNone:
     case kIdcP2wAll:
     case kIdcP2wCustom:
-    case kIdcDetectTempo:
-        updateEnabling(w);
-        break;
-    default:
-        break;
+    case kIdcDetectTempo: updateEnabling(w); break;
+    default: break;
     }
 }
 
-bool CMidiOptionsDialog::onDeltaPosition(DialogWindow& w, int id, int delta)
-{
-    if (id != kIdcNoiseUpDown)
-        return true;
+bool CMidiOptionsDialog::onDeltaPosition(DialogWindow& w, int id, int delta) {
+    if (id != kIdcNoiseUpDown) return true;
     const int level = noiseMode_ + delta;
-    if (level < kNoiseMinimum || level > kNoiseMaximum)
-        return false;
+    if (level < kNoiseMinimum || level > kNoiseMaximum) return false;
     noiseMode_ = level;
     w.setText(kIdcNoiseLevel, std::to_string(noiseMode_));
     return true;
 }
 
-bool CMidiOptionsDialog::onOk(DialogWindow& w)
-{
+bool CMidiOptionsDialog::onOk(DialogWindow& w) {
     checkEnvelope_ = w.isChecked(kIdcCheckEnvelope);
-    muteVoice_ = {w.isChecked(kIdcMuteVoice1), w.isChecked(kIdcMuteVoice2),
-                  w.isChecked(kIdcMuteVoice3)};
+    muteVoice_ = {w.isChecked(kIdcMuteVoice1), w.isChecked(kIdcMuteVoice2), w.isChecked(kIdcMuteVoice3)};
     muteDigis_ = w.isChecked(kIdcMuteDigis);
     tempo_ = w.text(kIdcTempo);
     timebase_ = w.text(kIdcTimebase);
@@ -139,8 +121,7 @@ bool CMidiOptionsDialog::onOk(DialogWindow& w)
     return true;
 }
 
-void CMidiOptionsDialog::save(SettingsStore& store) const
-{
+void CMidiOptionsDialog::save(SettingsStore& store) const {
     writeSwitch(store, keys::kCheckEnvelope, checkEnvelope_);
     writeSwitch(store, keys::kMuteVoice1, muteVoice_[0]);
     writeSwitch(store, keys::kMuteVoice2, muteVoice_[1]);

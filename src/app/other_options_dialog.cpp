@@ -7,25 +7,20 @@
 namespace app {
 
 COtherOptionsDialog::COtherOptionsDialog(const SettingsStore& store)
-    : forceNtsc_(isOn(store, settings_keys::kForceNtsc))
-{
-}
+    : forceNtsc_(isOn(store, settings_keys::kForceNtsc)) {}
 
-void COtherOptionsDialog::onInitDialog(DialogWindow& w)
-{
+void COtherOptionsDialog::onInitDialog(DialogWindow& w) {
     w.setChecked(kIdcForceNtsc, forceNtsc_);
     w.setChecked(kIdcPlaySidMemory, false);
     w.setEnabled(kIdcPlaySidMemory, false);
 }
 
-bool COtherOptionsDialog::onOk(DialogWindow& w)
-{
+bool COtherOptionsDialog::onOk(DialogWindow& w) {
     forceNtsc_ = w.isChecked(kIdcForceNtsc);
     return true;
 }
 
-void COtherOptionsDialog::save(SettingsStore& store) const
-{
+void COtherOptionsDialog::save(SettingsStore& store) const {
     writeSwitch(store, settings_keys::kForceNtsc, forceNtsc_);
 }
 

@@ -5,8 +5,7 @@
 
 namespace app {
 
-QPixmap programPixmap(int size)
-{
+QPixmap programPixmap(int size) {
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
@@ -38,11 +37,9 @@ QPixmap programPixmap(int size)
     return pixmap;
 }
 
-QIcon programIcon()
-{
+QIcon programIcon() {
     QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128})
-        icon.addPixmap(programPixmap(size));
+    for (int size : {16, 24, 32, 48, 64, 128}) icon.addPixmap(programPixmap(size));
     return icon;
 }
 

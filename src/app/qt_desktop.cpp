@@ -36,29 +36,19 @@
 namespace app {
 namespace {
 
-QString toQt(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+QString toQt(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-std::string fromQt(const QString& text)
-{
-    return text.toUtf8().toStdString();
-}
+std::string fromQt(const QString& text) { return text.toUtf8().toStdString(); }
 
 // The status-bar prompt of a menu item is the text before its "\n" (the
 // rest is the item's tool tip).
-QString promptLine(const std::string& prompt)
-{
-    return toQt(prompt.substr(0, prompt.find('\n')));
-}
+QString promptLine(const std::string& prompt) { return toQt(prompt.substr(0, prompt.find('\n'))); }
 
 // Two stacked arrows; each press reports one step and changes nothing
 // itself, like the Windows up-down control with a buddy the program updates.
 class UpDownControl : public QWidget {
 public:
-    UpDownControl(QWidget* parent, std::function<void(int)> onStep) : QWidget(parent)
-    {
+    UpDownControl(QWidget* parent, std::function<void(int)> onStep) : QWidget(parent) {
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
@@ -74,25 +64,16 @@ public:
     }
 };
 
-ScrollCode scrollCodeOf(int action)
-{
+ScrollCode scrollCodeOf(int action) {
     switch (action) {
-    case QAbstractSlider::SliderSingleStepSub:
-        return ScrollCode::LineLeft;
-    case QAbstractSlider::SliderSingleStepAdd:
-        return ScrollCode::LineRight;
-    case QAbstractSlider::SliderPageStepSub:
-        return ScrollCode::PageLeft;
-    case QAbstractSlider::SliderPageStepAdd:
-        return ScrollCode::PageRight;
-    case QAbstractSlider::SliderToMinimum:
-        return ScrollCode::Left;
-    case QAbstractSlider::SliderToMaximum:
-        return ScrollCode::Right;
-    case QAbstractSlider::SliderMove:
-        return ScrollCode::ThumbTrack;
-    default:
-        return ScrollCode::EndScroll;
+    case QAbstractSlider::SliderSingleStepSub: return ScrollCode::LineLeft;
+    case QAbstractSlider::SliderSingleStepAdd: return ScrollCode::LineRight;
+    case QAbstractSlider::SliderPageStepSub: return ScrollCode::PageLeft;
+    case QAbstractSlider::SliderPageStepAdd: return ScrollCode::PageRight;
+    case QAbstractSlider::SliderToMinimum: return ScrollCode::Left;
+    case QAbstractSlider::SliderToMaximum: return ScrollCode::Right;
+    case QAbstractSlider::SliderMove: return ScrollCode::ThumbTrack;
+    default: return ScrollCode::EndScroll;
     }
 }
 
@@ -106,16 +87,15 @@ public:
     static constexpr double kTemplateCharWidth = 7.4;
     static constexpr double kTemplateLineHeight = 14.0;
 
-    QtDialogWindow(QWidget* root, const DialogTemplate& dialog, DialogLogic& logic,
-                   std::function<void()> onOk, std::function<void()> onCancel)
-    {
+    QtDialogWindow(QWidget* root, const DialogTemplate& dialog, DialogLogic& logic, std::function<void()> onOk,
+                   std::function<void()> onCancel) {
         // The templates are laid out for a 9-point sans-serif font; with a
         // larger desktop font everything grows with it, as dialog units do
         // on Windows, so no text is clipped.
         const QFontMetricsF metrics(root->font());
-        const double scaleX = std::max(
-            1.0, metrics.horizontalAdvance("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ") /
-                     52.0 / kTemplateCharWidth);
+        const double scaleX =
+            std::max(1.0, metrics.horizontalAdvance("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ") / 52.0 /
+                              kTemplateCharWidth);
         const double scaleY = std::max(1.0, metrics.height() / kTemplateLineHeight);
         const auto x = [scaleX](int value) { return static_cast<int>(value * scaleX + 0.5); };
         const auto y = [scaleY](int value) { return static_cast<int>(value * scaleY + 0.5); };
@@ -124,19 +104,16 @@ public:
             QWidget* widget = create(root, control, logic, onOk, onCancel);
             widget->setGeometry(x(control.x), y(control.y), x(control.width), y(control.height));
             widget->setEnabled(!control.disabled);
-            if (control.id != kIdStatic)
-                widgets_[control.id] = widget;
+            if (control.id != kIdStatic) widgets_[control.id] = widget;
         }
     }
 
-    QWidget* widget(int id) const
-    {
+    QWidget* widget(int id) const {
         auto it = widgets_.find(id);
         return it == widgets_.end() ? nullptr : it->second;
     }
 
-    void setText(int id, const std::string& text) override
-    {
+    void setText(int id, const std::string& text) override {
         QWidget* w = widget(id);
         if (auto* label = qobject_cast<QLabel*>(w))
             label->setText(toQt(text));
@@ -146,53 +123,40 @@ public:
             button->setText(toQt(text));
     }
 
-    std::string text(int id) const override
-    {
+    std::string text(int id) const override {
         QWidget* w = widget(id);
-        if (auto* label = qobject_cast<QLabel*>(w))
-            return fromQt(label->text());
-        if (auto* edit = qobject_cast<QLineEdit*>(w))
-            return fromQt(edit->text());
-        if (auto* button = qobject_cast<QAbstractButton*>(w))
-            return fromQt(button->text());
+        if (auto* label = qobject_cast<QLabel*>(w)) return fromQt(label->text());
+        if (auto* edit = qobject_cast<QLineEdit*>(w)) return fromQt(edit->text());
+        if (auto* button = qobject_cast<QAbstractButton*>(w)) return fromQt(button->text());
         return {};
     }
 
-    void setChecked(int id, bool checked) override
-    {
+    void setChecked(int id, bool checked) override {
         auto* button = qobject_cast<QAbstractButton*>(widget(id));
-        if (!button)
-            return;
+        if (!button) return;
         // An exclusive group refuses to untick its last ticked button.
         QButtonGroup* group = button->group();
         const bool exclusive = group && group->exclusive();
-        if (exclusive && !checked)
-            group->setExclusive(false);
+        if (exclusive && !checked) group->setExclusive(false);
         button->setChecked(checked);
-        if (exclusive && !checked)
-            group->setExclusive(true);
+        if (exclusive && !checked) group->setExclusive(true);
     }
 
-    bool isChecked(int id) const override
-    {
+    bool isChecked(int id) const override {
         auto* button = qobject_cast<QAbstractButton*>(widget(id));
         return button && button->isChecked();
     }
 
-    void setEnabled(int id, bool enabled) override
-    {
-        if (QWidget* w = widget(id))
-            w->setEnabled(enabled);
+    void setEnabled(int id, bool enabled) override {
+        if (QWidget* w = widget(id)) w->setEnabled(enabled);
     }
 
-    bool isEnabled(int id) const override
-    {
+    bool isEnabled(int id) const override {
         QWidget* w = widget(id);
         return w && w->isEnabled();
     }
 
-    void setScrollRange(int id, int minimum, int maximum, int page) override
-    {
+    void setScrollRange(int id, int minimum, int maximum, int page) override {
         if (auto* bar = qobject_cast<QScrollBar*>(widget(id))) {
             // Windows counts the page into the range; Qt's range is that of
             // the positions.
@@ -202,16 +166,14 @@ public:
         }
     }
 
-    void setScrollPosition(int id, int position) override
-    {
+    void setScrollPosition(int id, int position) override {
         if (auto* bar = qobject_cast<QScrollBar*>(widget(id))) {
             bar->setSliderPosition(position);
             bar->setValue(position);
         }
     }
 
-    ScrollInfo scrollInfo(int id) const override
-    {
+    ScrollInfo scrollInfo(int id) const override {
         ScrollInfo info;
         if (auto* bar = qobject_cast<QScrollBar*>(widget(id))) {
             auto it = page_.find(id);
@@ -225,8 +187,7 @@ public:
 
 private:
     QWidget* create(QWidget* root, const ControlTemplate& control, DialogLogic& logic,
-                    const std::function<void()>& onOk, const std::function<void()>& onCancel)
-    {
+                    const std::function<void()>& onOk, const std::function<void()>& onCancel) {
         const int id = control.id;
         const QString text = toQt(control.text);
         switch (control.kind) {
@@ -264,25 +225,21 @@ private:
         }
         case ControlKind::CheckBox: {
             auto* box = new QCheckBox(text, root);
-            QObject::connect(box, &QCheckBox::clicked, root,
-                             [this, &logic, id] { logic.onCommand(*this, id); });
+            QObject::connect(box, &QCheckBox::clicked, root, [this, &logic, id] { logic.onCommand(*this, id); });
             return box;
         }
         case ControlKind::Radio: {
             auto* radio = new QRadioButton(text, root);
             QButtonGroup*& group = groups_[control.group];
-            if (!group)
-                group = new QButtonGroup(root);
+            if (!group) group = new QButtonGroup(root);
             group->addButton(radio);
-            QObject::connect(radio, &QRadioButton::clicked, root,
-                             [this, &logic, id] { logic.onCommand(*this, id); });
+            QObject::connect(radio, &QRadioButton::clicked, root, [this, &logic, id] { logic.onCommand(*this, id); });
             return radio;
         }
         case ControlKind::Edit:
         case ControlKind::ReadOnlyEdit: {
             auto* edit = new QLineEdit(text, root);
-            if (control.maxLength > 0)
-                edit->setMaxLength(control.maxLength);
+            if (control.maxLength > 0) edit->setMaxLength(control.maxLength);
             if (control.kind == ControlKind::ReadOnlyEdit) {
                 // Read-only edits look it: the dialog's colour behind the text.
                 edit->setReadOnly(true);
@@ -302,8 +259,7 @@ private:
                 ScrollCode code = scrollCodeOf(action);
                 // A slider move without the thumb held down (the mouse wheel)
                 // is a finished move, not a drag: no release will follow.
-                if (code == ScrollCode::ThumbTrack && !bar->isSliderDown())
-                    code = ScrollCode::ThumbPosition;
+                if (code == ScrollCode::ThumbTrack && !bar->isSliderDown()) code = ScrollCode::ThumbPosition;
                 const int reported = bar->sliderPosition();
                 bar->setSliderPosition(bar->value());
                 logic.onScroll(*this, id, code, reported);
@@ -314,9 +270,7 @@ private:
             return bar;
         }
         case ControlKind::UpDown:
-            return new UpDownControl(root, [this, &logic, id](int delta) {
-                logic.onDeltaPosition(*this, id, delta);
-            });
+            return new UpDownControl(root, [this, &logic, id](int delta) { logic.onDeltaPosition(*this, id, delta); });
         case ControlKind::GroupBox: {
             auto* box = new QGroupBox(text, root);
             box->lower();
@@ -339,14 +293,13 @@ private:
 // The main window: menu, form view, status bar, dropped files.
 class QtMainWindow : public QMainWindow {
 public:
-    QtMainWindow(const DialogTemplate& form, DialogLogic& formLogic, CommandTarget& frame,
-                 const int& busy)
-        : frame_(frame), busy_(busy)
-    {
+    QtMainWindow(const DialogTemplate& form, DialogLogic& formLogic, CommandTarget& frame, const int& busy)
+        : frame_(frame), busy_(busy) {
         setWindowIcon(programIcon());
         setAcceptDrops(true);
         auto* formWidget = new QWidget(this);
-        form_ = std::make_unique<QtDialogWindow>(formWidget, form, formLogic, [] {}, [] {});
+        form_ = std::make_unique<QtDialogWindow>(
+            formWidget, form, formLogic, [] {}, [] {});
         setCentralWidget(formWidget);
         buildMenu();
 
@@ -356,8 +309,7 @@ public:
         // When a menu prompt goes away the pane says "Ready" again, unless
         // a conversion is showing its progress there.
         connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString& message) {
-            if (message.isEmpty() && busy_ == 0)
-                message_->setText(toQt(text::kReady));
+            if (message.isEmpty() && busy_ == 0) message_->setText(toQt(text::kReady));
         });
         for (std::size_t i = 0; i < lockPanes_.size(); ++i) {
             auto* pane = new QLabel(kLockNames[i], this);
@@ -377,8 +329,7 @@ public:
 
     // Like the Windows status bar: a pane shows its name while the key is
     // on. Where the platform does not tell, the names stay greyed out.
-    void updateLockPanes()
-    {
+    void updateLockPanes() {
         const LockKeyState state = readLockKeys();
         const bool on[] = {state.capsLock, state.numLock, state.scrollLock};
         for (std::size_t i = 0; i < lockPanes_.size(); ++i) {
@@ -399,32 +350,25 @@ public:
     QLabel* messagePane() { return message_; }
     QAction* statusBarAction() { return statusBarAction_; }
 
-    void setRecentFiles(const std::vector<std::string>& paths)
-    {
+    void setRecentFiles(const std::vector<std::string>& paths) {
         recentFiles_ = paths;
         fillFileMenu();
     }
 
 protected:
-    void dragEnterEvent(QDragEnterEvent* event) override
-    {
-        if (event->mimeData()->hasUrls())
-            event->acceptProposedAction();
+    void dragEnterEvent(QDragEnterEvent* event) override {
+        if (event->mimeData()->hasUrls()) event->acceptProposedAction();
     }
 
-    void dropEvent(QDropEvent* event) override
-    {
+    void dropEvent(QDropEvent* event) override {
         std::vector<std::string> paths;
         for (const QUrl& url : event->mimeData()->urls())
-            if (url.isLocalFile())
-                paths.push_back(fromQt(url.toLocalFile()));
+            if (url.isLocalFile()) paths.push_back(fromQt(url.toLocalFile()));
         event->acceptProposedAction();
-        if (!paths.empty())
-            frame_.onDropFiles(paths);
+        if (!paths.empty()) frame_.onDropFiles(paths);
     }
 
-    void closeEvent(QCloseEvent* event) override
-    {
+    void closeEvent(QCloseEvent* event) override {
         // A conversion runs on this thread; the window closes when it ends.
         if (busy_ > 0) {
             event->ignore();
@@ -435,22 +379,19 @@ protected:
     }
 
 private:
-    QAction* makeAction(const MenuItem& item, QWidget* owner)
-    {
+    QAction* makeAction(const MenuItem& item, QWidget* owner) {
         auto* action = new QAction(toQt(item.text), owner);
         if (!item.accelerator.empty()) {
             action->setShortcut(QKeySequence(toQt(item.accelerator)));
             addAction(action);  // accelerators work while the menu is closed
         }
-        if (!item.prompt.empty())
-            action->setStatusTip(promptLine(item.prompt));
+        if (!item.prompt.empty()) action->setStatusTip(promptLine(item.prompt));
         const int command = item.command;
         connect(action, &QAction::triggered, this, [this, command] { frame_.onCommand(command); });
         return action;
     }
 
-    void buildMenu()
-    {
+    void buildMenu() {
         for (const Menu& menu : mainMenu()) {
             QMenu* qmenu = menuBar()->addMenu(toQt(menu.title));
             if (menu.title == "&File") {
@@ -475,8 +416,7 @@ private:
     }
 
     // The File menu with the recent files in place of "Recent File".
-    void fillFileMenu()
-    {
+    void fillFileMenu() {
         for (QAction* action : fileMenu_->actions()) {
             removeAction(action);
             delete action;
@@ -497,8 +437,7 @@ private:
                     QAction* action = makeAction(recent, fileMenu_);
                     // "&1 name": the number is the mnemonic, an '&' in the
                     // path is shown as it is.
-                    action->setText(QString("&%1 %2").arg(i + 1).arg(
-                        toQt(recentFiles_[i]).replace("&", "&&")));
+                    action->setText(QString("&%1 %2").arg(i + 1).arg(toQt(recentFiles_[i]).replace("&", "&&")));
                     fileMenu_->addAction(action);
                 }
             } else {
@@ -521,8 +460,7 @@ private:
     friend class QtDesktop;
 };
 
-std::vector<std::string> qtNameFilters(const std::string& filter)
-{
+std::vector<std::string> qtNameFilters(const std::string& filter) {
     std::vector<std::string> parts;
     std::size_t start = 0;
     while (start < filter.size()) {
@@ -533,8 +471,7 @@ std::vector<std::string> qtNameFilters(const std::string& filter)
     }
     std::vector<std::string> filters;
     for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
-        if (parts[i].empty())
-            break;
+        if (parts[i].empty()) break;
         // "*.txt;*.mid" lists its patterns with ';', Qt with blanks.
         std::string patterns;
         std::size_t from = 0;
@@ -542,8 +479,7 @@ std::vector<std::string> qtNameFilters(const std::string& filter)
             const std::size_t semicolon = parts[i + 1].find(';', from);
             const std::size_t to = semicolon == std::string::npos ? parts[i + 1].size() : semicolon;
             const std::string pattern = parts[i + 1].substr(from, to - from);
-            if (!patterns.empty())
-                patterns += ' ';
+            if (!patterns.empty()) patterns += ' ';
             patterns += pattern == "*.*" ? "*" : pattern;
             from = to + 1;
         }
@@ -554,19 +490,14 @@ std::vector<std::string> qtNameFilters(const std::string& filter)
 
 namespace {
 
-void setUpFileDialog(QFileDialog& dialog, const std::string& defaultExtension,
-                     const std::string& filter)
-{
+void setUpFileDialog(QFileDialog& dialog, const std::string& defaultExtension, const std::string& filter) {
     QStringList filters;
-    for (const std::string& f : qtNameFilters(filter))
-        filters << toQt(f);
-    if (!filters.isEmpty())
-        dialog.setNameFilters(filters);
+    for (const std::string& f : qtNameFilters(filter)) filters << toQt(f);
+    if (!filters.isEmpty()) dialog.setNameFilters(filters);
     // The descriptions already name their patterns.
     dialog.setOption(QFileDialog::HideNameFilterDetails, true);
     std::string suffix = defaultExtension;
-    if (!suffix.empty() && suffix.front() == '.')
-        suffix.erase(0, 1);
+    if (!suffix.empty() && suffix.front() == '.') suffix.erase(0, 1);
     dialog.setDefaultSuffix(toQt(suffix));
 }
 
@@ -576,69 +507,48 @@ QtDesktop::QtDesktop(SettingsStore& store) : store_(store) {}
 
 QtDesktop::~QtDesktop() = default;
 
-QMainWindow* QtDesktop::mainWindow() const
-{
-    return window_.get();
-}
+QMainWindow* QtDesktop::mainWindow() const { return window_.get(); }
 
-QWidget* QtDesktop::formControl(int id) const
-{
-    return window_ ? window_->form().widget(id) : nullptr;
-}
+QWidget* QtDesktop::formControl(int id) const { return window_ ? window_->form().widget(id) : nullptr; }
 
-int QtDesktop::execAsking(QDialog& dialog) const
-{
+int QtDesktop::execAsking(QDialog& dialog) const {
     // The wait cursor is not for the user's answer.
-    if (waitCursorDepth_ > 0)
-        QApplication::setOverrideCursor(Qt::ArrowCursor);
+    if (waitCursorDepth_ > 0) QApplication::setOverrideCursor(Qt::ArrowCursor);
     const int answer = dialog.exec();
-    if (waitCursorDepth_ > 0)
-        QApplication::restoreOverrideCursor();
+    if (waitCursorDepth_ > 0) QApplication::restoreOverrideCursor();
     return answer;
 }
 
-MessageResult QtDesktop::messageBox(const std::string& text, MessageIcon icon,
-                                    MessageButtons buttons)
-{
-    if (messageHook_)
-        return messageHook_(text, icon, buttons);
-    QMessageBox box(icon == MessageIcon::Error ? QMessageBox::Critical : QMessageBox::Warning,
-                    text::kApplicationTitle, toQt(text),
-                    buttons == MessageButtons::YesNo ? QMessageBox::Yes | QMessageBox::No
-                                                     : QMessageBox::Ok,
+MessageResult QtDesktop::messageBox(const std::string& text, MessageIcon icon, MessageButtons buttons) {
+    if (messageHook_) return messageHook_(text, icon, buttons);
+    QMessageBox box(icon == MessageIcon::Error ? QMessageBox::Critical : QMessageBox::Warning, text::kApplicationTitle,
+                    toQt(text), buttons == MessageButtons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
                     window_.get());
     const int answer = execAsking(box);
-    if (buttons == MessageButtons::Ok)
-        return MessageResult::Ok;
+    if (buttons == MessageButtons::Ok) return MessageResult::Ok;
     return answer == QMessageBox::Yes ? MessageResult::Yes : MessageResult::No;
 }
 
-std::optional<std::string> QtDesktop::openFileDialog(const OpenFileRequest& request)
-{
+std::optional<std::string> QtDesktop::openFileDialog(const OpenFileRequest& request) {
     QFileDialog dialog(window_.get(), toQt(request.title));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     setUpFileDialog(dialog, request.defaultExtension, request.filter);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return fromQt(dialog.selectedFiles().front());
 }
 
-SaveFileResult QtDesktop::saveFileDialog(const SaveFileRequest& request)
-{
+SaveFileResult QtDesktop::saveFileDialog(const SaveFileRequest& request) {
     QFileDialog dialog(window_.get());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     setUpFileDialog(dialog, request.defaultExtension, request.filter);
-    if (!request.initialDirectory.empty())
-        dialog.setDirectory(toQt(request.initialDirectory));
+    if (!request.initialDirectory.empty()) dialog.setDirectory(toQt(request.initialDirectory));
     dialog.selectFile(toQt(request.proposedName));
     // Qt asks before replacing an existing file unless told otherwise.
-    const bool accepted =
-        execAsking(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    const bool accepted = execAsking(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
     SaveFileResult result;
-    if (!accepted)
-        return result;
+    if (!accepted) return result;
     const QFileInfo chosen(dialog.selectedFiles().front());
     result.accepted = true;
     result.fullPath = fromQt(chosen.absoluteFilePath());
@@ -646,8 +556,7 @@ SaveFileResult QtDesktop::saveFileDialog(const SaveFileRequest& request)
     return result;
 }
 
-bool QtDesktop::runModal(const DialogTemplate& dialog, DialogLogic& logic)
-{
+bool QtDesktop::runModal(const DialogTemplate& dialog, DialogLogic& logic) {
     QDialog qdialog(window_.get());
     qdialog.setWindowTitle(toQt(dialog.caption));
     qdialog.setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -656,8 +565,7 @@ bool QtDesktop::runModal(const DialogTemplate& dialog, DialogLogic& logic)
     window = std::make_unique<QtDialogWindow>(
         &qdialog, dialog, logic,
         [&qdialog, &window, logicPointer] {
-            if (logicPointer->onOk(*window))
-                qdialog.accept();
+            if (logicPointer->onOk(*window)) qdialog.accept();
         },
         [&qdialog] { qdialog.reject(); });
     logic.onInitDialog(*window);
@@ -671,91 +579,66 @@ bool QtDesktop::runModal(const DialogTemplate& dialog, DialogLogic& logic)
     return qdialog.exec() == QDialog::Accepted;
 }
 
-DialogWindow& QtDesktop::createMainWindow(const DialogTemplate& form, DialogLogic& formLogic,
-                                          CommandTarget& frame)
-{
+DialogWindow& QtDesktop::createMainWindow(const DialogTemplate& form, DialogLogic& formLogic, CommandTarget& frame) {
     window_ = std::make_unique<QtMainWindow>(form, formLogic, frame, waitCursorDepth_);
     window_->setWindowTitle(text::kApplicationTitle);
     return window_->form();
 }
 
-void QtDesktop::showMainWindow()
-{
-    if (!window_)
-        return;
+void QtDesktop::showMainWindow() {
+    if (!window_) return;
     window_->show();
 }
 
-void QtDesktop::setWindowTitle(const std::string& title)
-{
-    if (!window_)
-        return;
+void QtDesktop::setWindowTitle(const std::string& title) {
+    if (!window_) return;
     window_->setWindowTitle(toQt(title));
 }
 
-void QtDesktop::setRecentFiles(const std::vector<std::string>& paths)
-{
-    if (!window_)
-        return;
+void QtDesktop::setRecentFiles(const std::vector<std::string>& paths) {
+    if (!window_) return;
     window_->setRecentFiles(paths);
 }
 
-void QtDesktop::setStatusBarVisible(bool visible)
-{
-    if (!window_)
-        return;
+void QtDesktop::setStatusBarVisible(bool visible) {
+    if (!window_) return;
     window_->statusBar()->setVisible(visible);
-    if (QAction* action = window_->statusBarAction())
-        action->setChecked(visible);
+    if (QAction* action = window_->statusBarAction()) action->setChecked(visible);
 }
 
-bool QtDesktop::isStatusBarVisible() const
-{
-    if (!window_)
-        return false;
+bool QtDesktop::isStatusBarVisible() const {
+    if (!window_) return false;
     return !window_->statusBar()->isHidden();
 }
 
-void QtDesktop::fitFrameToForm()
-{
-    if (!window_)
-        return;
+void QtDesktop::fitFrameToForm() {
+    if (!window_) return;
     window_->centralWidget()->updateGeometry();
     const QSize fitted = window_->sizeHint();
     const QSize current = window_->size();
-    window_->resize(std::min(current.width(), fitted.width()),
-                    std::min(current.height(), fitted.height()));
-    if (!window_->isVisible())
-        window_->resize(fitted);
+    window_->resize(std::min(current.width(), fitted.width()), std::min(current.height(), fitted.height()));
+    if (!window_->isVisible()) window_->resize(fitted);
 }
 
-void QtDesktop::quit()
-{
+void QtDesktop::quit() {
     // Before the main window exists (start-up) there is nothing to close.
-    if (window_)
-        window_->close();
+    if (window_) window_->close();
     QApplication::quit();
 }
 
-void QtDesktop::setStatusText(const std::string& text)
-{
-    if (!window_)
-        return;
+void QtDesktop::setStatusText(const std::string& text) {
+    if (!window_) return;
     window_->messagePane()->setText(toQt(text));
 }
 
-int QtDesktop::statusTextWidth(const std::string& text) const
-{
-    if (!window_)
-        return 0;
+int QtDesktop::statusTextWidth(const std::string& text) const {
+    if (!window_) return 0;
     QLabel* pane = window_->messagePane();
     return pane->fontMetrics().horizontalAdvance(toQt(text)) + pane->contentsMargins().left();
 }
 
-void QtDesktop::createProgressBar(int left, int minimum, int maximum, int step)
-{
-    if (!window_)
-        return;
+void QtDesktop::createProgressBar(int left, int minimum, int maximum, int step) {
+    if (!window_) return;
     removeProgressBar();
     QLabel* pane = window_->messagePane();
     const QRect paneRect = pane->geometry();
@@ -770,52 +653,37 @@ void QtDesktop::createProgressBar(int left, int minimum, int maximum, int step)
     window_->progress_ = bar;
 }
 
-void QtDesktop::stepProgressBar()
-{
-    if (!window_)
-        return;
+void QtDesktop::stepProgressBar() {
+    if (!window_) return;
     QProgressBar* bar = window_->progress_;
-    if (!bar)
-        return;
+    if (!bar) return;
     const int step = bar->property("step").toInt();
     int value = bar->value() + step;
     // Stepping past the end starts again, as the Windows control does.
-    if (value > bar->maximum())
-        value = bar->minimum() + step;
+    if (value > bar->maximum()) value = bar->minimum() + step;
     bar->setValue(value);
     bar->repaint();
 }
 
-void QtDesktop::removeProgressBar()
-{
-    if (!window_)
-        return;
+void QtDesktop::removeProgressBar() {
+    if (!window_) return;
     delete window_->progress_;
     window_->progress_ = nullptr;
 }
 
-void QtDesktop::repaint()
-{
-    if (!window_)
-        return;
+void QtDesktop::repaint() {
+    if (!window_) return;
     window_->repaint();
 }
 
-void QtDesktop::keepPainting()
-{
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+void QtDesktop::keepPainting() { QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+
+void QtDesktop::beginWaitCursor() {
+    if (waitCursorDepth_++ == 0) QApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
-void QtDesktop::beginWaitCursor()
-{
-    if (waitCursorDepth_++ == 0)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-}
-
-void QtDesktop::endWaitCursor()
-{
-    if (waitCursorDepth_ > 0 && --waitCursorDepth_ == 0)
-        QApplication::restoreOverrideCursor();
+void QtDesktop::endWaitCursor() {
+    if (waitCursorDepth_ > 0 && --waitCursorDepth_ == 0) QApplication::restoreOverrideCursor();
 }
 
 }  // namespace app

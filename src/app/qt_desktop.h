@@ -35,9 +35,7 @@ public:
     // instance).
     void setModalHook(std::function<bool(QDialog&)> hook) { modalHook_ = std::move(hook); }
     // Replaces message boxes.
-    void setMessageHook(std::function<MessageResult(const std::string&, MessageIcon,
-                                                    MessageButtons)> hook)
-    {
+    void setMessageHook(std::function<MessageResult(const std::string&, MessageIcon, MessageButtons)> hook) {
         messageHook_ = std::move(hook);
     }
 
@@ -47,13 +45,11 @@ public:
 
     // Desktop
     SettingsStore& settings() override { return store_; }
-    MessageResult messageBox(const std::string& text, MessageIcon icon,
-                             MessageButtons buttons) override;
+    MessageResult messageBox(const std::string& text, MessageIcon icon, MessageButtons buttons) override;
     std::optional<std::string> openFileDialog(const OpenFileRequest& request) override;
     SaveFileResult saveFileDialog(const SaveFileRequest& request) override;
     bool runModal(const DialogTemplate& dialog, DialogLogic& logic) override;
-    DialogWindow& createMainWindow(const DialogTemplate& form, DialogLogic& formLogic,
-                                   CommandTarget& frame) override;
+    DialogWindow& createMainWindow(const DialogTemplate& form, DialogLogic& formLogic, CommandTarget& frame) override;
     void showMainWindow() override;
     void setWindowTitle(const std::string& title) override;
     void setRecentFiles(const std::vector<std::string>& paths) override;

@@ -18,10 +18,7 @@ namespace {
 // Where the framework keeps the recent-file list in the store.
 constexpr std::string_view kRecentSection = "Recent File List";
 
-std::string recentKey(int index)
-{
-    return "File" + std::to_string(index + 1);
-}
+std::string recentKey(int index) { return "File" + std::to_string(index + 1); }
 
 }  // namespace
 
@@ -29,8 +26,7 @@ CResonotewApp::CResonotewApp(Desktop& desktop) : desktop_(desktop) {}
 
 CResonotewApp::~CResonotewApp() = default;
 
-void CResonotewApp::initInstance(const std::string& fileToOpen)
-{
+void CResonotewApp::initInstance(const std::string& fileToOpen) {
     // The store's company key and application name are fixed by the store
     // the desktop was given ("MELODEX", "Resonotew").
     loadRecentFiles();
@@ -53,8 +49,7 @@ void CResonotewApp::initInstance(const std::string& fileToOpen)
     desktop_.showMainWindow();
 }
 
-bool CResonotewApp::loadSonglengthDatabase()
-{
+bool CResonotewApp::loadSonglengthDatabase() {
     WaitCursor wait(desktop_);
     SettingsStore& store = desktop_.settings();
     const std::string path = readText(store, settings_keys::kSonglengthDatabase);
@@ -76,54 +71,44 @@ bool CResonotewApp::loadSonglengthDatabase()
     return songlengthDatabaseReady_;
 }
 
-void CResonotewApp::onFileOpen()
-{
+void CResonotewApp::onFileOpen() {
     OpenFileRequest request;
     request.title = "Open";
     request.filter = text::kAllFilesFilter;
-    if (const std::optional<std::string> path = desktop_.openFileDialog(request))
-        openDocumentFile(*path);
+    if (const std::optional<std::string> path = desktop_.openFileDialog(request)) openDocumentFile(*path);
 }
 
-void CResonotewApp::onOpenRecentFile(int index)
-{
-    if (index < 0 || index >= static_cast<int>(recentFiles_.size()))
-        return;
+void CResonotewApp::onOpenRecentFile(int index) {
+    if (index < 0 || index >= static_cast<int>(recentFiles_.size())) return;
     const std::string path = recentFiles_[static_cast<std::size_t>(index)];
     openDocumentFile(path);
 }
 
-void CResonotewApp::openDocumentFile(const std::string& path)
-{
+void CResonotewApp::openDocumentFile(const std::string& path) {
     document_->onOpenDocument(path);
     updateTitle(path);
     addToRecentFiles(path);
     view_->onInitialUpdate();
 }
 
-void CResonotewApp::onAppAbout()
-{
+void CResonotewApp::onAppAbout() {
     CAboutDlg about;
     desktop_.runModal(aboutDialog(), about);
 }
 
-void CResonotewApp::loadRecentFiles()
-{
+void CResonotewApp::loadRecentFiles() {
     recentFiles_.clear();
     const SettingsStore& store = desktop_.settings();
     for (int i = 0; i < kRecentFileCount; ++i) {
         std::string path = store.readText(kRecentSection, recentKey(i), "");
-        if (!path.empty())
-            recentFiles_.push_back(std::move(path));
+        if (!path.empty()) recentFiles_.push_back(std::move(path));
     }
 }
 
-void CResonotewApp::addToRecentFiles(const std::string& path)
-{
+void CResonotewApp::addToRecentFiles(const std::string& path) {
     std::erase(recentFiles_, path);
     recentFiles_.insert(recentFiles_.begin(), path);
-    if (recentFiles_.size() > static_cast<std::size_t>(kRecentFileCount))
-        recentFiles_.resize(kRecentFileCount);
+    if (recentFiles_.size() > static_cast<std::size_t>(kRecentFileCount)) recentFiles_.resize(kRecentFileCount);
     // Written at once, so the list survives a program that does not end
     // normally.
     SettingsStore& store = desktop_.settings();
@@ -135,10 +120,8 @@ void CResonotewApp::addToRecentFiles(const std::string& path)
     desktop_.setRecentFiles(recentFiles_);
 }
 
-void CResonotewApp::updateTitle(const std::string& path)
-{
-    const std::string document(path.empty() ? std::string_view(text::kUntitled)
-                                            : fileNamePart(path));
+void CResonotewApp::updateTitle(const std::string& path) {
+    const std::string document(path.empty() ? std::string_view(text::kUntitled) : fileNamePart(path));
     desktop_.setWindowTitle(document + " - " + text::kApplicationTitle);
 }
 

@@ -7,17 +7,12 @@ namespace app {
 
 CResonotewDoc::CResonotewDoc(Desktop& desktop) : desktop_(desktop) {}
 
-bool CResonotewDoc::onOpenDocument(const std::string& path)
-{
+bool CResonotewDoc::onOpenDocument(const std::string& path) {
     ++loadCount_;
-    if (!tune_.open(path))
-        desktop_.messageBox(text::kNotATune, MessageIcon::Error);
+    if (!tune_.open(path)) desktop_.messageBox(text::kNotATune, MessageIcon::Error);
     return true;
 }
 
-bool CResonotewDoc::tuneLoaded() const
-{
-    return tune_.ok();
-}
+bool CResonotewDoc::tuneLoaded() const { return tune_.ok(); }
 
 }  // namespace app

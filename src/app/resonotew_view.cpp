@@ -18,8 +18,7 @@
 
 namespace app {
 
-std::string latin1ToUtf8(const char* text)
-{
+std::string latin1ToUtf8(const char* text) {
     std::string result;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
         if (*p < 0x80) {
@@ -34,16 +33,13 @@ std::string latin1ToUtf8(const char* text)
 
 CResonotewView::CResonotewView(CResonotewApp& app) : app_(app) {}
 
-void CResonotewView::onCreate(DialogWindow& window)
-{
+void CResonotewView::onCreate(DialogWindow& window) {
     window_ = &window;
-    useSonglengthDatabase_ =
-        app_.songlengthDatabaseReady() &&
-        readInteger(app_.desktop().settings(), settings_keys::kUseSonglengthDatabase) != 0;
+    useSonglengthDatabase_ = app_.songlengthDatabaseReady() &&
+                             readInteger(app_.desktop().settings(), settings_keys::kUseSonglengthDatabase) != 0;
 }
 
-void CResonotewView::onInitialUpdate()
-{
+void CResonotewView::onInitialUpdate() {
     onUpdate();
     if (!firstUpdateDone_) {
         firstUpdateDone_ = true;
@@ -51,27 +47,22 @@ void CResonotewView::onInitialUpdate()
     }
 }
 
-void CResonotewView::onUpdate()
-{
+void CResonotewView::onUpdate() {
     currentSong_ = 0;
     redraw();
 }
 
-void CResonotewView::redraw()
-{
-    if (window_)
-        refresh();
+void CResonotewView::redraw() {
+    if (window_) refresh();
 }
 
-void CResonotewView::refresh()
-{
+void CResonotewView::refresh() {
     DialogWindow& w = *window_;
     CResonotewDoc& document = app_.document();
     if (document.tuneLoaded()) {
         TuneInfo info;
         document.tune().getInfo(info);
-        if (currentSong_ == 0)
-            currentSong_ = info.defaultSong;
+        if (currentSong_ == 0) currentSong_ = info.defaultSong;
         w.setScrollRange(kIdcSongScroll, 1, info.songCount, 1);
         w.setScrollPosition(kIdcSongScroll, currentSong_);
         w.setText(kIdcLowestSong, "1");
@@ -79,15 +70,11 @@ void CResonotewView::refresh()
         w.setText(kIdcSong, "Song: " + std::to_string(currentSong_));
         // A text the tune does not have (MUS tunes have none) leaves the
         // control as it was.
-        if (info.title)
-            w.setText(kIdcTitle, latin1ToUtf8(info.title));
-        if (info.author)
-            w.setText(kIdcAuthor, latin1ToUtf8(info.author));
-        if (info.copyright)
-            w.setText(kIdcCopyright, latin1ToUtf8(info.copyright));
+        if (info.title) w.setText(kIdcTitle, latin1ToUtf8(info.title));
+        if (info.author) w.setText(kIdcAuthor, latin1ToUtf8(info.author));
+        if (info.copyright) w.setText(kIdcCopyright, latin1ToUtf8(info.copyright));
         secondsToRun_ = readInteger(app_.desktop().settings(), settings_keys::kSeconds);
-        if (const std::optional<int> seconds = databaseSeconds())
-            secondsToRun_ = *seconds;
+        if (const std::optional<int> seconds = databaseSeconds()) secondsToRun_ = *seconds;
         w.setText(kIdcSeconds, "Seconds: " + std::to_string(secondsToRun_));
         w.setEnabled(kIdcCreateMidi, true);
         w.setEnabled(kIdcCreateText, true);
@@ -108,14 +95,11 @@ void CResonotewView::refresh()
     w.setEnabled(kIdcUseDatabase, true);
 }
 
-std::optional<int> CResonotewView::databaseSeconds()
-{
-    if (!useSonglengthDatabase_ || !app_.songlengthDatabaseReady())
-        return std::nullopt;
+std::optional<int> CResonotewView::databaseSeconds() {
+    if (!useSonglengthDatabase_ || !app_.songlengthDatabaseReady()) return std::nullopt;
     // The tune's fingerprint first; databases keyed by the MD5 of the whole
     // file (the newer HVSC ones) are found by that key.
-    const SongLength length =
-        findSongLength(app_.songlengthDatabase(), app_.document().tune(), currentSong_);
+    const SongLength length = findSongLength(app_.songlengthDatabase(), app_.document().tune(), currentSong_);
     if (length.found) {
         lastLookupWarning_.reset();
         return length.seconds + 1;
@@ -128,58 +112,35 @@ std::optional<int> CResonotewView::databaseSeconds()
     return std::nullopt;
 }
 
-void CResonotewView::onCommand(DialogWindow&, int id)
-{
+void CResonotewView::onCommand(DialogWindow&, int id) {
     switch (id) {
-    case kIdcUseDatabase:
-        onUseDatabaseClicked();
-        break;
-    case kIdcCreateMidi:
-        onCreateMidiFile();
-        break;
-    case kIdcCreateText:
-        onCreateTextFile();
-        break;
-    default:
-        break;
+    case kIdcUseDatabase: onUseDatabaseClicked(); break;
+    case kIdcCreateMidi: onCreateMidiFile(); break;
+    case kIdcCreateText: onCreateTextFile(); break;
+    default: break;
     }
 }
 
-void CResonotewView::onScroll(DialogWindow& w, int id, ScrollCode code, int position)
-{
-    if (id != kIdcSongScroll)
-        return;
+void CResonotewView::onScroll(DialogWindow& w, int id, ScrollCode code, int position) {
+    if (id != kIdcSongScroll) return;
     const ScrollInfo info = w.scrollInfo(id);
     const int lowest = info.minimum;
     const int highest = std::max(lowest, info.maximum - std::max(info.page, 1) + 1);
     int newPosition = info.position;
     switch (code) {
     case ScrollCode::LineLeft:
-        if (newPosition > lowest)
-            --newPosition;
+        if (newPosition > lowest) --newPosition;
         break;
     case ScrollCode::LineRight:
-        if (newPosition < highest)
-            ++newPosition;
+        if (newPosition < highest) ++newPosition;
         break;
-    case ScrollCode::PageLeft:
-        newPosition = std::max(lowest, newPosition - info.page);
-        break;
-    case ScrollCode::PageRight:
-        newPosition = std::min(highest, newPosition + info.page);
-        break;
-    case ScrollCode::Left:
-        newPosition = lowest;
-        break;
-    case ScrollCode::Right:
-        newPosition = highest;
-        break;
+    case ScrollCode::PageLeft: newPosition = std::max(lowest, newPosition - info.page); break;
+    case ScrollCode::PageRight: newPosition = std::min(highest, newPosition + info.page); break;
+    case ScrollCode::Left: newPosition = lowest; break;
+    case ScrollCode::Right: newPosition = highest; break;
     case ScrollCode::ThumbPosition:
-    case ScrollCode::ThumbTrack:
-        newPosition = position;
-        break;
-    case ScrollCode::EndScroll:
-        break;
+    case ScrollCode::ThumbTrack: newPosition = position; break;
+    case ScrollCode::EndScroll: break;
     }
     draggingThumb_ = code == ScrollCode::ThumbTrack;
     w.setScrollPosition(id, newPosition);
@@ -189,8 +150,7 @@ void CResonotewView::onScroll(DialogWindow& w, int id, ScrollCode code, int posi
     draggingThumb_ = false;
 }
 
-void CResonotewView::onUseDatabaseClicked()
-{
+void CResonotewView::onUseDatabaseClicked() {
     DialogWindow& w = *window_;
     SettingsStore& store = app_.desktop().settings();
     const SettingKey& key = settings_keys::kUseSonglengthDatabase;
@@ -213,38 +173,24 @@ void CResonotewView::onUseDatabaseClicked()
     redraw();
 }
 
-void CResonotewView::disableSonglengthDatabase()
-{
+void CResonotewView::disableSonglengthDatabase() {
     useSonglengthDatabase_ = false;
-    if (window_)
-        window_->setChecked(kIdcUseDatabase, false);
+    if (window_) window_->setChecked(kIdcUseDatabase, false);
     writeSwitch(app_.desktop().settings(), settings_keys::kUseSonglengthDatabase, false);
 }
 
-bool CResonotewView::onMenuCommand(int commandId)
-{
+bool CResonotewView::onMenuCommand(int commandId) {
     switch (commandId) {
-    case kIdToolsOptions:
-        onGeneralOptions();
-        return true;
-    case kIdToolsMidiOptions:
-        onMidiOptions();
-        return true;
-    case kIdToolsTextOptions:
-        onTextOptions();
-        return true;
-    case kIdToolsOtherOptions:
-        onOtherOptions();
-        return true;
-    default:
-        return false;
+    case kIdToolsOptions: onGeneralOptions(); return true;
+    case kIdToolsMidiOptions: onMidiOptions(); return true;
+    case kIdToolsTextOptions: onTextOptions(); return true;
+    case kIdToolsOtherOptions: onOtherOptions(); return true;
+    default: return false;
     }
 }
 
-void CResonotewView::onDropFiles(const std::vector<std::string>& paths)
-{
-    if (paths.empty())
-        return;
+void CResonotewView::onDropFiles(const std::vector<std::string>& paths) {
+    if (paths.empty()) return;
     app_.document().onOpenDocument(paths.front());
     // A dropped tune starts at its default song like an opened one; the
     // previous tune's song number means nothing for it.
@@ -252,56 +198,44 @@ void CResonotewView::onDropFiles(const std::vector<std::string>& paths)
     redraw();
 }
 
-void CResonotewView::onCreateMidiFile()
-{
+void CResonotewView::onCreateMidiFile() {
     ConversionCommand(app_.desktop(), app_.document(), *this).run(ConversionSettings::kMidiOutput);
 }
 
-void CResonotewView::onCreateTextFile()
-{
+void CResonotewView::onCreateTextFile() {
     ConversionCommand(app_.desktop(), app_.document(), *this).run(ConversionSettings::kTextOutput);
 }
 
-void CResonotewView::onMidiOptions()
-{
+void CResonotewView::onMidiOptions() {
     SettingsStore& store = app_.desktop().settings();
     CMidiOptionsDialog dialog(store);
-    if (app_.desktop().runModal(midiOptionsDialog(), dialog))
-        dialog.save(store);
+    if (app_.desktop().runModal(midiOptionsDialog(), dialog)) dialog.save(store);
 }
 
-void CResonotewView::onTextOptions()
-{
+void CResonotewView::onTextOptions() {
     SettingsStore& store = app_.desktop().settings();
     CTextOptionsDialog dialog(store);
-    if (app_.desktop().runModal(textOptionsDialog(), dialog))
-        dialog.save(store);
+    if (app_.desktop().runModal(textOptionsDialog(), dialog)) dialog.save(store);
 }
 
-void CResonotewView::onOtherOptions()
-{
+void CResonotewView::onOtherOptions() {
     SettingsStore& store = app_.desktop().settings();
     COtherOptionsDialog dialog(store);
-    if (app_.desktop().runModal(otherOptionsDialog(), dialog))
-        dialog.save(store);
+    if (app_.desktop().runModal(otherOptionsDialog(), dialog)) dialog.save(store);
 }
 
-void CResonotewView::onGeneralOptions()
-{
+void CResonotewView::onGeneralOptions() {
     Desktop& desktop = app_.desktop();
     SettingsStore& store = desktop.settings();
     CGeneralOptionsDialog dialog(store, desktop);
-    if (!desktop.runModal(generalOptionsDialog(), dialog))
-        return;
+    if (!desktop.runModal(generalOptionsDialog(), dialog)) return;
     writeSwitch(store, settings_keys::kAutoSave, dialog.autoSave());
     writeText(store, settings_keys::kSonglengthDatabase, dialog.databasePath());
     app_.loadSonglengthDatabase();
-    if (useSonglengthDatabase_ && !app_.songlengthDatabaseReady())
-        disableSonglengthDatabase();
+    if (useSonglengthDatabase_ && !app_.songlengthDatabaseReady()) disableSonglengthDatabase();
     const int seconds = dialog.seconds();
     writeInteger(store, settings_keys::kSeconds, seconds);
-    if (!useSonglengthDatabase_)
-        secondsToRun_ = seconds;
+    if (!useSonglengthDatabase_) secondsToRun_ = seconds;
     redraw();
 }
 

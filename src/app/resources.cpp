@@ -11,9 +11,7 @@ namespace {
 
 using K = ControlKind;
 
-ControlTemplate control(int id, ControlKind kind, std::string text, int x, int y, int width,
-                        int height)
-{
+ControlTemplate control(int id, ControlKind kind, std::string text, int x, int y, int width, int height) {
     ControlTemplate result;
     result.id = id;
     result.kind = kind;
@@ -25,36 +23,29 @@ ControlTemplate control(int id, ControlKind kind, std::string text, int x, int y
     return result;
 }
 
-ControlTemplate label(std::string text, int x, int y, int width, int height = 20)
-{
+ControlTemplate label(std::string text, int x, int y, int width, int height = 20) {
     return control(kIdStatic, K::Label, std::move(text), x, y, width, height);
 }
 
-ControlTemplate radio(int id, std::string text, int group, int x, int y, int width)
-{
+ControlTemplate radio(int id, std::string text, int group, int x, int y, int width) {
     ControlTemplate result = control(id, K::Radio, std::move(text), x, y, width, 22);
     result.group = group;
     return result;
 }
 
-ControlTemplate edit(int id, int x, int y, int width, int maxLength = 0)
-{
+ControlTemplate edit(int id, int x, int y, int width, int maxLength = 0) {
     ControlTemplate result = control(id, K::Edit, "", x, y, width, 24);
     result.maxLength = maxLength;
     return result;
 }
 
-void addOkCancel(DialogTemplate& dialog)
-{
+void addOkCancel(DialogTemplate& dialog) {
     const int y = dialog.height - 40;
-    dialog.controls.push_back(
-        control(kIdOk, K::DefaultButton, "OK", dialog.width - 200, y, 88, 28));
-    dialog.controls.push_back(
-        control(kIdCancel, K::Button, "Cancel", dialog.width - 100, y, 88, 28));
+    dialog.controls.push_back(control(kIdOk, K::DefaultButton, "OK", dialog.width - 200, y, 88, 28));
+    dialog.controls.push_back(control(kIdCancel, K::Button, "Cancel", dialog.width - 100, y, 88, 28));
 }
 
-DialogTemplate makeAbout()
-{
+DialogTemplate makeAbout() {
     DialogTemplate d;
     d.id = kIddAboutBox;
     d.caption = "About Resonotew";
@@ -68,8 +59,7 @@ DialogTemplate makeAbout()
     return d;
 }
 
-DialogTemplate makeMainForm()
-{
+DialogTemplate makeMainForm() {
     DialogTemplate d;
     d.id = kIddMainForm;
     d.width = 380;
@@ -93,8 +83,7 @@ DialogTemplate makeMainForm()
     return d;
 }
 
-DialogTemplate makeMidiOptions()
-{
+DialogTemplate makeMidiOptions() {
     DialogTemplate d;
     d.id = kIddMidiOptions;
     d.caption = "Resonote - MIDI Output Options";
@@ -148,15 +137,13 @@ DialogTemplate makeMidiOptions()
     return d;
 }
 
-DialogTemplate makeOtherOptions()
-{
+DialogTemplate makeOtherOptions() {
     DialogTemplate d;
     d.id = kIddOtherOptions;
     d.caption = "Resonote - Other options";
     d.width = 430;
     d.height = 160;
-    ControlTemplate playSid =
-        control(kIdcPlaySidMemory, K::CheckBox, "PlaySID memory model", 14, 42, 400, 22);
+    ControlTemplate playSid = control(kIdcPlaySidMemory, K::CheckBox, "PlaySID memory model", 14, 42, 400, 22);
     playSid.disabled = true;
     d.controls = {
         control(kIdcForceNtsc, K::CheckBox, "Force NTSC song speed", 14, 14, 400, 22),
@@ -167,8 +154,7 @@ DialogTemplate makeOtherOptions()
     return d;
 }
 
-DialogTemplate makeGeneralOptions()
-{
+DialogTemplate makeGeneralOptions() {
     DialogTemplate d;
     d.id = kIddGeneralOptions;
     d.caption = "Resonote - General Options";
@@ -187,8 +173,7 @@ DialogTemplate makeGeneralOptions()
     return d;
 }
 
-DialogTemplate makeTextOptions()
-{
+DialogTemplate makeTextOptions() {
     DialogTemplate d;
     d.id = kIddTextOptions;
     d.caption = "Resonote - Text Output Options";
@@ -198,8 +183,7 @@ DialogTemplate makeTextOptions()
         control(kIdcSmpteTime, K::CheckBox, "SMPTE time format", 14, 14, 330, 22),
         control(kIdcEnglishNotes, K::CheckBox, "English notes", 14, 42, 330, 22),
         control(kIdcAlwaysNotes, K::CheckBox, "Always show notes", 14, 70, 330, 22),
-        control(kIdcInhibitFrequency, K::CheckBox, "Inhibit frequency display column", 14, 98,
-                330, 22),
+        control(kIdcInhibitFrequency, K::CheckBox, "Inhibit frequency display column", 14, 98, 330, 22),
     };
     addOkCancel(d);
     return d;
@@ -207,13 +191,9 @@ DialogTemplate makeTextOptions()
 
 }  // namespace
 
-std::string aboutVersionLine()
-{
-    return std::string("Resonotew Version ") + RESONOTE_VERSION;
-}
+std::string aboutVersionLine() { return std::string("Resonotew Version ") + RESONOTE_VERSION; }
 
-const std::vector<Menu>& mainMenu()
-{
+const std::vector<Menu>& mainMenu() {
     static const std::vector<Menu> menu = {
         {"&File",
          {
@@ -221,8 +201,7 @@ const std::vector<Menu>& mainMenu()
              {0, "", "", ""},
              {kIdFileMru1, text::kRecentFile, "", text::kRecentFilePrompt},
              {0, "", "", ""},
-             {kIdAppExit, "E&xit", "",
-              "Quit the application; prompts to save documents\nExit"},
+             {kIdAppExit, "E&xit", "", "Quit the application; prompts to save documents\nExit"},
          }},
         {"&View",
          {
@@ -231,10 +210,8 @@ const std::vector<Menu>& mainMenu()
         {"&Tools",
          {
              {kIdToolsOptions, "Options", "", ""},
-             {kIdToolsMidiOptions, "&MIDI Options\tCtrl+M", "Ctrl+M",
-              "View or change the MIDI file output options."},
-             {kIdToolsTextOptions, "&Text Options\tCtrl+T", "Ctrl+T",
-              "View or change the text file output options."},
+             {kIdToolsMidiOptions, "&MIDI Options\tCtrl+M", "Ctrl+M", "View or change the MIDI file output options."},
+             {kIdToolsTextOptions, "&Text Options\tCtrl+T", "Ctrl+T", "View or change the text file output options."},
              {kIdToolsOtherOptions, "Other Options", "", "View or change additional options."},
          }},
         {"&Help",
@@ -246,49 +223,40 @@ const std::vector<Menu>& mainMenu()
     return menu;
 }
 
-std::string commandPrompt(int command)
-{
-    if (command >= kIdFileMru1 && command < kIdFileMru1 + kRecentFileCount)
-        return text::kRecentFilePrompt;
+std::string commandPrompt(int command) {
+    if (command >= kIdFileMru1 && command < kIdFileMru1 + kRecentFileCount) return text::kRecentFilePrompt;
     for (const Menu& menu : mainMenu())
         for (const MenuItem& item : menu.items)
-            if (item.command == command)
-                return item.prompt;
+            if (item.command == command) return item.prompt;
     return "";
 }
 
-const DialogTemplate& aboutDialog()
-{
+const DialogTemplate& aboutDialog() {
     static const DialogTemplate d = makeAbout();
     return d;
 }
 
-const DialogTemplate& mainForm()
-{
+const DialogTemplate& mainForm() {
     static const DialogTemplate d = makeMainForm();
     return d;
 }
 
-const DialogTemplate& midiOptionsDialog()
-{
+const DialogTemplate& midiOptionsDialog() {
     static const DialogTemplate d = makeMidiOptions();
     return d;
 }
 
-const DialogTemplate& otherOptionsDialog()
-{
+const DialogTemplate& otherOptionsDialog() {
     static const DialogTemplate d = makeOtherOptions();
     return d;
 }
 
-const DialogTemplate& generalOptionsDialog()
-{
+const DialogTemplate& generalOptionsDialog() {
     static const DialogTemplate d = makeGeneralOptions();
     return d;
 }
 
-const DialogTemplate& textOptionsDialog()
-{
+const DialogTemplate& textOptionsDialog() {
     static const DialogTemplate d = makeTextOptions();
     return d;
 }

@@ -86,10 +86,10 @@ inline constexpr int kIdToolsOtherOptions = 32774;
 inline constexpr int kRecentFileCount = 4;
 
 struct MenuItem {
-    int command = 0;         // 0 = separator
-    std::string text;        // with '&' mnemonic and "\t" accelerator text
-    std::string accelerator; // key sequence, e.g. "Ctrl+O"; empty = none
-    std::string prompt;      // status-bar prompt "line\ntool tip"; empty = none
+    int command = 0;          // 0 = separator
+    std::string text;         // with '&' mnemonic and "\t" accelerator text
+    std::string accelerator;  // key sequence, e.g. "Ctrl+O"; empty = none
+    std::string prompt;       // status-bar prompt "line\ntool tip"; empty = none
 };
 
 struct Menu {
@@ -103,8 +103,7 @@ std::string commandPrompt(int command);
 
 namespace text {
 inline constexpr const char* kApplicationTitle = "Resonotew";
-inline constexpr const char* kDocumentTemplate =
-    "Resonotew\n\nResono\n\n\nResonotew.Document\nResono Document";
+inline constexpr const char* kDocumentTemplate = "Resonotew\n\nResono\n\n\nResonotew.Document\nResono Document";
 inline constexpr const char* kUntitled = "Untitled";
 inline constexpr const char* kReady = "Ready";
 inline constexpr const char* kRecentFile = "Recent File";

@@ -23,16 +23,14 @@ namespace {
 
 // The window with a plain title bar drawn above it, since an offscreen
 // window has no decorations and the caption is part of what is shown.
-QImage withTitleBar(QWidget& window)
-{
+QImage withTitleBar(QWidget& window) {
     const QPixmap content = window.grab();
     // Painted in the window's own coordinates, at the pixel density of the
     // screen (QT_SCALE_FACTOR, a high font DPI).
     const qreal density = content.devicePixelRatio();
     const QSize size = (QSizeF(content.size()) / density).toSize();
     const int barHeight = 28;
-    QImage image(QSize(size.width() + 2, size.height() + barHeight + 1) * density,
-                 QImage::Format_ARGB32);
+    QImage image(QSize(size.width() + 2, size.height() + barHeight + 1) * density, QImage::Format_ARGB32);
     image.setDevicePixelRatio(density);
     image.fill(QColor(0x50, 0x50, 0x58));
     QPainter painter(&image);
@@ -43,14 +41,13 @@ QImage withTitleBar(QWidget& window)
     font.setBold(true);
     painter.setFont(font);
     painter.setPen(Qt::white);
-    painter.drawText(QRect(30, 1, size.width() - 36, barHeight - 1),
-                     Qt::AlignVCenter | Qt::AlignLeft, window.windowTitle());
+    painter.drawText(QRect(30, 1, size.width() - 36, barHeight - 1), Qt::AlignVCenter | Qt::AlignLeft,
+                     window.windowTitle());
     painter.drawPixmap(1, barHeight, content);
     return image;
 }
 
-bool save(QWidget& window, const QDir& directory, const char* name)
-{
+bool save(QWidget& window, const QDir& directory, const char* name) {
     const QString path = directory.filePath(name);
     if (!withTitleBar(window).save(path, "PNG")) {
         std::fprintf(stderr, "resonotew: could not write %s\n", path.toLocal8Bit().constData());
@@ -61,8 +58,7 @@ bool save(QWidget& window, const QDir& directory, const char* name)
 
 }  // namespace
 
-int takeScreenshots(const std::string& directoryName, const std::string& tunePath)
-{
+int takeScreenshots(const std::string& directoryName, const std::string& tunePath) {
     QDir directory(QString::fromStdString(directoryName));
     if (!directory.mkpath(".")) {
         std::fprintf(stderr, "resonotew: could not create %s\n", directoryName.c_str());
@@ -77,8 +73,8 @@ int takeScreenshots(const std::string& directoryName, const std::string& tunePat
         QFile file(examplePath);
         const std::vector<std::uint8_t> bytes = bundledExampleTune();
         if (!scratch.isValid() || !file.open(QIODevice::WriteOnly) ||
-            file.write(reinterpret_cast<const char*>(bytes.data()),
-                       static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
+            file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) !=
+                static_cast<qint64>(bytes.size())) {
             std::fprintf(stderr, "resonotew: could not write the example tune\n");
             return 1;
         }

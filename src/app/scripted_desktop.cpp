@@ -5,12 +5,9 @@
 
 namespace app {
 
-ScriptedWindow::ScriptedWindow(const DialogTemplate& dialog, DialogLogic& logic)
-    : dialog_(dialog), logic_(logic)
-{
+ScriptedWindow::ScriptedWindow(const DialogTemplate& dialog, DialogLogic& logic) : dialog_(dialog), logic_(logic) {
     for (const ControlTemplate& control : dialog.controls) {
-        if (control.id == kIdStatic)
-            continue;
+        if (control.id == kIdStatic) continue;
         State state;
         state.kind = control.kind;
         state.text = control.text;
@@ -21,164 +18,107 @@ ScriptedWindow::ScriptedWindow(const DialogTemplate& dialog, DialogLogic& logic)
     }
 }
 
-ScriptedWindow::State& ScriptedWindow::at(int id)
-{
+ScriptedWindow::State& ScriptedWindow::at(int id) {
     auto it = controls_.find(id);
     if (it == controls_.end())
-        throw std::out_of_range("no control " + std::to_string(id) + " in dialog " +
-                                std::to_string(dialog_.id));
+        throw std::out_of_range("no control " + std::to_string(id) + " in dialog " + std::to_string(dialog_.id));
     return it->second;
 }
 
-const ScriptedWindow::State& ScriptedWindow::at(int id) const
-{
-    return const_cast<ScriptedWindow*>(this)->at(id);
-}
+const ScriptedWindow::State& ScriptedWindow::at(int id) const { return const_cast<ScriptedWindow*>(this)->at(id); }
 
-void ScriptedWindow::setText(int id, const std::string& text)
-{
-    at(id).text = text;
-}
+void ScriptedWindow::setText(int id, const std::string& text) { at(id).text = text; }
 
-std::string ScriptedWindow::text(int id) const
-{
-    return at(id).text;
-}
+std::string ScriptedWindow::text(int id) const { return at(id).text; }
 
-void ScriptedWindow::setChecked(int id, bool checked)
-{
-    at(id).checked = checked;
-}
+void ScriptedWindow::setChecked(int id, bool checked) { at(id).checked = checked; }
 
-bool ScriptedWindow::isChecked(int id) const
-{
-    return at(id).checked;
-}
+bool ScriptedWindow::isChecked(int id) const { return at(id).checked; }
 
-void ScriptedWindow::setEnabled(int id, bool enabled)
-{
-    at(id).enabled = enabled;
-}
+void ScriptedWindow::setEnabled(int id, bool enabled) { at(id).enabled = enabled; }
 
-bool ScriptedWindow::isEnabled(int id) const
-{
-    return at(id).enabled;
-}
+bool ScriptedWindow::isEnabled(int id) const { return at(id).enabled; }
 
-void ScriptedWindow::setScrollRange(int id, int minimum, int maximum, int page)
-{
+void ScriptedWindow::setScrollRange(int id, int minimum, int maximum, int page) {
     ScrollInfo& info = at(id).scroll;
     info.minimum = minimum;
     info.maximum = maximum;
     info.page = page;
-    if (info.position < minimum)
-        info.position = minimum;
-    if (info.position > maximum)
-        info.position = maximum;
+    if (info.position < minimum) info.position = minimum;
+    if (info.position > maximum) info.position = maximum;
 }
 
-void ScriptedWindow::setScrollPosition(int id, int position)
-{
+void ScriptedWindow::setScrollPosition(int id, int position) {
     ScrollInfo& info = at(id).scroll;
-    info.position = position < info.minimum ? info.minimum
-                    : position > info.maximum ? info.maximum
-                                              : position;
+    info.position = position < info.minimum ? info.minimum : position > info.maximum ? info.maximum : position;
 }
 
-ScrollInfo ScriptedWindow::scrollInfo(int id) const
-{
-    return at(id).scroll;
-}
+ScrollInfo ScriptedWindow::scrollInfo(int id) const { return at(id).scroll; }
 
-ScriptedWindow::State* ScriptedWindow::reachable(int id)
-{
-    if (ended_)
-        return nullptr;
+ScriptedWindow::State* ScriptedWindow::reachable(int id) {
+    if (ended_) return nullptr;
     auto it = controls_.find(id);
     return it == controls_.end() ? nullptr : &it->second;
 }
 
-bool ScriptedWindow::click(int id)
-{
+bool ScriptedWindow::click(int id) {
     State* state = reachable(id);
-    if (!state)
-        return false;
-    if (!state->enabled)
-        return false;
+    if (!state) return false;
+    if (!state->enabled) return false;
     switch (state->kind) {
-    case ControlKind::CheckBox:
-        state->checked = !state->checked;
-        break;
+    case ControlKind::CheckBox: state->checked = !state->checked; break;
     case ControlKind::Radio:
         for (auto& [otherId, other] : controls_)
-            if (other.kind == ControlKind::Radio && other.group == state->group)
-                other.checked = false;
+            if (other.kind == ControlKind::Radio && other.group == state->group) other.checked = false;
         state->checked = true;
         break;
     case ControlKind::Button:
     case ControlKind::DefaultButton:
-        if (id == kIdOk)
-            return pressOk();
+        if (id == kIdOk) return pressOk();
         if (id == kIdCancel) {
             pressCancel();
             return true;
         }
         break;
-    default:
-        return false;
+    default: return false;
     }
     logic_.onCommand(*this, id);
     return true;
 }
 
-bool ScriptedWindow::type(int id, const std::string& text)
-{
+bool ScriptedWindow::type(int id, const std::string& text) {
     State* state = reachable(id);
-    if (!state)
-        return false;
-    if (state->kind != ControlKind::Edit || !state->enabled)
-        return false;
+    if (!state) return false;
+    if (state->kind != ControlKind::Edit || !state->enabled) return false;
     // An edit control takes no more characters than its limit.
-    state->text = state->maxLength > 0
-                       ? text.substr(0, static_cast<std::size_t>(state->maxLength))
-                       : text;
+    state->text = state->maxLength > 0 ? text.substr(0, static_cast<std::size_t>(state->maxLength)) : text;
     return true;
 }
 
-bool ScriptedWindow::step(int id, int delta)
-{
+bool ScriptedWindow::step(int id, int delta) {
     State* state = reachable(id);
-    if (!state)
-        return false;
-    if (state->kind != ControlKind::UpDown || !state->enabled)
-        return false;
+    if (!state) return false;
+    if (state->kind != ControlKind::UpDown || !state->enabled) return false;
     return logic_.onDeltaPosition(*this, id, delta);
 }
 
-bool ScriptedWindow::scroll(int id, ScrollCode code, int position)
-{
+bool ScriptedWindow::scroll(int id, ScrollCode code, int position) {
     State* state = reachable(id);
-    if (!state)
-        return false;
-    if (state->kind != ControlKind::ScrollBar || !state->enabled)
-        return false;
+    if (!state) return false;
+    if (state->kind != ControlKind::ScrollBar || !state->enabled) return false;
     logic_.onScroll(*this, id, code, position);
     return true;
 }
 
-bool ScriptedWindow::pressOk()
-{
-    if (ended_)
-        return false;
-    if (!logic_.onOk(*this))
-        return false;
+bool ScriptedWindow::pressOk() {
+    if (ended_) return false;
+    if (!logic_.onOk(*this)) return false;
     ended_ = true;
     accepted_ = true;
     return true;
 }
 
-void ScriptedWindow::pressCancel()
-{
+void ScriptedWindow::pressCancel() {
     ended_ = true;
     accepted_ = false;
 }
@@ -187,53 +127,41 @@ ScriptedDesktop::ScriptedDesktop(SettingsStore& store) : store_(store) {}
 
 ScriptedDesktop::~ScriptedDesktop() = default;
 
-std::vector<ShownEvent> ScriptedDesktop::eventsOf(ShownEvent::Kind kind) const
-{
+std::vector<ShownEvent> ScriptedDesktop::eventsOf(ShownEvent::Kind kind) const {
     std::vector<ShownEvent> result;
     for (const ShownEvent& event : events_)
-        if (event.kind == kind)
-            result.push_back(event);
+        if (event.kind == kind) result.push_back(event);
     return result;
 }
 
-std::vector<std::string> ScriptedDesktop::messages() const
-{
+std::vector<std::string> ScriptedDesktop::messages() const {
     std::vector<std::string> result;
     for (const ShownEvent& event : events_)
-        if (event.kind == ShownEvent::Kind::Message)
-            result.push_back(event.text);
+        if (event.kind == ShownEvent::Kind::Message) result.push_back(event.text);
     return result;
 }
 
-ScriptedWindow& ScriptedDesktop::form()
-{
-    if (!form_)
-        throw std::logic_error("the main window was not created");
+ScriptedWindow& ScriptedDesktop::form() {
+    if (!form_) throw std::logic_error("the main window was not created");
     return *form_;
 }
 
-CommandTarget& ScriptedDesktop::frame()
-{
-    if (!frame_)
-        throw std::logic_error("the main window was not created");
+CommandTarget& ScriptedDesktop::frame() {
+    if (!frame_) throw std::logic_error("the main window was not created");
     return *frame_;
 }
 
-MessageResult ScriptedDesktop::messageBox(const std::string& text, MessageIcon icon,
-                                          MessageButtons buttons)
-{
+MessageResult ScriptedDesktop::messageBox(const std::string& text, MessageIcon icon, MessageButtons buttons) {
     ShownEvent event{ShownEvent::Kind::Message, text};
     event.icon = icon;
     event.buttons = buttons;
     record(event);
     // A box with only "OK" has nothing to ask; the answers are for questions.
-    if (buttons == MessageButtons::Ok)
-        return MessageResult::Ok;
+    if (buttons == MessageButtons::Ok) return MessageResult::Ok;
     return nextAnswer(messageAnswers_, MessageResult::No);
 }
 
-std::optional<std::string> ScriptedDesktop::openFileDialog(const OpenFileRequest& request)
-{
+std::optional<std::string> ScriptedDesktop::openFileDialog(const OpenFileRequest& request) {
     ShownEvent event{ShownEvent::Kind::OpenDialog, request.title};
     event.defaultExtension = request.defaultExtension;
     event.filter = request.filter;
@@ -241,8 +169,7 @@ std::optional<std::string> ScriptedDesktop::openFileDialog(const OpenFileRequest
     return nextAnswer(openAnswers_, std::nullopt);
 }
 
-SaveFileResult ScriptedDesktop::saveFileDialog(const SaveFileRequest& request)
-{
+SaveFileResult ScriptedDesktop::saveFileDialog(const SaveFileRequest& request) {
     ShownEvent event{ShownEvent::Kind::SaveDialog, request.proposedName};
     event.defaultExtension = request.defaultExtension;
     event.filter = request.filter;
@@ -250,8 +177,7 @@ SaveFileResult ScriptedDesktop::saveFileDialog(const SaveFileRequest& request)
     return nextAnswer(saveAnswers_, {});
 }
 
-bool ScriptedDesktop::runModal(const DialogTemplate& dialog, DialogLogic& logic)
-{
+bool ScriptedDesktop::runModal(const DialogTemplate& dialog, DialogLogic& logic) {
     ShownEvent event{ShownEvent::Kind::ModalDialog, dialog.caption};
     event.number = dialog.id;
     record(event);
@@ -268,32 +194,25 @@ bool ScriptedDesktop::runModal(const DialogTemplate& dialog, DialogLogic& logic)
 }
 
 DialogWindow& ScriptedDesktop::createMainWindow(const DialogTemplate& form, DialogLogic& formLogic,
-                                                CommandTarget& frame)
-{
+                                                CommandTarget& frame) {
     form_ = std::make_unique<ScriptedWindow>(form, formLogic);
     frame_ = &frame;
     return *form_;
 }
 
-void ScriptedDesktop::setWindowTitle(const std::string& title)
-{
+void ScriptedDesktop::setWindowTitle(const std::string& title) {
     windowTitle_ = title;
     record({ShownEvent::Kind::WindowTitle, title});
 }
 
-void ScriptedDesktop::setStatusText(const std::string& text)
-{
+void ScriptedDesktop::setStatusText(const std::string& text) {
     statusText_ = text;
     record({ShownEvent::Kind::StatusText, text});
 }
 
-int ScriptedDesktop::statusTextWidth(const std::string& text) const
-{
-    return 7 * static_cast<int>(text.size());
-}
+int ScriptedDesktop::statusTextWidth(const std::string& text) const { return 7 * static_cast<int>(text.size()); }
 
-void ScriptedDesktop::createProgressBar(int left, int minimum, int maximum, int step)
-{
+void ScriptedDesktop::createProgressBar(int left, int minimum, int maximum, int step) {
     ShownEvent event{ShownEvent::Kind::ProgressCreate, ""};
     event.number = left;
     record(event);
@@ -303,34 +222,26 @@ void ScriptedDesktop::createProgressBar(int left, int minimum, int maximum, int 
     progressStep_ = step;
 }
 
-void ScriptedDesktop::stepProgressBar()
-{
+void ScriptedDesktop::stepProgressBar() {
     record({ShownEvent::Kind::ProgressStep, ""});
     // Like a real progress bar, stepping past the end wraps to the start.
     progressPosition_ += progressStep_;
-    if (progressPosition_ > progressMaximum_)
-        progressPosition_ = progressStep_;
+    if (progressPosition_ > progressMaximum_) progressPosition_ = progressStep_;
 }
 
-void ScriptedDesktop::removeProgressBar()
-{
+void ScriptedDesktop::removeProgressBar() {
     record({ShownEvent::Kind::ProgressRemove, ""});
     progressShown_ = false;
 }
 
-void ScriptedDesktop::repaint()
-{
-    record({ShownEvent::Kind::Repaint, ""});
-}
+void ScriptedDesktop::repaint() { record({ShownEvent::Kind::Repaint, ""}); }
 
-void ScriptedDesktop::beginWaitCursor()
-{
+void ScriptedDesktop::beginWaitCursor() {
     ++waitCursorDepth_;
     record({ShownEvent::Kind::WaitCursorOn, ""});
 }
 
-void ScriptedDesktop::endWaitCursor()
-{
+void ScriptedDesktop::endWaitCursor() {
     --waitCursorDepth_;
     record({ShownEvent::Kind::WaitCursorOff, ""});
 }

@@ -76,12 +76,12 @@ private:
 // One thing the shell showed, in the order it happened.
 struct ShownEvent {
     enum class Kind {
-        Message,        // text, icon, buttons
-        OpenDialog,     // title, default extension, filter
-        SaveDialog,     // proposed name, default extension, filter
-        ModalDialog,    // the dialog's caption; number = dialog id
-        StatusText,     // text
-        ProgressCreate, // number = left offset
+        Message,         // text, icon, buttons
+        OpenDialog,      // title, default extension, filter
+        SaveDialog,      // proposed name, default extension, filter
+        ModalDialog,     // the dialog's caption; number = dialog id
+        StatusText,      // text
+        ProgressCreate,  // number = left offset
         ProgressStep,
         ProgressRemove,
         WaitCursorOn,
@@ -113,10 +113,7 @@ public:
     void answerMessage(MessageResult result) { messageAnswers_.push_back(result); }
     void answerOpen(std::optional<std::string> path) { openAnswers_.push_back(std::move(path)); }
     void answerSave(SaveFileResult result) { saveAnswers_.push_back(std::move(result)); }
-    void answerDialog(int dialogId, DialogScript script)
-    {
-        dialogAnswers_.push_back({dialogId, std::move(script)});
-    }
+    void answerDialog(int dialogId, DialogScript script) { dialogAnswers_.push_back({dialogId, std::move(script)}); }
 
     // What was shown.
     const std::vector<ShownEvent>& events() const { return events_; }
@@ -140,13 +137,11 @@ public:
 
     // Desktop
     SettingsStore& settings() override { return store_; }
-    MessageResult messageBox(const std::string& text, MessageIcon icon,
-                             MessageButtons buttons) override;
+    MessageResult messageBox(const std::string& text, MessageIcon icon, MessageButtons buttons) override;
     std::optional<std::string> openFileDialog(const OpenFileRequest& request) override;
     SaveFileResult saveFileDialog(const SaveFileRequest& request) override;
     bool runModal(const DialogTemplate& dialog, DialogLogic& logic) override;
-    DialogWindow& createMainWindow(const DialogTemplate& form, DialogLogic& formLogic,
-                                   CommandTarget& frame) override;
+    DialogWindow& createMainWindow(const DialogTemplate& form, DialogLogic& formLogic, CommandTarget& frame) override;
     void showMainWindow() override {}
     void setWindowTitle(const std::string& title) override;
     void setRecentFiles(const std::vector<std::string>& paths) override { recentFiles_ = paths; }
@@ -169,8 +164,7 @@ private:
     // The next scripted answer, or `none` when the script has run out, which
     // marks the question as unanswered.
     template <typename Answer>
-    Answer nextAnswer(std::deque<Answer>& answers, std::type_identity_t<Answer> none)
-    {
+    Answer nextAnswer(std::deque<Answer>& answers, std::type_identity_t<Answer> none) {
         if (answers.empty()) {
             unanswered_ = true;
             return none;

@@ -10,23 +10,15 @@
 namespace app {
 
 // A switch counts as on only for a stored 1.
-inline bool isOn(const SettingsStore& store, const SettingKey& key)
-{
-    return readInteger(store, key) == 1;
-}
+inline bool isOn(const SettingsStore& store, const SettingKey& key) { return readInteger(store, key) == 1; }
 
-inline void writeInteger(SettingsStore& store, const SettingKey& key, int value)
-{
+inline void writeInteger(SettingsStore& store, const SettingKey& key, int value) {
     store.writeInteger(key.section, key.name, value);
 }
 
-inline void writeSwitch(SettingsStore& store, const SettingKey& key, bool on)
-{
-    writeInteger(store, key, on ? 1 : 0);
-}
+inline void writeSwitch(SettingsStore& store, const SettingKey& key, bool on) { writeInteger(store, key, on ? 1 : 0); }
 
-inline void writeText(SettingsStore& store, const SettingKey& key, std::string_view value)
-{
+inline void writeText(SettingsStore& store, const SettingKey& key, std::string_view value) {
     store.writeText(key.section, key.name, value);
 }
 

@@ -12,20 +12,16 @@ CTextOptionsDialog::CTextOptionsDialog(const SettingsStore& store)
     : smpteTime_(isOn(store, keys::kSmpteTime)),
       englishNotes_(isOn(store, keys::kTextEnglishNotes)),
       alwaysNotes_(isOn(store, keys::kTextAlwaysNotes)),
-      inhibitFrequency_(isOn(store, keys::kTextInhibitFreqDisplay))
-{
-}
+      inhibitFrequency_(isOn(store, keys::kTextInhibitFreqDisplay)) {}
 
-void CTextOptionsDialog::onInitDialog(DialogWindow& w)
-{
+void CTextOptionsDialog::onInitDialog(DialogWindow& w) {
     w.setChecked(kIdcSmpteTime, smpteTime_);
     w.setChecked(kIdcEnglishNotes, englishNotes_);
     w.setChecked(kIdcAlwaysNotes, alwaysNotes_);
     w.setChecked(kIdcInhibitFrequency, inhibitFrequency_);
 }
 
-bool CTextOptionsDialog::onOk(DialogWindow& w)
-{
+bool CTextOptionsDialog::onOk(DialogWindow& w) {
     smpteTime_ = w.isChecked(kIdcSmpteTime);
     englishNotes_ = w.isChecked(kIdcEnglishNotes);
     alwaysNotes_ = w.isChecked(kIdcAlwaysNotes);
@@ -33,8 +29,7 @@ bool CTextOptionsDialog::onOk(DialogWindow& w)
     return true;
 }
 
-void CTextOptionsDialog::save(SettingsStore& store) const
-{
+void CTextOptionsDialog::save(SettingsStore& store) const {
     writeSwitch(store, keys::kSmpteTime, smpteTime_);
     writeSwitch(store, keys::kTextAlwaysNotes, alwaysNotes_);
     writeSwitch(store, keys::kTextInhibitFreqDisplay, inhibitFrequency_);

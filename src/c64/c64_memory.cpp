@@ -10,8 +10,8 @@ constexpr std::uint8_t kRtsOpcode = 0x60;
 constexpr std::uint8_t kRtiOpcode = 0x40;
 
 // SID register numbers inside each 32-byte block of $D400-$D7FF.
-constexpr unsigned kOscillator3 = 0x1B;  // voice 3 waveform output
-constexpr unsigned kEnvelope3 = 0x1C;    // voice 3 envelope output
+constexpr unsigned kOscillator3 = 0x1B;          // voice 3 waveform output
+constexpr unsigned kEnvelope3 = 0x1C;            // voice 3 envelope output
 constexpr unsigned kFirstSampleRegister = 0x1D;  // PlaySID extension $D41D-$D41F
 
 bool isSid(std::uint16_t address) { return address >= 0xD400 && address <= 0xD7FF; }
@@ -19,15 +19,13 @@ bool isSid(std::uint16_t address) { return address >= 0xD400 && address <= 0xD7F
 // Raster line ($D011 bit 7, $D012) and CIA 1 timer A ($DC04/$DC05): tunes
 // poll these for timing or randomness; without a VIC or CIA they answer
 // from a generator.
-bool isRandomRegister(std::uint16_t address)
-{
+bool isRandomRegister(std::uint16_t address) {
     return address == 0xD011 || address == 0xD012 || address == 0xDC04 || address == 0xDC05;
 }
 
 }  // namespace
 
-C64Memory::C64Memory()
-{
+C64Memory::C64Memory() {
     ramStorage_.reset(new (std::nothrow) std::uint8_t[kImageSize]);
     ioStorage_.reset(new (std::nothrow) std::uint8_t[kImageSize]);
     if (!ramStorage_ || !ioStorage_) {
@@ -41,23 +39,17 @@ C64Memory::C64Memory()
     updateBanking();
 }
 
-std::uint8_t C64Memory::portValueFor(std::uint16_t address)
-{
-    if (address < 0xA000)
-        return 7;
-    if (address < 0xD000)
-        return 6;
-    if (address < 0xE000)
-        return 4;
+std::uint8_t C64Memory::portValueFor(std::uint16_t address) {
+    if (address < 0xA000) return 7;
+    if (address < 0xD000) return 6;
+    if (address < 0xE000) return 4;
     return 5;
 }
 
-void C64Memory::updateBanking()
-{
+void C64Memory::updateBanking() {
     // Every routine call sets the port again, usually to the same value.
     const std::uint8_t port = ram_[1];
-    if (port == bankedPort_)
-        return;
+    if (port == bankedPort_) return;
     bankedPort_ = port;
 
     basicVisible_ = (port & 3) == 3;
@@ -82,14 +74,11 @@ void C64Memory::updateBanking()
     }
 }
 
-std::uint8_t C64Memory::readIoArea(std::uint16_t address)
-{
+std::uint8_t C64Memory::readIoArea(std::uint16_t address) {
     if (isSid(address)) {
         const unsigned reg = address & 0x1F;
-        if (reg >= kFirstSampleRegister)
-            return io_[address];
-        if (reg == kOscillator3 || reg == kEnvelope3)
-            return 0;
+        if (reg >= kFirstSampleRegister) return io_[address];
+        if (reg == kOscillator3 || reg == kEnvelope3) return 0;
         return lastSidWrite_;
     }
     if (isRandomRegister(address)) {
@@ -99,20 +88,17 @@ std::uint8_t C64Memory::readIoArea(std::uint16_t address)
     return io_[address];
 }
 
-void C64Memory::writeTrapped(std::uint16_t address, std::uint8_t value)
-{
+void C64Memory::writeTrapped(std::uint16_t address, std::uint8_t value) {
     // The SID pages never come here: the write map sends them to writeSid.
     if (address >= 0xD000 && address <= 0xDFFF && ioVisible_) {
         io_[address] = value;
         return;
     }
     ram_[address] = value;
-    if (address == 1)
-        updateBanking();
+    if (address == 1) updateBanking();
 }
 
-void C64Memory::clearMemory()
-{
+void C64Memory::clearMemory() {
     std::fill_n(ram_, kImageSize, std::uint8_t{0});
     std::fill_n(io_, kImageSize, std::uint8_t{0});
     lastSidWrite_ = 0;
@@ -120,8 +106,7 @@ void C64Memory::clearMemory()
     std::fill_n(io_ + 0xE000, 0x2000, kRtiOpcode);
 }
 
-void C64Memory::resetMemory(int clockStandard)
-{
+void C64Memory::resetMemory(int clockStandard) {
     randomState_ += randomSeed_;
 
     ram_[0] = 0x2F;  // data direction of the processor port

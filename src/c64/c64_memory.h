@@ -51,27 +51,21 @@ public:
     const SidWriteFlags& writeFlags() const { return writeFlags_; }
 
     // The processor's data accesses (absolute, indexed and indirect targets).
-    std::uint8_t readByte(std::uint16_t address)
-    {
+    std::uint8_t readByte(std::uint16_t address) {
         const std::uint8_t* image = readMap_[address >> 12];
         if (image != nullptr) [[likely]]
             return image[address];
         return readIoArea(address);
     }
 
-    void writeByte(std::uint16_t address, std::uint8_t value)
-    {
+    void writeByte(std::uint16_t address, std::uint8_t value) {
         switch (writeMap_[address >> 8]) {
-        case WriteTarget::Ram:
-            ram_[address] = value;
-            return;
+        case WriteTarget::Ram: ram_[address] = value; return;
         case WriteTarget::Sid:
             // The most frequent I/O access of a play routine, kept inline.
             writeSid(address, value);
             return;
-        case WriteTarget::Other:
-            writeTrapped(address, value);
-            return;
+        case WriteTarget::Other: writeTrapped(address, value); return;
         }
     }
 
@@ -119,8 +113,7 @@ private:
 
     // Registers 0-28 fold onto the first block and record their write
     // flags; the sample registers 29-31 keep every mirror apart.
-    void writeSid(std::uint16_t address, std::uint8_t value)
-    {
+    void writeSid(std::uint16_t address, std::uint8_t value) {
         lastSidWrite_ = value;
         const unsigned reg = address & 0x1F;
         if (reg < SidWriteFlags::kRegisterCount) [[likely]] {

@@ -46,6 +46,7 @@ enum class Mode : std::uint8_t {
     Rel,  // branch offset
 };
 
+// clang-format off
 enum class Op : std::uint8_t {
     // Documented
     ADC, AND, ASL, BCC, BCS, BEQ, BIT, BMI, BNE, BPL, BRK, BVC, BVS, CLC, CLD, CLI, CLV, CMP, CPX, CPY,
@@ -55,6 +56,7 @@ enum class Op : std::uint8_t {
     JAM,  // halting code: a one-byte no-operation here
     SLO, RLA, SRE, RRA, SAX, LAX, DCP, ISC, ANC, ALR, ARR, ANE, LXA, SBX, SHA, SHX, SHY, TAS, LAS,
 };
+// clang-format on
 
 struct Instruction {
     Op op;
@@ -64,13 +66,14 @@ struct Instruction {
 // Shorthand for the opcode map only.
 namespace opmap {
 using enum Op;
-constexpr Mode imp = Mode::Imp, acc = Mode::Acc, imm = Mode::Imm, zp = Mode::Zp, zpx = Mode::Zpx,
-               zpy = Mode::Zpy, izx = Mode::Izx, izy = Mode::Izy, abs = Mode::Abs, abx = Mode::Abx,
-               aby = Mode::Aby, ind = Mode::Ind, rel = Mode::Rel;
+constexpr Mode imp = Mode::Imp, acc = Mode::Acc, imm = Mode::Imm, zp = Mode::Zp, zpx = Mode::Zpx, zpy = Mode::Zpy,
+               izx = Mode::Izx, izy = Mode::Izy, abs = Mode::Abs, abx = Mode::Abx, aby = Mode::Aby, ind = Mode::Ind,
+               rel = Mode::Rel;
 
 // NOP with an operand mode skips that many operand bytes without touching
 // memory. SLO..ISC are a shift/rotate/INC/DEC of memory followed by the
 // ALU operation of the same column (ORA, AND, EOR, ADC, CMP, SBC).
+// clang-format off
 constexpr std::array<Instruction, 256> kOpcodeMap{{
     //   x0        x1        x2        x3        x4        x5        x6        x7        x8        x9        xA        xB        xC        xD        xE        xF
     /* 0x */ {BRK, imp}, {ORA, izx}, {JAM, imp}, {SLO, izx}, {NOP, zp},  {ORA, zp},  {ASL, zp},  {SLO, zp},  {PHP, imp}, {ORA, imm}, {ASL, acc}, {ANC, imm}, {NOP, abs}, {ORA, abs}, {ASL, abs}, {SLO, abs},
@@ -90,17 +93,21 @@ constexpr std::array<Instruction, 256> kOpcodeMap{{
     /* Ex */ {CPX, imm}, {SBC, izx}, {NOP, imm}, {ISC, izx}, {CPX, zp},  {SBC, zp},  {INC, zp},  {ISC, zp},  {INX, imp}, {SBC, imm}, {NOP, imp}, {SBC, imm}, {CPX, abs}, {SBC, abs}, {INC, abs}, {ISC, abs},
     /* Fx */ {BEQ, rel}, {SBC, izy}, {JAM, imp}, {ISC, izy}, {NOP, zpx}, {SBC, zpx}, {INC, zpx}, {ISC, zpx}, {SED, imp}, {SBC, aby}, {NOP, imp}, {ISC, aby}, {NOP, abx}, {SBC, abx}, {INC, abx}, {ISC, abx},
 }};
+// clang-format on
 }  // namespace opmap
 
 using opmap::kOpcodeMap;
 
 constexpr bool isZeroPageMode(Mode m) { return m == Mode::Zp || m == Mode::Zpx || m == Mode::Zpy; }
 
-constexpr int operandLength(Mode m)
-{
+constexpr int operandLength(Mode m) {
     switch (m) {
-    case Mode::Imp: case Mode::Acc: return 0;
-    case Mode::Abs: case Mode::Abx: case Mode::Aby: case Mode::Ind: return 2;
+    case Mode::Imp:
+    case Mode::Acc: return 0;
+    case Mode::Abs:
+    case Mode::Abx:
+    case Mode::Aby:
+    case Mode::Ind: return 2;
     default: return 1;
     }
 }
@@ -111,8 +118,7 @@ constexpr bool inPageOne(std::uint16_t sp) { return sp >= 0x0100 && sp <= 0x01FF
 // been found out: returns, and calls or jumps (a jump into ROM returns).
 // PHA, PHP, PLA and PLP move SP without checking it; TXS, TAS and LAS put
 // it back into page 1.
-constexpr bool checksStack(Op op)
-{
+constexpr bool checksStack(Op op) {
     return op == Op::RTS || op == Op::RTI || op == Op::BRK || op == Op::JSR || op == Op::JMP;
 }
 
@@ -131,8 +137,8 @@ struct Core {
     // few instructions whose N and Z differ (BIT, decimal ADC, PLP) put N
     // into bit 8 and a non-zero stand-in into the low byte.
     std::uint16_t nz;
-    std::uint8_t c;      // 0 or 1
-    std::uint8_t vdib;   // the V, D, I and B bits as in P
+    std::uint8_t c;     // 0 or 1
+    std::uint8_t vdib;  // the V, D, I and B bits as in P
     // Set by the instructions that check the stack pointer, and read right
     // after them (see step()); true whenever an instruction starts, since a
     // false one ends the routine.
@@ -144,26 +150,22 @@ struct Core {
         Cpu6510::kOverflow | Cpu6510::kDecimal | Cpu6510::kInterrupt | Cpu6510::kBreak;
 
     RESONOTE_ALWAYS_INLINE void setNZ(std::uint8_t value) { nz = value; }
-    RESONOTE_ALWAYS_INLINE void setNZ(bool negative, bool zero)
-    {
+    RESONOTE_ALWAYS_INLINE void setNZ(bool negative, bool zero) {
         nz = static_cast<std::uint16_t>((negative ? 0x100 : 0) | (zero ? 0 : 1));
     }
     RESONOTE_ALWAYS_INLINE bool negative() const { return (nz & 0x180) != 0; }
     RESONOTE_ALWAYS_INLINE bool zero() const { return (nz & 0xFF) == 0; }
-    RESONOTE_ALWAYS_INLINE void setOverflow(unsigned bit)
-    {
+    RESONOTE_ALWAYS_INLINE void setOverflow(unsigned bit) {
         vdib = static_cast<std::uint8_t>((vdib & ~Cpu6510::kOverflow) | ((bit & 1) << 6));
     }
     RESONOTE_ALWAYS_INLINE bool overflow() const { return (vdib & Cpu6510::kOverflow) != 0; }
     RESONOTE_ALWAYS_INLINE bool decimal() const { return (vdib & Cpu6510::kDecimal) != 0; }
 
-    RESONOTE_ALWAYS_INLINE std::uint8_t packStatus() const
-    {
+    RESONOTE_ALWAYS_INLINE std::uint8_t packStatus() const {
         return static_cast<std::uint8_t>((negative() ? Cpu6510::kNegative : 0) | Cpu6510::kUnused | vdib |
                                          (zero() ? Cpu6510::kZero : 0) | c);
     }
-    RESONOTE_ALWAYS_INLINE void unpackStatus(std::uint8_t p)
-    {
+    RESONOTE_ALWAYS_INLINE void unpackStatus(std::uint8_t p) {
         setNZ((p & Cpu6510::kNegative) != 0, (p & Cpu6510::kZero) != 0);
         c = p & Cpu6510::kCarry;
         vdib = p & kVdibBits;
@@ -172,8 +174,7 @@ struct Core {
     // --- instruction stream (always RAM; wraps past $FFFF) --------------------
 
     RESONOTE_ALWAYS_INLINE std::uint8_t fetch() { return ram[pc++ & 0xFFFF]; }
-    RESONOTE_ALWAYS_INLINE std::uint16_t fetchWord()
-    {
+    RESONOTE_ALWAYS_INLINE std::uint16_t fetchWord() {
         const std::uint8_t lo = fetch();
         return static_cast<std::uint16_t>(lo | (fetch() << 8));
     }
@@ -184,8 +185,7 @@ struct Core {
     RESONOTE_ALWAYS_INLINE std::uint8_t pull() { return ram[++sp]; }
 
     // The return of RTS, RTI and BRK, and of a call or jump into ROM.
-    RESONOTE_ALWAYS_INLINE void returnFromSubroutine()
-    {
+    RESONOTE_ALWAYS_INLINE void returnFromSubroutine() {
         const std::uint8_t lo = ram[static_cast<std::uint16_t>(sp + 1)];
         const std::uint8_t hi = ram[static_cast<std::uint16_t>(sp + 2)];
         pc = static_cast<std::uint32_t>(lo | (hi << 8)) + 1;
@@ -197,8 +197,7 @@ struct Core {
 
     // Effective address of a memory operand; consumes the operand bytes.
     template <Mode M>
-    RESONOTE_ALWAYS_INLINE std::uint16_t effectiveAddress()
-    {
+    RESONOTE_ALWAYS_INLINE std::uint16_t effectiveAddress() {
         if constexpr (M == Mode::Zp) {
             return fetch();
         } else if constexpr (M == Mode::Zpx) {
@@ -225,8 +224,7 @@ struct Core {
     }
 
     template <Mode M>
-    RESONOTE_ALWAYS_INLINE std::uint8_t load()
-    {
+    RESONOTE_ALWAYS_INLINE std::uint8_t load() {
         if constexpr (M == Mode::Imm)
             return fetch();
         else if constexpr (isZeroPageMode(M))
@@ -236,16 +234,14 @@ struct Core {
     }
 
     // A zero-page store to address 1 is a write to the processor port.
-    RESONOTE_ALWAYS_INLINE void writeZeroPage(std::uint16_t address, std::uint8_t value)
-    {
+    RESONOTE_ALWAYS_INLINE void writeZeroPage(std::uint16_t address, std::uint8_t value) {
         ram[address] = value;
         if (address == 1) [[unlikely]]
             memory.updateBanking();
     }
 
     template <Mode M>
-    RESONOTE_ALWAYS_INLINE void store(std::uint8_t value)
-    {
+    RESONOTE_ALWAYS_INLINE void store(std::uint8_t value) {
         const std::uint16_t address = effectiveAddress<M>();
         if constexpr (isZeroPageMode(M))
             writeZeroPage(address, value);
@@ -256,8 +252,7 @@ struct Core {
     // Read-modify-write: one read, one write of the final value. Returns the
     // result for the combined undocumented operations.
     template <Mode M, typename F>
-    RESONOTE_ALWAYS_INLINE std::uint8_t modify(F operation)
-    {
+    RESONOTE_ALWAYS_INLINE std::uint8_t modify(F operation) {
         if constexpr (M == Mode::Acc) {
             a = operation(a);
             return a;
@@ -276,55 +271,47 @@ struct Core {
 
     // --- ALU ------------------------------------------------------------------
 
-    RESONOTE_ALWAYS_INLINE std::uint8_t shiftLeft(std::uint8_t m)
-    {
+    RESONOTE_ALWAYS_INLINE std::uint8_t shiftLeft(std::uint8_t m) {
         c = m >> 7;
         const auto r = static_cast<std::uint8_t>(m << 1);
         setNZ(r);
         return r;
     }
-    RESONOTE_ALWAYS_INLINE std::uint8_t shiftRight(std::uint8_t m)
-    {
+    RESONOTE_ALWAYS_INLINE std::uint8_t shiftRight(std::uint8_t m) {
         c = m & 1;
         const auto r = static_cast<std::uint8_t>(m >> 1);
         setNZ(r);
         return r;
     }
-    RESONOTE_ALWAYS_INLINE std::uint8_t rotateLeft(std::uint8_t m)
-    {
+    RESONOTE_ALWAYS_INLINE std::uint8_t rotateLeft(std::uint8_t m) {
         const auto r = static_cast<std::uint8_t>((m << 1) | c);
         c = m >> 7;
         setNZ(r);
         return r;
     }
-    RESONOTE_ALWAYS_INLINE std::uint8_t rotateRight(std::uint8_t m)
-    {
+    RESONOTE_ALWAYS_INLINE std::uint8_t rotateRight(std::uint8_t m) {
         const auto r = static_cast<std::uint8_t>((m >> 1) | (c << 7));
         c = m & 1;
         setNZ(r);
         return r;
     }
-    RESONOTE_ALWAYS_INLINE std::uint8_t increment(std::uint8_t m)
-    {
+    RESONOTE_ALWAYS_INLINE std::uint8_t increment(std::uint8_t m) {
         const auto r = static_cast<std::uint8_t>(m + 1);
         setNZ(r);
         return r;
     }
-    RESONOTE_ALWAYS_INLINE std::uint8_t decrement(std::uint8_t m)
-    {
+    RESONOTE_ALWAYS_INLINE std::uint8_t decrement(std::uint8_t m) {
         const auto r = static_cast<std::uint8_t>(m - 1);
         setNZ(r);
         return r;
     }
 
-    RESONOTE_ALWAYS_INLINE void compare(std::uint8_t reg, std::uint8_t m)
-    {
+    RESONOTE_ALWAYS_INLINE void compare(std::uint8_t reg, std::uint8_t m) {
         c = reg >= m;
         setNZ(static_cast<std::uint8_t>(reg - m));
     }
 
-    RESONOTE_ALWAYS_INLINE void addWithCarry(std::uint8_t m)
-    {
+    RESONOTE_ALWAYS_INLINE void addWithCarry(std::uint8_t m) {
         if (!decimal()) [[likely]] {
             const unsigned t = a + m + c;
             setOverflow((~(a ^ m) & (a ^ t)) >> 7);
@@ -337,13 +324,11 @@ struct Core {
         // then the nibble and byte corrections of the NMOS chip.
         unsigned t = a + m + c;
         const bool sumIsZero = t == 0;
-        if ((a & 0x0F) + (m & 0x0F) + c > 9)
-            t += 6;
+        if ((a & 0x0F) + (m & 0x0F) + c > 9) t += 6;
         setNZ((t & 0x80) != 0, sumIsZero);
         setOverflow(((a ^ m ^ t) >> 7) ^ c);
         c = t > 0x99;
-        if (c)
-            t += 0x60;
+        if (c) t += 0x60;
         a = static_cast<std::uint8_t>(t);
     }
 
@@ -351,8 +336,7 @@ struct Core {
 
     // --- control flow ---------------------------------------------------------
 
-    RESONOTE_ALWAYS_INLINE void branch(bool taken)
-    {
+    RESONOTE_ALWAYS_INLINE void branch(bool taken) {
         if (taken) {
             const auto offset = static_cast<std::int8_t>(ram[pc & 0xFFFF]);
             pc = (static_cast<std::uint32_t>(static_cast<std::int32_t>(pc) + offset) & 0xFFFF) + 1;
@@ -362,8 +346,7 @@ struct Core {
     }
 
     // A jump or call into a mapped ROM area has no code to run: it returns.
-    RESONOTE_ALWAYS_INLINE void jumpTo(std::uint16_t target)
-    {
+    RESONOTE_ALWAYS_INLINE void jumpTo(std::uint16_t target) {
         pc = target;
         if (memory.romMapped(target)) [[unlikely]]
             returnFromSubroutine();
@@ -372,8 +355,7 @@ struct Core {
     // The (L + 2) operand of SHA abs,Y, SHX, SHY and TAS: L is the operand's
     // low byte, read before the high byte; returns the indexed address.
     template <Mode M>
-    RESONOTE_ALWAYS_INLINE std::uint16_t unstableStoreAddress(std::uint8_t& lowPlusTwo)
-    {
+    RESONOTE_ALWAYS_INLINE std::uint16_t unstableStoreAddress(std::uint8_t& lowPlusTwo) {
         const std::uint8_t lo = fetch();
         const std::uint8_t hi = fetch();
         lowPlusTwo = static_cast<std::uint8_t>(lo + 2);
@@ -384,69 +366,134 @@ struct Core {
     // --- one instruction --------------------------------------------------------
 
     template <Op O, Mode M>
-    RESONOTE_ALWAYS_INLINE void execute()
-    {
+    RESONOTE_ALWAYS_INLINE void execute() {
         using enum Op;
         // Loads, stores and register operations
-        if constexpr (O == LDA) { a = load<M>(); setNZ(a); }
-        else if constexpr (O == LDX) { x = load<M>(); setNZ(x); }
-        else if constexpr (O == LDY) { y = load<M>(); setNZ(y); }
-        else if constexpr (O == STA) { store<M>(a); }
-        else if constexpr (O == STX) { store<M>(x); }
-        else if constexpr (O == STY) { store<M>(y); }
-        else if constexpr (O == TAX) { x = a; setNZ(x); }
-        else if constexpr (O == TAY) { y = a; setNZ(y); }
-        else if constexpr (O == TXA) { a = x; setNZ(a); }
-        else if constexpr (O == TYA) { a = y; setNZ(a); }
-        else if constexpr (O == TSX) { x = static_cast<std::uint8_t>(sp); setNZ(x); }
-        else if constexpr (O == TXS) { sp = static_cast<std::uint16_t>(0x0100 + x); }
-        else if constexpr (O == INX) { x = increment(x); }
-        else if constexpr (O == INY) { y = increment(y); }
-        else if constexpr (O == DEX) { x = decrement(x); }
-        else if constexpr (O == DEY) { y = decrement(y); }
+        if constexpr (O == LDA) {
+            a = load<M>();
+            setNZ(a);
+        } else if constexpr (O == LDX) {
+            x = load<M>();
+            setNZ(x);
+        } else if constexpr (O == LDY) {
+            y = load<M>();
+            setNZ(y);
+        } else if constexpr (O == STA) {
+            store<M>(a);
+        } else if constexpr (O == STX) {
+            store<M>(x);
+        } else if constexpr (O == STY) {
+            store<M>(y);
+        } else if constexpr (O == TAX) {
+            x = a;
+            setNZ(x);
+        } else if constexpr (O == TAY) {
+            y = a;
+            setNZ(y);
+        } else if constexpr (O == TXA) {
+            a = x;
+            setNZ(a);
+        } else if constexpr (O == TYA) {
+            a = y;
+            setNZ(a);
+        } else if constexpr (O == TSX) {
+            x = static_cast<std::uint8_t>(sp);
+            setNZ(x);
+        } else if constexpr (O == TXS) {
+            sp = static_cast<std::uint16_t>(0x0100 + x);
+        } else if constexpr (O == INX) {
+            x = increment(x);
+        } else if constexpr (O == INY) {
+            y = increment(y);
+        } else if constexpr (O == DEX) {
+            x = decrement(x);
+        } else if constexpr (O == DEY) {
+            y = decrement(y);
+        }
         // ALU
-        else if constexpr (O == ORA) { a |= load<M>(); setNZ(a); }
-        else if constexpr (O == AND) { a &= load<M>(); setNZ(a); }
-        else if constexpr (O == EOR) { a ^= load<M>(); setNZ(a); }
-        else if constexpr (O == ADC) { addWithCarry(load<M>()); }
-        else if constexpr (O == SBC) { subtractWithCarry(load<M>()); }
-        else if constexpr (O == CMP) { compare(a, load<M>()); }
-        else if constexpr (O == CPX) { compare(x, load<M>()); }
-        else if constexpr (O == CPY) { compare(y, load<M>()); }
-        else if constexpr (O == BIT) {
+        else if constexpr (O == ORA) {
+            a |= load<M>();
+            setNZ(a);
+        } else if constexpr (O == AND) {
+            a &= load<M>();
+            setNZ(a);
+        } else if constexpr (O == EOR) {
+            a ^= load<M>();
+            setNZ(a);
+        } else if constexpr (O == ADC) {
+            addWithCarry(load<M>());
+        } else if constexpr (O == SBC) {
+            subtractWithCarry(load<M>());
+        } else if constexpr (O == CMP) {
+            compare(a, load<M>());
+        } else if constexpr (O == CPX) {
+            compare(x, load<M>());
+        } else if constexpr (O == CPY) {
+            compare(y, load<M>());
+        } else if constexpr (O == BIT) {
             const std::uint8_t m = load<M>();
             setNZ((m & 0x80) != 0, (a & m) == 0);
             setOverflow(m >> 6);
         }
         // Read-modify-write
-        else if constexpr (O == ASL) { modify<M>([this](std::uint8_t m) { return shiftLeft(m); }); }
-        else if constexpr (O == LSR) { modify<M>([this](std::uint8_t m) { return shiftRight(m); }); }
-        else if constexpr (O == ROL) { modify<M>([this](std::uint8_t m) { return rotateLeft(m); }); }
-        else if constexpr (O == ROR) { modify<M>([this](std::uint8_t m) { return rotateRight(m); }); }
-        else if constexpr (O == INC) { modify<M>([this](std::uint8_t m) { return increment(m); }); }
-        else if constexpr (O == DEC) { modify<M>([this](std::uint8_t m) { return decrement(m); }); }
+        else if constexpr (O == ASL) {
+            modify<M>([this](std::uint8_t m) { return shiftLeft(m); });
+        } else if constexpr (O == LSR) {
+            modify<M>([this](std::uint8_t m) { return shiftRight(m); });
+        } else if constexpr (O == ROL) {
+            modify<M>([this](std::uint8_t m) { return rotateLeft(m); });
+        } else if constexpr (O == ROR) {
+            modify<M>([this](std::uint8_t m) { return rotateRight(m); });
+        } else if constexpr (O == INC) {
+            modify<M>([this](std::uint8_t m) { return increment(m); });
+        } else if constexpr (O == DEC) {
+            modify<M>([this](std::uint8_t m) { return decrement(m); });
+        }
         // Flags
-        else if constexpr (O == CLC) { c = 0; }
-        else if constexpr (O == SEC) { c = 1; }
-        else if constexpr (O == CLV) { vdib &= static_cast<std::uint8_t>(~Cpu6510::kOverflow); }
-        else if constexpr (O == CLI) { vdib &= static_cast<std::uint8_t>(~Cpu6510::kInterrupt); }
-        else if constexpr (O == SEI) { vdib |= Cpu6510::kInterrupt; }
-        else if constexpr (O == CLD) { vdib &= static_cast<std::uint8_t>(~Cpu6510::kDecimal); }
-        else if constexpr (O == SED) { vdib |= Cpu6510::kDecimal; }
+        else if constexpr (O == CLC) {
+            c = 0;
+        } else if constexpr (O == SEC) {
+            c = 1;
+        } else if constexpr (O == CLV) {
+            vdib &= static_cast<std::uint8_t>(~Cpu6510::kOverflow);
+        } else if constexpr (O == CLI) {
+            vdib &= static_cast<std::uint8_t>(~Cpu6510::kInterrupt);
+        } else if constexpr (O == SEI) {
+            vdib |= Cpu6510::kInterrupt;
+        } else if constexpr (O == CLD) {
+            vdib &= static_cast<std::uint8_t>(~Cpu6510::kDecimal);
+        } else if constexpr (O == SED) {
+            vdib |= Cpu6510::kDecimal;
+        }
         // Stack: no range check, a wandering SP simply uses other RAM.
-        else if constexpr (O == PHA) { push(a); }
-        else if constexpr (O == PHP) { push(packStatus()); }
-        else if constexpr (O == PLA) { a = pull(); setNZ(a); }
-        else if constexpr (O == PLP) { unpackStatus(static_cast<std::uint8_t>(pull() | Cpu6510::kUnused)); }
+        else if constexpr (O == PHA) {
+            push(a);
+        } else if constexpr (O == PHP) {
+            push(packStatus());
+        } else if constexpr (O == PLA) {
+            a = pull();
+            setNZ(a);
+        } else if constexpr (O == PLP) {
+            unpackStatus(static_cast<std::uint8_t>(pull() | Cpu6510::kUnused));
+        }
         // Branches
-        else if constexpr (O == BPL) { branch(!negative()); }
-        else if constexpr (O == BMI) { branch(negative()); }
-        else if constexpr (O == BVC) { branch(!overflow()); }
-        else if constexpr (O == BVS) { branch(overflow()); }
-        else if constexpr (O == BCC) { branch(c == 0); }
-        else if constexpr (O == BCS) { branch(c != 0); }
-        else if constexpr (O == BNE) { branch(!zero()); }
-        else if constexpr (O == BEQ) { branch(zero()); }
+        else if constexpr (O == BPL) {
+            branch(!negative());
+        } else if constexpr (O == BMI) {
+            branch(negative());
+        } else if constexpr (O == BVC) {
+            branch(!overflow());
+        } else if constexpr (O == BVS) {
+            branch(overflow());
+        } else if constexpr (O == BCC) {
+            branch(c == 0);
+        } else if constexpr (O == BCS) {
+            branch(c != 0);
+        } else if constexpr (O == BNE) {
+            branch(!zero());
+        } else if constexpr (O == BEQ) {
+            branch(zero());
+        }
         // Calls, jumps and returns
         else if constexpr (O == JSR) {
             const std::uint16_t target = fetchWord();
@@ -456,88 +503,103 @@ struct Core {
             push(static_cast<std::uint8_t>(last));
             stackInRange = inPageOne(sp);
             jumpTo(target);
-        }
-        else if constexpr (O == JMP && M == Mode::Abs) { jumpTo(fetchWord()); }
-        else if constexpr (O == JMP && M == Mode::Ind) {
+        } else if constexpr (O == JMP && M == Mode::Abs) {
+            jumpTo(fetchWord());
+        } else if constexpr (O == JMP && M == Mode::Ind) {
             // The NMOS chip does not carry into the vector's high byte.
             const std::uint16_t vector = fetchWord();
             const std::uint8_t lo = memory.readByte(vector);
-            const std::uint8_t hi = memory.readByte(static_cast<std::uint16_t>((vector & 0xFF00) | ((vector + 1) & 0xFF)));
+            const std::uint8_t hi =
+                memory.readByte(static_cast<std::uint16_t>((vector & 0xFF00) | ((vector + 1) & 0xFF)));
             jumpTo(static_cast<std::uint16_t>(lo | (hi << 8)));
-        }
-        else if constexpr (O == RTS || O == RTI) { returnFromSubroutine(); }
-        else if constexpr (O == BRK) {
+        } else if constexpr (O == RTS || O == RTI) {
+            returnFromSubroutine();
+        } else if constexpr (O == BRK) {
             vdib |= Cpu6510::kBreak | Cpu6510::kInterrupt;
             returnFromSubroutine();
         }
         // No-operations: NOP with an operand mode only skips its bytes.
-        else if constexpr (O == NOP || O == JAM) { pc += operandLength(M); }
+        else if constexpr (O == NOP || O == JAM) {
+            pc += operandLength(M);
+        }
         // Undocumented combinations
-        else if constexpr (O == SLO) { a |= modify<M>([this](std::uint8_t m) { return shiftLeft(m); }); setNZ(a); }
-        else if constexpr (O == RLA) { a &= modify<M>([this](std::uint8_t m) { return rotateLeft(m); }); setNZ(a); }
-        else if constexpr (O == SRE) { a ^= modify<M>([this](std::uint8_t m) { return shiftRight(m); }); setNZ(a); }
-        else if constexpr (O == RRA) { addWithCarry(modify<M>([this](std::uint8_t m) { return rotateRight(m); })); }
-        else if constexpr (O == DCP) { compare(a, modify<M>([](std::uint8_t m) { return static_cast<std::uint8_t>(m - 1); })); }
-        else if constexpr (O == ISC) { subtractWithCarry(modify<M>([](std::uint8_t m) { return static_cast<std::uint8_t>(m + 1); })); }
-        else if constexpr (O == SAX) { store<M>(static_cast<std::uint8_t>(a & x)); }
-        else if constexpr (O == LAX) { a = x = load<M>(); setNZ(a); }
-        else if constexpr (O == ANC) { a &= fetch(); setNZ(a); c = a >> 7; }
-        else if constexpr (O == ALR) { a = shiftRight(static_cast<std::uint8_t>(a & fetch())); }
-        else if constexpr (O == ARR) {
+        else if constexpr (O == SLO) {
+            a |= modify<M>([this](std::uint8_t m) { return shiftLeft(m); });
+            setNZ(a);
+        } else if constexpr (O == RLA) {
+            a &= modify<M>([this](std::uint8_t m) { return rotateLeft(m); });
+            setNZ(a);
+        } else if constexpr (O == SRE) {
+            a ^= modify<M>([this](std::uint8_t m) { return shiftRight(m); });
+            setNZ(a);
+        } else if constexpr (O == RRA) {
+            addWithCarry(modify<M>([this](std::uint8_t m) { return rotateRight(m); }));
+        } else if constexpr (O == DCP) {
+            compare(a, modify<M>([](std::uint8_t m) { return static_cast<std::uint8_t>(m - 1); }));
+        } else if constexpr (O == ISC) {
+            subtractWithCarry(modify<M>([](std::uint8_t m) { return static_cast<std::uint8_t>(m + 1); }));
+        } else if constexpr (O == SAX) {
+            store<M>(static_cast<std::uint8_t>(a & x));
+        } else if constexpr (O == LAX) {
+            a = x = load<M>();
+            setNZ(a);
+        } else if constexpr (O == ANC) {
+            a &= fetch();
+            setNZ(a);
+            c = a >> 7;
+        } else if constexpr (O == ALR) {
+            a = shiftRight(static_cast<std::uint8_t>(a & fetch()));
+        } else if constexpr (O == ARR) {
             const std::uint8_t operand = fetch();
             if (!decimal()) {
                 a = rotateRight(static_cast<std::uint8_t>(a & operand));
                 setOverflow((a >> 6) ^ (a >> 5));
                 c = a & 1;
             }
-        }
-        else if constexpr (O == ANE) { a = static_cast<std::uint8_t>(x & fetch()); setNZ(a); }
-        else if constexpr (O == LXA) { a = x = static_cast<std::uint8_t>((a | 0xEE) & fetch()); setNZ(a); }
-        else if constexpr (O == SBX) {
+        } else if constexpr (O == ANE) {
+            a = static_cast<std::uint8_t>(x & fetch());
+            setNZ(a);
+        } else if constexpr (O == LXA) {
+            a = x = static_cast<std::uint8_t>((a | 0xEE) & fetch());
+            setNZ(a);
+        } else if constexpr (O == SBX) {
             const std::uint8_t operand = fetch();
             const auto ax = static_cast<std::uint8_t>(a & x);
             c = ax < operand;
             x = static_cast<std::uint8_t>(ax - operand);
             setNZ(x);
-        }
-        else if constexpr (O == SHA && M == Mode::Izy) {
+        } else if constexpr (O == SHA && M == Mode::Izy) {
             const std::uint8_t pointer = ram[pc & 0xFFFF];
             // The high byte comes through the bus at pointer + 1, without
             // the page-0 wrap of the address computation.
             const std::uint8_t high = memory.readByte(static_cast<std::uint16_t>(pointer + 1));
             const std::uint16_t address = effectiveAddress<Mode::Izy>();
             memory.writeByte(address, static_cast<std::uint8_t>(a & x & (high + 1)));
-        }
-        else if constexpr (O == SHA) {
+        } else if constexpr (O == SHA) {
             std::uint8_t lowPlusTwo;
             const std::uint16_t address = unstableStoreAddress<M>(lowPlusTwo);
             memory.writeByte(address, static_cast<std::uint8_t>(a & x & lowPlusTwo));
-        }
-        else if constexpr (O == SHX) {
+        } else if constexpr (O == SHX) {
             std::uint8_t lowPlusTwo;
             const std::uint16_t address = unstableStoreAddress<M>(lowPlusTwo);
             memory.writeByte(address, static_cast<std::uint8_t>(x & lowPlusTwo));
-        }
-        else if constexpr (O == SHY) {
+        } else if constexpr (O == SHY) {
             std::uint8_t lowPlusTwo;
             const std::uint16_t address = unstableStoreAddress<M>(lowPlusTwo);
             memory.writeByte(address, static_cast<std::uint8_t>(y & lowPlusTwo));
-        }
-        else if constexpr (O == TAS) {
+        } else if constexpr (O == TAS) {
             std::uint8_t lowPlusTwo;
             const std::uint16_t address = unstableStoreAddress<M>(lowPlusTwo);
             sp = static_cast<std::uint16_t>(0x0100 + (a & x));
             memory.writeByte(address, static_cast<std::uint8_t>(a & x & lowPlusTwo));
-        }
-        else if constexpr (O == LAS) {
+        } else if constexpr (O == LAS) {
             const std::uint8_t lo = fetch();
             ++pc;  // the high byte is skipped, nothing is read
             x = static_cast<std::uint8_t>(static_cast<std::uint8_t>(y + lo) & static_cast<std::uint8_t>(sp));
             sp = static_cast<std::uint16_t>(0x0100 + x);
             a = x;
             setNZ(a);
-        }
-        else {
+        } else {
             static_assert(O == LDA && M == Mode::Imp, "opcode map entry without an implementation");
         }
     }
@@ -547,8 +609,7 @@ struct Core {
     // so for every other opcode this is a constant false and the check
     // disappears from its code.
     template <unsigned Opcode>
-    RESONOTE_ALWAYS_INLINE bool step()
-    {
+    RESONOTE_ALWAYS_INLINE bool step() {
         constexpr Instruction instruction = kOpcodeMap[Opcode];
         execute<instruction.op, instruction.mode>();
         if constexpr (checksStack(instruction.op))
@@ -561,8 +622,7 @@ struct Core {
 }  // namespace
 
 RoutineResult Cpu6510::runRoutine(std::uint16_t address, std::uint8_t port, std::uint8_t a, std::uint8_t x,
-                                  std::uint8_t y)
-{
+                                  std::uint8_t y) {
     std::uint8_t* const ram = memory_.ram();
     ram[1] = port;
     memory_.updateBanking();
@@ -577,41 +637,56 @@ RoutineResult Cpu6510::runRoutine(std::uint16_t address, std::uint8_t port, std:
     std::uint32_t remaining = instructionLimit_;
     RoutineEnd end = RoutineEnd::InstructionLimit;
 
-#define RESONOTE_OPCODE_GRID(X)                                                                                    \
-    /* 0x */ X(00) X(01) X(02) X(03) X(04) X(05) X(06) X(07) X(08) X(09) X(0A) X(0B) X(0C) X(0D) X(0E) X(0F)        \
-    /* 1x */ X(10) X(11) X(12) X(13) X(14) X(15) X(16) X(17) X(18) X(19) X(1A) X(1B) X(1C) X(1D) X(1E) X(1F)        \
-    /* 2x */ X(20) X(21) X(22) X(23) X(24) X(25) X(26) X(27) X(28) X(29) X(2A) X(2B) X(2C) X(2D) X(2E) X(2F)        \
-    /* 3x */ X(30) X(31) X(32) X(33) X(34) X(35) X(36) X(37) X(38) X(39) X(3A) X(3B) X(3C) X(3D) X(3E) X(3F)        \
-    /* 4x */ X(40) X(41) X(42) X(43) X(44) X(45) X(46) X(47) X(48) X(49) X(4A) X(4B) X(4C) X(4D) X(4E) X(4F)        \
-    /* 5x */ X(50) X(51) X(52) X(53) X(54) X(55) X(56) X(57) X(58) X(59) X(5A) X(5B) X(5C) X(5D) X(5E) X(5F)        \
-    /* 6x */ X(60) X(61) X(62) X(63) X(64) X(65) X(66) X(67) X(68) X(69) X(6A) X(6B) X(6C) X(6D) X(6E) X(6F)        \
-    /* 7x */ X(70) X(71) X(72) X(73) X(74) X(75) X(76) X(77) X(78) X(79) X(7A) X(7B) X(7C) X(7D) X(7E) X(7F)        \
-    /* 8x */ X(80) X(81) X(82) X(83) X(84) X(85) X(86) X(87) X(88) X(89) X(8A) X(8B) X(8C) X(8D) X(8E) X(8F)        \
-    /* 9x */ X(90) X(91) X(92) X(93) X(94) X(95) X(96) X(97) X(98) X(99) X(9A) X(9B) X(9C) X(9D) X(9E) X(9F)        \
-    /* Ax */ X(A0) X(A1) X(A2) X(A3) X(A4) X(A5) X(A6) X(A7) X(A8) X(A9) X(AA) X(AB) X(AC) X(AD) X(AE) X(AF)        \
-    /* Bx */ X(B0) X(B1) X(B2) X(B3) X(B4) X(B5) X(B6) X(B7) X(B8) X(B9) X(BA) X(BB) X(BC) X(BD) X(BE) X(BF)        \
-    /* Cx */ X(C0) X(C1) X(C2) X(C3) X(C4) X(C5) X(C6) X(C7) X(C8) X(C9) X(CA) X(CB) X(CC) X(CD) X(CE) X(CF)        \
-    /* Dx */ X(D0) X(D1) X(D2) X(D3) X(D4) X(D5) X(D6) X(D7) X(D8) X(D9) X(DA) X(DB) X(DC) X(DD) X(DE) X(DF)        \
-    /* Ex */ X(E0) X(E1) X(E2) X(E3) X(E4) X(E5) X(E6) X(E7) X(E8) X(E9) X(EA) X(EB) X(EC) X(ED) X(EE) X(EF)        \
-    /* Fx */ X(F0) X(F1) X(F2) X(F3) X(F4) X(F5) X(F6) X(F7) X(F8) X(F9) X(FA) X(FB) X(FC) X(FD) X(FE) X(FF)
+#define RESONOTE_OPCODE_GRID(X)                                                                                        \
+    /* 0x */ X(00) X(01) X(02) X(03) X(04) X(05) X(06) X(07) X(08) X(09) X(0A) X(0B) X(0C) X(0D) X(0E) X(              \
+        0F) /* 1x */ X(10) X(11) X(12) X(13) X(14) X(15) X(16) X(17) X(18) X(19) X(1A) X(1B) X(1C) X(1D) X(1E)         \
+        X(1F) /* 2x */ X(20) X(21) X(22) X(23) X(24) X(25) X(26) X(27) X(28) X(29) X(2A) X(2B) X(2C) X(2D) X(2E) X(    \
+            2F) /* 3x */ X(30) X(31) X(32) X(33) X(34) X(35) X(36) X(37) X(38) X(39) X(3A) X(3B) X(3C) X(3D) X(3E)     \
+            X(3F) /* 4x */ X(40) X(41) X(42) X(43) X(44) X(45) X(46) X(47) X(48) X(49) X(4A) X(4B) X(4C) X(4D) X(      \
+                4E) X(4F) /* 5x */ X(50) X(51) X(52) X(53) X(54) X(55) X(56) X(57) X(58) X(59) X(5A) X(5B) X(5C) X(5D) \
+                X(5E) X(5F) /* 6x */ X(60) X(61) X(62) X(63) X(64) X(65) X(66) X(67) X(68) X(69) X(6A) X(6B) X(6C) X(  \
+                    6D) X(6E)                                                                                          \
+                    X(6F) /* 7x */ X(70) X(71) X(72) X(73) X(74) X(75) X(76) X(77) X(78) X(79) X(7A) X(7B) X(7C) X(7D) \
+                        X(7E) X(7F) /* 8x */ X(80) X(81) X(82) X(83) X(84) X(85) X(86) X(87) X(88) X(89) X(8A) X(8B)   \
+                            X(8C) X(8D)                                                                                \
+                                X(8E) X(8F) /* 9x */ X(90) X(91) X(92) X(93) X(94) X(95) X(96) X(97) X(98) X(99) X(    \
+                                    9A) X(9B) X(9C) X(9D) X(9E)                                                        \
+                                    X(9F) /* Ax */ X(A0) X(A1) X(A2) X(A3) X(A4) X(A5) X(A6) X(A7) X(A8) X(A9) X(      \
+                                        AA) X(AB) X(AC) X(AD) X(AE)                                                    \
+                                        X(AF) /* Bx */ X(B0) X(B1) X(B2) X(B3) X(B4) X(B5) X(B6) X(B7) X(B8) X(B9) X(  \
+                                            BA) X(BB) X(BC) X(BD) X(BE)                                                \
+                                            X(BF) /* Cx */ X(C0) X(C1) X(C2) X(C3) X(C4) X(C5) X(C6) X(C7) X(C8) X(    \
+                                                C9) X(CA) X(CB)                                                        \
+                                                X(CC) X(CD)                                                            \
+                                                    X(CE) X(CF) /* Dx */ X(D0) X(D1) X(D2) X(D3) X(D4) X(D5) X(D6) X(  \
+                                                        D7) X(D8) X(D9)                                                \
+                                                        X(DA) X(                                                       \
+                                                            DB) X(DC) X(DD)                                            \
+                                                            X(DE) X(DF) /* Ex */ X(E0) X(E1) X(E2) X(E3) X(E4) X(E5)   \
+                                                                X(E6) X(E7)                                            \
+                                                                    X(E8) X(E9)                                        \
+                                                                        X(EA) X(EB)                                    \
+                                                                            X(EC) X(ED)                                \
+                                                                                X(EE) X(EF) /* Fx */ X(F0) X(F1) X(F2) \
+                                                                                    X(F3) X(F4) X(F5) X(F6)            \
+                                                                                        X(F7) X(F8) X(F9) X(FA)        \
+                                                                                            X(FB) X(FC) X(FD) X(FE)    \
+                                                                                                X(FF)
 
     // After an instruction: the end conditions, then the next opcode. pc is
     // at most $FFFF whenever an opcode is fetched.
-#define RESONOTE_AFTER_INSTRUCTION(code)      \
-    if (core.step<0x##code>()) [[unlikely]]   \
-        goto stackLeftPageOne;                \
-    if (core.pc > 0xFFFF) [[unlikely]]        \
-        goto endOfMemory;                     \
-    if (--remaining == 0) [[unlikely]]        \
+#define RESONOTE_AFTER_INSTRUCTION(code)    \
+    if (core.step<0x##code>()) [[unlikely]] \
+        goto stackLeftPageOne;              \
+    if (core.pc > 0xFFFF) [[unlikely]]      \
+        goto endOfMemory;                   \
+    if (--remaining == 0) [[unlikely]]      \
         goto finished;
 
 #if defined(__GNUC__)
     // GCC and Clang: a table of label addresses (labels as values).
 #define RESONOTE_LABEL_ADDRESS(code) &&opcode##code,
-#define RESONOTE_HANDLER(code)             \
-    opcode##code:                          \
-    RESONOTE_AFTER_INSTRUCTION(code)       \
-    goto* kDispatch[ram[core.pc++]];
+#define RESONOTE_HANDLER(code) opcode##code : RESONOTE_AFTER_INSTRUCTION(code) goto* kDispatch[ram[core.pc++]];
     static void* const kDispatch[256] = {RESONOTE_OPCODE_GRID(RESONOTE_LABEL_ADDRESS)};
     goto* kDispatch[ram[core.pc++]];
     RESONOTE_OPCODE_GRID(RESONOTE_HANDLER)

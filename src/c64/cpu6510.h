@@ -67,8 +67,7 @@ public:
     // Stores the port value in RAM byte 1 (recomputing the banking), sets
     // A, X, Y, SP = $01FF and P = $20, clears the voices' gate-write flags
     // and runs the routine at the address until it ends.
-    RoutineResult runRoutine(std::uint16_t address, std::uint8_t port, std::uint8_t a, std::uint8_t x,
-                             std::uint8_t y);
+    RoutineResult runRoutine(std::uint16_t address, std::uint8_t port, std::uint8_t a, std::uint8_t x, std::uint8_t y);
 
     // Upper bound on the instructions of one runRoutine call (at least 1).
     void setInstructionLimit(std::uint32_t limit) { instructionLimit_ = limit == 0 ? 1 : limit; }

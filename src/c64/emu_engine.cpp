@@ -6,13 +6,11 @@
 
 namespace {
 
-std::uint8_t wallClockSeed()
-{
+std::uint8_t wallClockSeed() {
     return static_cast<std::uint8_t>(static_cast<unsigned long long>(std::time(nullptr)) & 0xFFu);
 }
 
-std::uint16_t littleEndianWord(const std::uint8_t* image, std::uint16_t address)
-{
+std::uint16_t littleEndianWord(const std::uint8_t* image, std::uint16_t address) {
     return static_cast<std::uint16_t>(image[address] | (image[static_cast<std::uint16_t>(address + 1)] << 8));
 }
 
@@ -20,13 +18,11 @@ std::uint16_t littleEndianWord(const std::uint8_t* image, std::uint16_t address)
 
 EmuEngine::EmuEngine() : EmuEngine(wallClockSeed()) {}
 
-EmuEngine::EmuEngine(std::uint8_t randomSeed)
-{
+EmuEngine::EmuEngine(std::uint8_t randomSeed) {
     envelopeTables_ = EnvelopeTables::forSampleRate(config_.sampleRate);
     computeTicksPerCall();
     cpu_.setInstructionLimit(playInstructionLimit_);
-    if (!memory_.ok())
-        return;
+    if (!memory_.ok()) return;
     randomSeed_ = randomSeed;
     memory_.setRandomSeed(randomSeed_);
     memory_.resetMemory(EngineLimits::kClockPal);
@@ -34,8 +30,7 @@ EmuEngine::EmuEngine(std::uint8_t randomSeed)
     ready_ = true;
 }
 
-bool EmuEngine::applyConfig(const EngineConfig& config)
-{
+bool EmuEngine::applyConfig(const EngineConfig& config) {
     bool valid = true;
     if (EngineConfig::validSampleRate(config.sampleRate)) {
         if (config.sampleRate != config_.sampleRate) {
@@ -58,10 +53,8 @@ bool EmuEngine::applyConfig(const EngineConfig& config)
     return valid;
 }
 
-bool EmuEngine::startSong(Tune& tune, std::uint16_t song)
-{
-    if (!ready_ || !tune.ok())
-        return false;
+bool EmuEngine::startSong(Tune& tune, std::uint16_t song) {
+    if (!ready_ || !tune.ok()) return false;
     const std::uint16_t selected = tune.selectSong(song);
     const TuneInfo& info = tune.info();
 
@@ -97,10 +90,8 @@ bool EmuEngine::startSong(Tune& tune, std::uint16_t song)
 
     memory_.clearMemory();
     memory_.resetMemory(clock);
-    if (!tune.placeInMemory(C64MemoryImage(memory_.ram(), C64Memory::kImageSize)))
-        return false;
-    if (info.needsMusPlayer)
-        tune.installMusPlayer(C64MemoryImage(memory_.ram(), C64Memory::kImageSize));
+    if (!tune.placeInMemory(C64MemoryImage(memory_.ram(), C64Memory::kImageSize))) return false;
+    if (info.needsMusPlayer) tune.installMusPlayer(C64MemoryImage(memory_.ram(), C64Memory::kImageSize));
     resetSid();
 
     const std::uint16_t initAddress = info.initAddress;
@@ -120,23 +111,18 @@ bool EmuEngine::startSong(Tune& tune, std::uint16_t song)
     return true;
 }
 
-void EmuEngine::retimeCia()
-{
+void EmuEngine::retimeCia() {
     const std::uint16_t timer = ciaTimerA();
-    if (timer == frameCycles_)
-        return;
+    if (timer == frameCycles_) return;
     timeFromCiaTimer(timer);
 }
 
-void EmuEngine::resetSid()
-{
-    for (int number = 0; number < 3; ++number)
-        resetVoice(voices_[static_cast<unsigned>(number)], number);
+void EmuEngine::resetSid() {
+    for (int number = 0; number < 3; ++number) resetVoice(voices_[static_cast<unsigned>(number)], number);
     memory_.writeFlags().clearGateFlags();
 }
 
-void EmuEngine::setSongTiming(int clockStandard, std::uint8_t speed)
-{
+void EmuEngine::setSongTiming(int clockStandard, std::uint8_t speed) {
     const bool ntsc = clockStandard == EngineLimits::kClockNtsc;
     cpuClockHz_ = ntsc ? kNtscClockHz : kPalClockHz;
     defaultFrameCycles_ = ntsc ? kNtscDefaultFrameCycles : kPalDefaultFrameCycles;
@@ -146,18 +132,13 @@ void EmuEngine::setSongTiming(int clockStandard, std::uint8_t speed)
         return;
     }
     callsPerSecond_ = speed;
-    if (speed == 50)
-        frameCycles_ = ntsc ? kNtsc50HzFrameCycles : kPal50HzFrameCycles;
+    if (speed == 50) frameCycles_ = ntsc ? kNtsc50HzFrameCycles : kPal50HzFrameCycles;
     computeTicksPerCall();
 }
 
-std::uint16_t EmuEngine::ciaTimerA() const
-{
-    return littleEndianWord(memory_.ioImage(), 0xDC04);
-}
+std::uint16_t EmuEngine::ciaTimerA() const { return littleEndianWord(memory_.ioImage(), 0xDC04); }
 
-void EmuEngine::timeFromCiaTimer(std::uint16_t timerValue)
-{
+void EmuEngine::timeFromCiaTimer(std::uint16_t timerValue) {
     // Timer values below 16 would mean tens of thousands of calls per
     // second; such a timer is not running a player.
     frameCycles_ = timerValue < 16 ? defaultFrameCycles_ : timerValue;
@@ -165,8 +146,7 @@ void EmuEngine::timeFromCiaTimer(std::uint16_t timerValue)
     computeTicksPerCall();
 }
 
-void EmuEngine::computeTicksPerCall()
-{
+void EmuEngine::computeTicksPerCall() {
     // 16.16 fixed point with the lowest four fraction bits 0: exactly 882
     // ticks at 50 calls per second and 735 at 60 for 44100 Hz.
     const std::uint32_t calls = callsPerSecond_ == 0 ? 1 : callsPerSecond_;

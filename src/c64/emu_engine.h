@@ -84,9 +84,7 @@ public:
     void resetSid();
 
     // One routine call on the processor (play calls of the conversion core).
-    RoutineResult runRoutine(std::uint16_t address, std::uint8_t port, std::uint8_t a, std::uint8_t x,
-                             std::uint8_t y)
-    {
+    RoutineResult runRoutine(std::uint16_t address, std::uint8_t port, std::uint8_t a, std::uint8_t x, std::uint8_t y) {
         return cpu_.runRoutine(address, port, a, x, y);
     }
 
@@ -94,8 +92,7 @@ public:
     const RoutineResult& initResult() const { return initResult_; }
 
     // The bounds of the next init routine and of every call after it.
-    void setInstructionLimits(std::uint32_t initLimit, std::uint32_t playLimit)
-    {
+    void setInstructionLimits(std::uint32_t initLimit, std::uint32_t playLimit) {
         initInstructionLimit_ = initLimit;
         playInstructionLimit_ = playLimit;
         cpu_.setInstructionLimit(playLimit);
@@ -105,17 +102,14 @@ public:
 
     // Envelope ticks of the next frame: the accumulator's fraction carries
     // over, its integer part is replaced by the ticks of this frame.
-    std::uint32_t nextFrameTicks()
-    {
+    std::uint32_t nextFrameTicks() {
         tickAccumulator_ = (tickAccumulator_ & 0xFFFFu) + ticksPerCall_;
         return tickAccumulator_ >> 16;
     }
 
     // Runs the three envelope generators `ticks` ticks each.
-    void advanceEnvelopes(std::uint32_t ticks)
-    {
-        for (VoiceState& voice : voices_)
-            advanceEnvelope(voice, envelopeTables_, ticks);
+    void advanceEnvelopes(std::uint32_t ticks) {
+        for (VoiceState& voice : voices_) advanceEnvelope(voice, envelopeTables_, ticks);
     }
 
     C64Memory& memory() { return memory_; }
@@ -140,7 +134,7 @@ public:
     std::uint16_t defaultFrameCycles() const { return defaultFrameCycles_; }
     std::uint16_t frameCycles() const { return frameCycles_; }
     std::uint16_t callsPerSecond() const { return callsPerSecond_; }
-    std::uint32_t ticksPerCall() const { return ticksPerCall_; }  // 16.16
+    std::uint32_t ticksPerCall() const { return ticksPerCall_; }        // 16.16
     std::uint32_t tickAccumulator() const { return tickAccumulator_; }  // 16.16
     void setTickAccumulator(std::uint32_t value) { tickAccumulator_ = value; }
     std::uint8_t playPort() const { return playPort_; }

@@ -24,13 +24,11 @@ struct EngineConfig {
 
     bool operator==(const EngineConfig&) const = default;
 
-    static bool validSampleRate(std::uint32_t rate)
-    {
+    static bool validSampleRate(std::uint32_t rate) {
         return rate >= EngineLimits::kMinSampleRate && rate <= EngineLimits::kMaxSampleRate;
     }
     static bool validMemoryModel(int model) { return model == EngineLimits::kBankSwitchingMemory; }
-    static bool validClockStandard(int standard)
-    {
+    static bool validClockStandard(int standard) {
         return standard == EngineLimits::kClockPal || standard == EngineLimits::kClockNtsc;
     }
 };

@@ -45,30 +45,24 @@ void redecayNewRate(VoiceState& voice, const EnvelopeTables& tables);
 // formed (no operation enters such a state); they hold silentTick, which
 // changes nothing.
 inline constexpr std::array<EnvelopeStep, 32> envelopeOps = {
-    &envelope::startAttack,  &envelope::startRelease,   &envelope::attackTick,     &envelope::decayTick,
-    &envelope::sustainTick,  &envelope::releaseTick,    &envelope::redecayTick,    &envelope::silentTick,
-    &envelope::silentTick,   &envelope::silentTick,     &envelope::silentTick,     &envelope::silentTick,
-    &envelope::silentTick,   &envelope::silentTick,     &envelope::silentTick,     &envelope::silentTick,
-    &envelope::startAttack,  &envelope::startRelease,   &envelope::attackNewRate,  &envelope::decayNewRate,
+    &envelope::startAttack,     &envelope::startRelease,   &envelope::attackTick,     &envelope::decayTick,
+    &envelope::sustainTick,     &envelope::releaseTick,    &envelope::redecayTick,    &envelope::silentTick,
+    &envelope::silentTick,      &envelope::silentTick,     &envelope::silentTick,     &envelope::silentTick,
+    &envelope::silentTick,      &envelope::silentTick,     &envelope::silentTick,     &envelope::silentTick,
+    &envelope::startAttack,     &envelope::startRelease,   &envelope::attackNewRate,  &envelope::decayNewRate,
     &envelope::sustainNewLevel, &envelope::releaseNewRate, &envelope::redecayNewRate, &envelope::silentTick,
-    &envelope::silentTick,   &envelope::silentTick,     &envelope::silentTick,     &envelope::silentTick,
-    &envelope::silentTick,   &envelope::silentTick,     &envelope::silentTick,     &envelope::silentTick,
+    &envelope::silentTick,      &envelope::silentTick,     &envelope::silentTick,     &envelope::silentTick,
+    &envelope::silentTick,      &envelope::silentTick,     &envelope::silentTick,     &envelope::silentTick,
 };
 
 // The operation for a request code (0 to 0x3E; bit 0 and higher bits ignored).
-inline EnvelopeStep envelopeOpFor(unsigned requestCode)
-{
-    return envelopeOps[(requestCode >> 1) & 31];
-}
+inline EnvelopeStep envelopeOpFor(unsigned requestCode) { return envelopeOps[(requestCode >> 1) & 31]; }
 
 // One tick of a voice: a plain call through its step, which must have been
 // chosen (the replay does so before the first tick). A voice fresh from the
 // reset has no step yet; advanceEnvelope leaves such a voice alone, this
 // per-tick path does not check, to stay one indirect call.
-inline void tickEnvelope(VoiceState& voice, const EnvelopeTables& tables)
-{
-    voice.envelopeStep(voice, tables);
-}
+inline void tickEnvelope(VoiceState& voice, const EnvelopeTables& tables) { voice.envelopeStep(voice, tables); }
 
 // `ticks` ticks of a voice, the same as calling tickEnvelope that often: the
 // runs inside one state are computed in closed form. A voice without a step
@@ -77,7 +71,4 @@ void advanceEnvelope(VoiceState& voice, const EnvelopeTables& tables, std::uint3
 
 // The silent record of a SID reset for voice 0..2: registers, envelope and
 // gate-write copies 0, state 14, the sync links of the voice ring, no step.
-inline void resetVoice(VoiceState& voice, int number)
-{
-    voice = VoiceState::silent(number);
-}
+inline void resetVoice(VoiceState& voice, int number) { voice = VoiceState::silent(number); }

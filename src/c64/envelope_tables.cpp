@@ -14,8 +14,7 @@ const std::array<float, 16> EnvelopeTables::kDecayMilliseconds = {
 
 namespace {
 
-std::uint32_t ticksFor(std::uint32_t rate, float milliseconds)
-{
+std::uint32_t ticksFor(std::uint32_t rate, float milliseconds) {
     // Kept in single precision step by step: R * time, then * 0.001.
     const float product = static_cast<float>(rate) * milliseconds;
     const float ticks = std::floor(product * 0.001f);
@@ -44,33 +43,28 @@ constexpr std::array<CurveSegment, 7> kCurveSegments = {{
 
 }  // namespace
 
-std::uint32_t EnvelopeTables::attackTicks(std::uint32_t rate, unsigned n)
-{
+std::uint32_t EnvelopeTables::attackTicks(std::uint32_t rate, unsigned n) {
     return ticksFor(rate, kAttackMilliseconds[n & 15]);
 }
 
-std::uint32_t EnvelopeTables::decayTicks(std::uint32_t rate, unsigned n)
-{
+std::uint32_t EnvelopeTables::decayTicks(std::uint32_t rate, unsigned n) {
     return ticksFor(rate, kDecayMilliseconds[n & 15]);
 }
 
-EnvelopeTables EnvelopeTables::forSampleRate(std::uint32_t rate)
-{
+EnvelopeTables EnvelopeTables::forSampleRate(std::uint32_t rate) {
     EnvelopeTables tables;
     tables.sampleRate = rate;
 
     std::uint32_t position = 0;
     for (const CurveSegment& segment : kCurveSegments)
         for (int level = segment.highestLevel; level >= segment.lowestLevel; --level)
-            for (int i = 0; i < segment.repeat; ++i)
-                tables.releaseCurve[position++] = static_cast<std::uint8_t>(level);
+            for (int i = 0; i < segment.repeat; ++i) tables.releaseCurve[position++] = static_cast<std::uint8_t>(level);
 
     // The curve falls monotonically, so one pass from the top finds, for every
     // level, the first position at or below it.
     std::uint32_t scan = 0;
     for (int level = 255; level >= 0; --level) {
-        while (tables.releaseCurve[scan] > level)
-            ++scan;
+        while (tables.releaseCurve[scan] > level) ++scan;
         tables.levelPosition[static_cast<unsigned>(level)] = static_cast<std::uint16_t>(scan);
     }
 

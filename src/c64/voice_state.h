@@ -53,14 +53,14 @@ inline constexpr std::uint8_t kNoise = 0x80;
 }  // namespace VoiceControl
 
 struct VoiceState {
-    std::uint32_t frequency = 0;      // the 16-bit frequency register, as set by the replay
-    std::uint16_t pulseWidth = 0;     // 12 bits
-    std::uint8_t control = 0;         // VoiceControl bits
+    std::uint32_t frequency = 0;   // the 16-bit frequency register, as set by the replay
+    std::uint16_t pulseWidth = 0;  // 12 bits
+    std::uint8_t control = 0;      // VoiceControl bits
     std::uint8_t attackDecay = 0;
     std::uint8_t sustainRelease = 0;
-    std::uint8_t syncTarget = 0;      // voice this one synchronises and ring-modulates
-    std::uint8_t syncSource = 0;      // voice that synchronises and ring-modulates this one
-    std::uint8_t syncPitch = 0;       // the replay replaced the frequency by the source's
+    std::uint8_t syncTarget = 0;  // voice this one synchronises and ring-modulates
+    std::uint8_t syncSource = 0;  // voice that synchronises and ring-modulates this one
+    std::uint8_t syncPitch = 0;   // the replay replaced the frequency by the source's
     std::uint8_t envelopeState = EnvelopeState::kSilent;
     std::uint8_t gateSetWritten = 0;  // copies of the frame's gate-write flags
     std::uint8_t gateClearWritten = 0;
@@ -78,8 +78,7 @@ struct VoiceState {
     // The silent record of a SID reset: everything 0 except the links and the
     // state; no envelope step is chosen (the replay chooses one before the
     // first tick).
-    static constexpr VoiceState silent(int voice)
-    {
+    static constexpr VoiceState silent(int voice) {
         VoiceState v;
         v.syncTarget = syncTargetOf(voice);
         v.syncSource = syncSourceOf(voice);
@@ -100,25 +99,23 @@ struct SidWriteFlags {
 
     static constexpr int controlRegister(int voice) { return 4 + 7 * voice; }
 
-    void record(unsigned reg, std::uint8_t value)
-    {
+    void record(unsigned reg, std::uint8_t value) {
         setWritten[reg] |= static_cast<std::uint8_t>(value & 1);
         clearWritten[reg] |= static_cast<std::uint8_t>(~value & 1);
     }
 
     std::uint8_t gateSetWritten(int voice) const { return setWritten[static_cast<unsigned>(controlRegister(voice))]; }
-    std::uint8_t gateClearWritten(int voice) const { return clearWritten[static_cast<unsigned>(controlRegister(voice))]; }
-    void setGateFlags(int voice, std::uint8_t set, std::uint8_t clear)
-    {
+    std::uint8_t gateClearWritten(int voice) const {
+        return clearWritten[static_cast<unsigned>(controlRegister(voice))];
+    }
+    void setGateFlags(int voice, std::uint8_t set, std::uint8_t clear) {
         setWritten[static_cast<unsigned>(controlRegister(voice))] = set;
         clearWritten[static_cast<unsigned>(controlRegister(voice))] = clear;
     }
 
     // The six flags of the control registers; the other registers' flags
     // keep their values.
-    void clearGateFlags()
-    {
-        for (int voice = 0; voice < 3; ++voice)
-            setGateFlags(voice, 0, 0);
+    void clearGateFlags() {
+        for (int voice = 0; voice < 3; ++voice) setGateFlags(voice, 0, 0);
     }
 };

@@ -26,9 +26,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <mutex>
-#include <map>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -95,8 +95,7 @@ MemorySettingsStore runOptions(const SettingsStore& base, const std::vector<std:
     }
     for (const std::string& set : sets) {
         const std::size_t equals = set.find('=');
-        if (equals == std::string::npos)
-            throw CLI::ValidationError("--set", "expected KEY=VALUE, got \"" + set + "\"");
+        if (equals == std::string::npos) throw CLI::ValidationError("--set", "expected KEY=VALUE, got \"" + set + "\"");
         const std::string name = set.substr(0, equals);
         const std::string value = set.substr(equals + 1);
         const SettingKey* key = settings_keys::findOptionKey(name);
@@ -205,7 +204,8 @@ bool convertOne(const Job& job, JobProgress& progress, const ConvertOptions& opt
         if (!options.quiet) console.line(std::cout, job.outputPath);
         if (options.verbose && converter.writer() != nullptr) {
             const std::string report = converter.writer()->reportText();
-            if (!report.empty()) console.line(std::cout, report.back() == '\n' ? report.substr(0, report.size() - 1) : report);
+            if (!report.empty())
+                console.line(std::cout, report.back() == '\n' ? report.substr(0, report.size() - 1) : report);
         }
         return true;
     } catch (const BackEnd::Error& error) {
@@ -299,8 +299,8 @@ int runConvert(const ConvertOptions& options) {
             // file asked for twice is converted once; another tune whose
             // output would have the same name is a failure.
             std::error_code ignored;
-            const std::string source = std::filesystem::weakly_canonical(file, ignored).string() + '\n' +
-                                       std::to_string(song);
+            const std::string source =
+                std::filesystem::weakly_canonical(file, ignored).string() + '\n' + std::to_string(song);
             const auto [earlier, isNew] = outputs.emplace(job.outputPath, source);
             if (!isNew) {
                 if (earlier->second != source) {
@@ -357,9 +357,11 @@ void addConvertCommand(CLI::App& app, int& exitStatus) {
     convert->add_flag("-t,--text", options->text, "Write the text dump of the SID registers instead of MIDI");
     convert->add_option("-o,--output", options->output,
                         "Output file (one tune and one song) or an existing folder to write into");
-    convert->add_option("--seconds", options->seconds, "Running time in seconds (default: the stored \"Seconds\", 180)");
-    convert->add_option("--songlengths", options->songlengths,
-                        "Song-length database (Songlengths.txt or .md5): run each song for its length + 1 s")
+    convert->add_option("--seconds", options->seconds,
+                        "Running time in seconds (default: the stored \"Seconds\", 180)");
+    convert
+        ->add_option("--songlengths", options->songlengths,
+                     "Song-length database (Songlengths.txt or .md5): run each song for its length + 1 s")
         ->type_name("DATABASE");
     convert->add_flag("-f,--force", options->force, "Replace existing output files");
     convert->add_option("--set", options->sets, "KEY=VALUE: a key of section \"Options\" for this run (repeatable)")

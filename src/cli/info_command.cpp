@@ -17,8 +17,8 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
-#include <optional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,7 +41,7 @@ struct InfoOptions {
 
 // What the database says about one tune.
 struct TuneLengths {
-    std::string fingerprint;                 // empty when the tune did not load
+    std::string fingerprint;                  // empty when the tune did not load
     std::vector<std::optional<int>> seconds;  // per song; empty = unknown
 };
 
@@ -58,9 +58,7 @@ TuneLengths lengthsOf(SonglengthDatabase& database, const Tune& tune) {
     return lengths;
 }
 
-Json tuneText(const char* text) {
-    return text != nullptr ? Json(latin1ToUtf8(text)) : Json(nullptr);
-}
+Json tuneText(const char* text) { return text != nullptr ? Json(latin1ToUtf8(text)) : Json(nullptr); }
 
 Json infoToJson(const TuneInfo& info, bool ok) {
     Json infoStrings = Json::array();
@@ -109,13 +107,9 @@ std::string hex(unsigned value, int digits) {
     return text;
 }
 
-std::string yesNo(bool value) {
-    return value ? "yes" : "no";
-}
+std::string yesNo(bool value) { return value ? "yes" : "no"; }
 
-std::string printableText(const char* text) {
-    return text != nullptr ? latin1ToPrintableUtf8(text) : "(none)";
-}
+std::string printableText(const char* text) { return text != nullptr ? latin1ToPrintableUtf8(text) : "(none)"; }
 
 void printField(std::ostream& out, const char* name, const std::string& value) {
     constexpr int width = 21;  // "loadAddressRepeated:" and a blank

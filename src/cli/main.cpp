@@ -25,9 +25,10 @@ constexpr CommandRegistration kCommands[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"Resonote turns Commodore 64 SID tunes into Standard MIDI Files "
-                 "and SID register dumps.",
-                 "resonote"};
+    CLI::App app{
+        "Resonote turns Commodore 64 SID tunes into Standard MIDI Files "
+        "and SID register dumps.",
+        "resonote"};
     app.set_version_flag("--version", "resonote " RESONOTE_VERSION);
     app.require_subcommand(1);
     app.fallthrough(false);

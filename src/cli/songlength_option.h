@@ -14,7 +14,6 @@ inline bool loadNamedSonglengthDatabase(SonglengthDatabase& database, const std:
         return true;
     }
     // "None" loads nothing and leaves `problem` empty; the database says why.
-    std::cerr << "resonote: " << path << ": " << (problem.empty() ? database.errorText() : problem.c_str())
-              << '\n';
+    std::cerr << "resonote: " << path << ": " << (problem.empty() ? database.errorText() : problem.c_str()) << '\n';
     return false;
 }

@@ -13,8 +13,8 @@ struct CapturedFrame {
     static constexpr int kSidRegisterCount = 25;     // $D400..$D418
     static constexpr int kSampleRegisterCount = 12;  // $D41D-F, $D43D-F, $D45D-F, $D47D-F
 
-    std::int32_t seconds = 0;        // clock's whole seconds when the frame began
-    std::int32_t microseconds = 0;   // microseconds within that second
+    std::int32_t seconds = 0;       // clock's whole seconds when the frame began
+    std::int32_t microseconds = 0;  // microseconds within that second
     // Per voice: the sound of the note that starts in this frame, or -1 when
     // no note starts here or the note never selected a waveform.
     std::array<std::int32_t, 3> soundIndex{-1, -1, -1};

@@ -27,8 +27,7 @@ public:
     int channel(int voice, int sound) const {
         if (voice < 0 || voice > 2 || sound < 0) return kNoChannel;
         const auto& row = rows_[static_cast<std::size_t>(voice)];
-        return static_cast<std::size_t>(sound) < row.size() ? row[static_cast<std::size_t>(sound)]
-                                                            : kNoChannel;
+        return static_cast<std::size_t>(sound) < row.size() ? row[static_cast<std::size_t>(sound)] : kNoChannel;
     }
 
     void set(int voice, int sound, int channel) {

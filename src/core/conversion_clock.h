@@ -8,7 +8,7 @@
 #include <cstdint>
 
 struct ConversionClock {
-    std::uint32_t cycleAccumulator = 0;   // CPU cycles counted into the current second
+    std::uint32_t cycleAccumulator = 0;  // CPU cycles counted into the current second
     std::uint32_t minutes = 0;
     std::uint32_t seconds = 0;            // 0..59
     std::uint32_t microseconds = 0;       // within the second
@@ -23,9 +23,8 @@ struct ConversionClock {
     // against the music's real seconds.
     void advanceFrame(std::uint16_t frameCycles, std::uint32_t cpuClockHz) {
         cycleAccumulator += frameCycles;
-        const std::uint32_t difference = cycleAccumulator >= cpuClockHz
-                                             ? cycleAccumulator - cpuClockHz
-                                             : cpuClockHz - cycleAccumulator;
+        const std::uint32_t difference =
+            cycleAccumulator >= cpuClockHz ? cycleAccumulator - cpuClockHz : cpuClockHz - cycleAccumulator;
         bool secondEnds = false;
         if (cycleAccumulator >= cpuClockHz) {
             cycleAccumulator = difference < 15 ? 0 : cycleAccumulator - cpuClockHz;
@@ -38,8 +37,8 @@ struct ConversionClock {
             seconds = 0;
             ++minutes;
         }
-        microseconds = static_cast<std::uint32_t>(
-            (1000000.0 / static_cast<double>(cpuClockHz)) * cycleAccumulator + 0.5);
+        microseconds =
+            static_cast<std::uint32_t>((1000000.0 / static_cast<double>(cpuClockHz)) * cycleAccumulator + 0.5);
         updateTotal();
     }
 

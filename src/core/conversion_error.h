@@ -14,10 +14,10 @@ namespace BackEnd {
 class Error : public std::exception {
 public:
     enum Code : int {
-        kNoMemory = 0,            // "EmuEngine: Not enough memory!"
-        kEngine = 1,              // configuration refused, or the song could not be started
-        kFileExists = 2,          // "File already exists: " + path
-        kCannotCreateFile = 3,    // "Could not create file: " + path
+        kNoMemory = 0,          // "EmuEngine: Not enough memory!"
+        kEngine = 1,            // configuration refused, or the song could not be started
+        kFileExists = 2,        // "File already exists: " + path
+        kCannotCreateFile = 3,  // "Could not create file: " + path
         // Ours beside the four above: the running time needs more frames
         // than the first pass may keep ("Running time too long: ...").
         kRunningTimeTooLong = 4,

@@ -78,14 +78,15 @@ void Converter::run(const std::string& outputPath, bool overwrite, ProgressSink*
     const std::uint64_t expectedFrames = static_cast<std::uint64_t>(seconds) * callsPerSecond + 1;
     if (expectedFrames > kMaxFrames)
         throw Error(Error::kRunningTimeTooLong, "Running time too long: " + std::to_string(seconds) + " seconds are " +
-                                             std::to_string(expectedFrames - 1) + " frames, at most " +
-                                             std::to_string(kMaxFrames) + " fit in memory");
+                                                    std::to_string(expectedFrames - 1) + " frames, at most " +
+                                                    std::to_string(kMaxFrames) + " fit in memory");
 
     frames_.clear();
     try {
         frames_.reserve(static_cast<std::size_t>(expectedFrames));
     } catch (const std::bad_alloc&) {
-        throw Error(Error::kRunningTimeTooLong, "Not enough memory for " + std::to_string(seconds) + " seconds of frames");
+        throw Error(Error::kRunningTimeTooLong,
+                    "Not enough memory for " + std::to_string(seconds) + " seconds of frames");
     }
 
     if (!overwrite && fileExists(outputPath)) throw Error(Error::kFileExists, "File already exists: " + outputPath);
@@ -105,8 +106,8 @@ void Converter::run(const std::string& outputPath, bool overwrite, ProgressSink*
     while (clock.wholeSeconds() < static_cast<std::uint32_t>(seconds)) {
         if (frames_.size() >= kMaxFrames)  // a CIA tune that sped up beyond the estimate
             throw Error(Error::kRunningTimeTooLong, "Running time too long: the tune plays more than " +
-                                                 std::to_string(kMaxFrames) + " frames in " +
-                                                 std::to_string(seconds) + " seconds");
+                                                        std::to_string(kMaxFrames) + " frames in " +
+                                                        std::to_string(seconds) + " seconds");
         frameStep();
         if (clock.seconds != lastSecond) {
             lastSecond = clock.seconds;

@@ -45,8 +45,7 @@ public:
     // 4M frames are 23 hours of a 50 Hz song, about 270 MiB.
     static constexpr std::size_t kMaxFrames = std::size_t{1} << 22;
 
-    using WriterFactory =
-        std::function<std::unique_ptr<OutputWriter>(const ConversionSettings&, const ChannelTable&)>;
+    using WriterFactory = std::function<std::unique_ptr<OutputWriter>(const ConversionSettings&, const ChannelTable&)>;
 
     Converter();
     ~Converter();

@@ -5,10 +5,12 @@
 #include "core/frame_capture.h"
 #include "writers/output_writer.h"
 
-FrameReplay::FrameReplay(C64Memory& memory, std::array<VoiceState, 3>& voices,
-                         const EnvelopeTables& envelopeTables, bool checkEnvelope,
-                         const std::vector<SoundRecord>& sounds)
-    : memory_(memory), voices_(voices), envelopeTables_(envelopeTables), checkEnvelope_(checkEnvelope),
+FrameReplay::FrameReplay(C64Memory& memory, std::array<VoiceState, 3>& voices, const EnvelopeTables& envelopeTables,
+                         bool checkEnvelope, const std::vector<SoundRecord>& sounds)
+    : memory_(memory),
+      voices_(voices),
+      envelopeTables_(envelopeTables),
+      checkEnvelope_(checkEnvelope),
       sounds_(sounds) {}
 
 void FrameReplay::replay(const CapturedFrame& frame, OutputWriter& writer) {

@@ -8,7 +8,8 @@ int distinctBytes(const WaveSequence& sequence) {
     int distinct = 0;
     for (int i = 0; i < sequence.length; ++i) {
         bool seen = false;
-        for (int j = 0; j < i && !seen; ++j) seen = sequence.bytes[static_cast<unsigned>(j)] == sequence.bytes[static_cast<unsigned>(i)];
+        for (int j = 0; j < i && !seen; ++j)
+            seen = sequence.bytes[static_cast<unsigned>(j)] == sequence.bytes[static_cast<unsigned>(i)];
         if (!seen) ++distinct;
     }
     return distinct;

@@ -43,11 +43,30 @@ namespace settings_keys {
 
 namespace {
 constexpr std::array kOptionKeys{
-    kSeconds,        kUseSonglengthDatabase, kAutoSave,      kForceNtsc,        kCheckEnvelope,
-    kMuteVoice1,     kMuteVoice2,            kMuteVoice3,    kMuteDigis,        kBpm,
-    kPpq,            kSpeedScale,            kPitchbendSensitivity, kP2nMode,   kP2nArg,
-    kP2wMode,        kP2wArg,                kP2nThreshold,  kNoiseMode,        kDetectBpm,
-    kExtraEvents,    kSmpteTime,             kTextEnglishNotes, kTextAlwaysNotes,
+    kSeconds,
+    kUseSonglengthDatabase,
+    kAutoSave,
+    kForceNtsc,
+    kCheckEnvelope,
+    kMuteVoice1,
+    kMuteVoice2,
+    kMuteVoice3,
+    kMuteDigis,
+    kBpm,
+    kPpq,
+    kSpeedScale,
+    kPitchbendSensitivity,
+    kP2nMode,
+    kP2nArg,
+    kP2wMode,
+    kP2wArg,
+    kP2nThreshold,
+    kNoiseMode,
+    kDetectBpm,
+    kExtraEvents,
+    kSmpteTime,
+    kTextEnglishNotes,
+    kTextAlwaysNotes,
     kTextInhibitFreqDisplay,
 };
 constexpr std::array kSettingKeys{kSonglengthDatabase, kLastSaveDir};
@@ -82,8 +101,7 @@ int parseStoredInteger(std::string_view text) {
 float parseStoredFloat(std::string_view text) {
     text = skipBlanksAndPlus(text);
     float value = 0;
-    const auto result =
-        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
     return result.ec == std::errc() ? value : 0.0f;
 }
 

@@ -33,8 +33,7 @@ public:
 class MemorySettingsStore final : public SettingsStore {
 public:
     int readInteger(std::string_view section, std::string_view key, int defaultValue) const override;
-    std::string readText(std::string_view section, std::string_view key,
-                         std::string_view defaultValue) const override;
+    std::string readText(std::string_view section, std::string_view key, std::string_view defaultValue) const override;
     void writeInteger(std::string_view section, std::string_view key, int value) override;
     void writeText(std::string_view section, std::string_view key, std::string_view value) override;
 

@@ -14,7 +14,7 @@
 namespace waveform {
 inline constexpr std::uint8_t kMask = 0xF6;
 inline constexpr std::uint8_t kTriangle = 0x10;
-inline constexpr std::uint8_t kNoise = 0x80;               // pure noise, no sync or ring
+inline constexpr std::uint8_t kNoise = 0x80;  // pure noise, no sync or ring
 inline constexpr std::uint8_t kRingTriangle = 0x14;
 }  // namespace waveform
 
@@ -72,5 +72,5 @@ struct SoundRecord {
     std::int32_t distinct = 0;     // number of distinct bytes
     std::int32_t length = 0;       // number of bytes after trimming
     WaveSequence sequence;
-    VoiceSet voices;               // voices on which notes of this sound were played
+    VoiceSet voices;  // voices on which notes of this sound were played
 };

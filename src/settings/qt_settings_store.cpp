@@ -41,8 +41,7 @@ void QtSettingsStore::writeInteger(std::string_view section, std::string_view ke
 }
 
 void QtSettingsStore::writeText(std::string_view section, std::string_view key, std::string_view value) {
-    settings_->setValue(keyPath(section, key),
-                        QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
+    settings_->setValue(keyPath(section, key), QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
 }
 
 void QtSettingsStore::sync() { settings_->sync(); }

@@ -22,8 +22,8 @@ std::string dataFileMd5(const Tune& tune);
 
 struct SongLength {
     bool found = false;
-    int seconds = 0;                // the database's length, when found
-    const char* message = "";       // the database's text: "No error." or why not
+    int seconds = 0;           // the database's length, when found
+    const char* message = "";  // the database's text: "No error." or why not
 };
 
 // The length of `song` (1-based) of `tune`: by fingerprint, then by

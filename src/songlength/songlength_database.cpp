@@ -21,21 +21,13 @@ constexpr char kSongTooHigh[] = "Requested song number too high! Wrong songlengt
 
 constexpr std::size_t kKeyLength = 32;
 
-bool isLineEnd(char c) {
-    return c == '\r' || c == '\n';
-}
+bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
 
-bool isAlphanumeric(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
+bool isAlphanumeric(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-bool isWhitespace(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
+bool isWhitespace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Sorts the entries by their whole text, byte by byte. Comparing the first
 // eight bytes as one big-endian number orders most pairs without touching
@@ -82,14 +74,9 @@ bool SonglengthDatabase::load(const std::string& path) {
     }
     std::uint64_t size = 0;
     switch (readWholeFile(in, maxFileSize, text_, size)) {
-    case FileReadResult::ok:
-        break;
-    case FileReadResult::tooLarge:
-        message_ = kNoMemory;
-        return false;
-    default:
-        message_ = kCannotRead;
-        return false;
+    case FileReadResult::ok: break;
+    case FileReadResult::tooLarge: message_ = kNoMemory; return false;
+    default: message_ = kCannotRead; return false;
     }
     if (size == 0) {
         forget();

@@ -60,8 +60,8 @@ private:
     bool ready_ = false;
     const char* message_ = "Failed to open Songlengths.txt!";
     std::string path_;
-    std::vector<char> text_;           // the whole file plus a NUL
-    std::vector<const char*> index_;   // entry lines in text_, sorted
+    std::vector<char> text_;          // the whole file plus a NUL
+    std::vector<const char*> index_;  // entry lines in text_, sorted
 };
 
 // Parses one time value ("m:ss", "ss", "m:ss.f", "m:ss(G)"): seconds, with

@@ -27,8 +27,7 @@ public:
     BasicBufferCursor(Byte* data, std::size_t length) noexcept
         : data_(length == 0 ? nullptr : data), length_(data == nullptr ? 0 : length), ok_(length_ != 0) {}
 
-    explicit BasicBufferCursor(std::span<Byte> bytes) noexcept
-        : BasicBufferCursor(bytes.data(), bytes.size()) {}
+    explicit BasicBufferCursor(std::span<Byte> bytes) noexcept : BasicBufferCursor(bytes.data(), bytes.size()) {}
 
     // A cursor that owns its bytes and frees them on destruction.
     BasicBufferCursor(std::unique_ptr<Value[]> owned, std::size_t length) noexcept

@@ -52,9 +52,7 @@ std::uint64_t imageDataLength(BufferCursor& icon, std::size_t at) {
 }
 
 // Coordinate pairs of a border structure at `at`, 4 bytes each.
-std::uint64_t borderDataLength(BufferCursor& icon, std::size_t at) {
-    return std::uint64_t{icon[at + 7]} * 4;
-}
+std::uint64_t borderDataLength(BufferCursor& icon, std::size_t at) { return std::uint64_t{icon[at + 7]} * 4; }
 
 }  // namespace
 

@@ -102,8 +102,7 @@ void Tune::installMusPlayer(C64MemoryImage memory) {
     // $0900, where the Sidplayer itself always loads it.
     if (info_.loadAddress != musDataAddress && cacheValid_ && dataOffset_ <= dataCache_.size()) {
         const std::size_t room = musPlayerLoadAddress - musDataAddress;
-        const std::size_t length =
-            std::min<std::size_t>({info_.c64DataLength, dataCache_.size() - dataOffset_, room});
+        const std::size_t length = std::min<std::size_t>({info_.c64DataLength, dataCache_.size() - dataOffset_, room});
         std::copy_n(dataCache_.data() + dataOffset_, length, memory.data() + musDataAddress);
     }
     std::copy_n(musPlayerImage + 2, musPlayerLength, memory.data() + musPlayerLoadAddress);

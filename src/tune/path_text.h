@@ -29,9 +29,7 @@ constexpr std::size_t extensionPosition(std::string_view text) {
     return dot == std::string_view::npos ? text.size() : dot;
 }
 
-constexpr char asciiUpper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
+constexpr char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // True when `text` begins with `keyword`, compared case-insensitively (ASCII
 // letters only) over the keyword's length.

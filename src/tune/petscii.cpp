@@ -56,6 +56,4 @@ constexpr std::array<std::uint8_t, 256> kTable = makeTable();
 
 }  // namespace
 
-std::uint8_t petsciiToAscii(std::uint8_t petscii) {
-    return kTable[petscii];
-}
+std::uint8_t petsciiToAscii(std::uint8_t petscii) { return kTable[petscii]; }

@@ -28,10 +28,8 @@ struct Efficiency {
 };
 
 constexpr Efficiency kEfficiencies[] = {
-    {{9, 9, 9, 9}, "PowerPacker: fast compression"},
-    {{9, 10, 10, 10}, "PowerPacker: mediocre compression"},
-    {{9, 10, 11, 11}, "PowerPacker: good compression"},
-    {{9, 10, 12, 12}, "PowerPacker: very good compression"},
+    {{9, 9, 9, 9}, "PowerPacker: fast compression"},    {{9, 10, 10, 10}, "PowerPacker: mediocre compression"},
+    {{9, 10, 11, 11}, "PowerPacker: good compression"}, {{9, 10, 12, 12}, "PowerPacker: very good compression"},
     {{9, 10, 12, 13}, "PowerPacker: best compression"},
 };
 
@@ -83,8 +81,8 @@ private:
         }
         position_ -= 4;
         const std::uint8_t* p = file_.data() + position_;
-        buffer_ = (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) |
-                  (std::uint32_t{p[2]} << 8) | std::uint32_t{p[3]};
+        buffer_ = (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+                  std::uint32_t{p[3]};
     }
 
     std::span<const std::uint8_t> file_;

@@ -52,8 +52,7 @@ void putText(std::uint8_t* field, const char* text) {
 
 bool Tune::readPsid(std::span<const std::uint8_t> file) {
     info_.formatName = "";
-    if (file.size() < 6 || std::memcmp(file.data(), "PSID", 4) != 0 ||
-        bigEndian16(file, offset::version) >= 3) {
+    if (file.size() < 6 || std::memcmp(file.data(), "PSID", 4) != 0 || bigEndian16(file, offset::version) >= 3) {
         return false;
     }
     if (file.size() < kMinimumLength) {
@@ -150,9 +149,9 @@ bool Tune::writePsid(std::ostream& out, std::span<const std::uint8_t> dataFile) 
     putText(header + offset::copyright, info_.copyright);
 
     header[offset::flags] = 0;
-    header[offset::flags + 1] = static_cast<std::uint8_t>(
-        (info_.needsMusPlayer ? 0x01 : 0) | (info_.playSidSpecific ? 0x02 : 0) |
-        ((info_.clock & 0x03) << 2) | ((info_.sidModel & 0x03) << 4));
+    header[offset::flags + 1] =
+        static_cast<std::uint8_t>((info_.needsMusPlayer ? 0x01 : 0) | (info_.playSidSpecific ? 0x02 : 0) |
+                                  ((info_.clock & 0x03) << 2) | ((info_.sidModel & 0x03) << 4));
     header[offset::relocStartPage] = info_.relocStartPage;
     header[offset::relocPageCount] = info_.relocPageCount;
     putBigEndian16(header + offset::reserved, info_.reservedWord);

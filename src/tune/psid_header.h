@@ -9,19 +9,19 @@
 
 namespace psid_header {
 
-inline constexpr std::size_t magic = 0;           // "PSID" (or "RSID")
+inline constexpr std::size_t magic = 0;  // "PSID" (or "RSID")
 inline constexpr std::size_t version = 4;
 inline constexpr std::size_t dataOffset = 6;
-inline constexpr std::size_t loadAddress = 8;     // 0: taken from the data
-inline constexpr std::size_t initAddress = 10;    // 0: the load address
+inline constexpr std::size_t loadAddress = 8;   // 0: taken from the data
+inline constexpr std::size_t initAddress = 10;  // 0: the load address
 inline constexpr std::size_t playAddress = 12;
 inline constexpr std::size_t songs = 14;
 inline constexpr std::size_t startSong = 16;
-inline constexpr std::size_t speed = 18;          // bit i: song i + 1 on CIA 1 timer A
-inline constexpr std::size_t name = 22;           // three 32-byte text fields
+inline constexpr std::size_t speed = 18;  // bit i: song i + 1 on CIA 1 timer A
+inline constexpr std::size_t name = 22;   // three 32-byte text fields
 inline constexpr std::size_t author = 54;
 inline constexpr std::size_t copyright = 86;
-inline constexpr std::size_t flags = 118;         // two bytes; only the second is used
+inline constexpr std::size_t flags = 118;  // two bytes; only the second is used
 inline constexpr std::size_t relocStartPage = 120;
 inline constexpr std::size_t relocPageCount = 121;
 inline constexpr std::size_t reserved = 122;

@@ -33,15 +33,13 @@ constexpr char kNoErrors[] = "No errors";
 // Companion extensions in the order they are tried. The empty extension is
 // the bare base name; lower case comes before upper case for the common ones.
 constexpr const char* kExtensionList[] = {
-    ".sid", ".dat", ".inf", "", ".DAT", ".SID", ".INF", ".c64",
+    ".sid", ".dat", ".inf", "",      ".DAT",  ".SID",  ".INF",  ".c64",
     ".prg", ".C64", ".PRG", ".info", ".INFO", ".data", ".DATA",
 };
 
 }  // namespace
 
-Tune::Tune() {
-    reset();
-}
+Tune::Tune() { reset(); }
 
 Tune::Tune(const std::string& fileName) {
     reset();
@@ -106,14 +104,9 @@ std::uint32_t Tune::loadFile(const std::string& path, std::vector<std::uint8_t>&
     // Lengths are 32-bit throughout the tune model.
     std::uint64_t length = 0;
     switch (readWholeFile(in, std::numeric_limits<std::uint32_t>::max() - 1, buffer, length)) {
-    case FileReadResult::ok:
-        break;
-    case FileReadResult::tooLarge:
-        info_.statusText = kNoMemory;
-        return 0;
-    default:
-        info_.statusText = kCannotLoad;
-        return 0;
+    case FileReadResult::ok: break;
+    case FileReadResult::tooLarge: info_.statusText = kNoMemory; return 0;
+    default: info_.statusText = kCannotLoad; return 0;
     }
     if (length == 0) {
         buffer = {};
@@ -282,9 +275,7 @@ std::uint16_t Tune::selectSong(std::uint16_t song) {
     return song;
 }
 
-void Tune::setIrqAddress(std::uint16_t address) {
-    info_.irqAddress = address;
-}
+void Tune::setIrqAddress(std::uint16_t address) { info_.irqAddress = address; }
 
 void Tune::setSongTiming(std::uint8_t songClock, std::uint8_t songSpeed, const char* speedText) {
     info_.songClock = songClock;

@@ -35,8 +35,6 @@ inline std::uint32_t read32(const std::uint8_t* at) {
            std::uint32_t{at[3]};
 }
 
-inline std::uint16_t read16(const std::uint8_t* at) {
-    return static_cast<std::uint16_t>((at[0] << 8) | at[1]);
-}
+inline std::uint16_t read16(const std::uint8_t* at) { return static_cast<std::uint16_t>((at[0] << 8) | at[1]); }
 
 }  // namespace big_endian

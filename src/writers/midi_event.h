@@ -32,8 +32,8 @@ struct MidiEvent {
     std::uint8_t status() const { return bytes[0]; }
     int channel() const { return bytes[0] & 0x0F; }
 
-    static MidiEvent channelMessage(std::uint64_t time, std::uint8_t status, int channel,
-                                    std::uint8_t data1, std::uint8_t data2) {
+    static MidiEvent channelMessage(std::uint64_t time, std::uint8_t status, int channel, std::uint8_t data1,
+                                    std::uint8_t data2) {
         return {time, 3, {static_cast<std::uint8_t>(status | (channel & 0x0F)), data1, data2}};
     }
     static MidiEvent noteOn(std::uint64_t time, int channel, std::uint8_t key, std::uint8_t velocity) {

@@ -14,9 +14,9 @@
 namespace midi_limits {
 
 inline constexpr int kMinTimebase = 1;
-inline constexpr int kMaxTimebase = 32767;       // the division field's top bit means SMPTE time
-inline constexpr float kMinTempo = 3.58f;        // 60000000 / 3.58 still fits the 24-bit set-tempo value
-inline constexpr int kMaxSensitivity = 127;      // one data byte of controller 6
+inline constexpr int kMaxTimebase = 32767;   // the division field's top bit means SMPTE time
+inline constexpr float kMinTempo = 3.58f;    // 60000000 / 3.58 still fits the 24-bit set-tempo value
+inline constexpr int kMaxSensitivity = 127;  // one data byte of controller 6
 
 // Empty when a MIDI file can be written with these options, else a message
 // that names the option, the value and the range.

@@ -156,8 +156,7 @@ void MidiWriter::gateHeld(const VoiceState& state, int voice) {
     // A synchronised or ring-modulated voice sounds through its source even
     // at frequency 0, so only a plain voice ends here.
     if (state.frequency == 0 || state.envelopeLevel < 5) {
-        if ((state.control & (VoiceControl::kSync | VoiceControl::kRingModulation)) == 0)
-            noteOff(c, nullptr, voice);
+        if ((state.control & (VoiceControl::kSync | VoiceControl::kRingModulation)) == 0) noteOff(c, nullptr, voice);
         return;
     }
 
@@ -213,8 +212,7 @@ void MidiWriter::envelopeUpdate(const VoiceState& state, int voice) {
     if (muted(voice) || v.soundIndex < 0 || v.channel < 0) return;
     const int c = v.channel;
     if (state.frequency == 0) {
-        if ((state.control & (VoiceControl::kSync | VoiceControl::kRingModulation)) == 0)
-            noteOff(c, nullptr, voice);
+        if ((state.control & (VoiceControl::kSync | VoiceControl::kRingModulation)) == 0) noteOff(c, nullptr, voice);
         return;
     }
     if (settings_.extraEvents > 0) envelopeLevel(c, state.envelopeLevel);
@@ -222,8 +220,8 @@ void MidiWriter::envelopeUpdate(const VoiceState& state, int voice) {
     // Quiet enough to be over, unless the envelope is still attacking
     // towards its peak with the gate set.
     const std::uint8_t s = state.envelopeState;
-    if ((state.control & VoiceControl::kGate) == 0 || s == EnvelopeState::kDecay ||
-        s == EnvelopeState::kSustain || s == EnvelopeState::kRelease)
+    if ((state.control & VoiceControl::kGate) == 0 || s == EnvelopeState::kDecay || s == EnvelopeState::kSustain ||
+        s == EnvelopeState::kRelease)
         noteOff(c, nullptr, voice);
 }
 

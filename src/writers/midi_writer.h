@@ -35,7 +35,7 @@ class MidiWriter final : public OutputWriter {
 public:
     static constexpr int kChannelCount = 16;
     static constexpr int kPercussionChannel = ChannelTable::kPercussionChannel;
-    static constexpr int kKeyOffset = 12;        // note 48 (C in octave 4) is key 60
+    static constexpr int kKeyOffset = 12;         // note 48 (C in octave 4) is key 60
     static constexpr std::uint8_t kProgram = 87;  // General MIDI "Lead 8 (bass + lead)"
     static constexpr std::uint8_t kPulseWidthController = 110;
     static constexpr std::uint8_t kEnvelopeController = 111;

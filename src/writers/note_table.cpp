@@ -21,9 +21,8 @@ std::optional<NoteTable::Match> NoteTable::nearestNote(std::uint32_t frequency) 
     std::int64_t best = 100000;
     std::optional<Match> result;
     for (int note = 0; note < kEntryCount - 1; ++note) {
-        const std::int64_t distance =
-            std::llabs(static_cast<std::int64_t>(entries_[static_cast<std::size_t>(note)]) -
-                       static_cast<std::int64_t>(frequency));
+        const std::int64_t distance = std::llabs(static_cast<std::int64_t>(entries_[static_cast<std::size_t>(note)]) -
+                                                 static_cast<std::int64_t>(frequency));
         if (distance > best) break;
         best = distance;
         result = Match{note, entries_[static_cast<std::size_t>(note)]};
@@ -36,10 +35,9 @@ int NoteTable::wheelValue(float current, float reference, int range) const {
     // the logarithm is taken in double. Dividing in double instead moves about
     // one wheel value in ten thousand by one.
     const float ratio = current / reference;
-    const double semitones = std::log(static_cast<double>(ratio)) /
-                             std::log(static_cast<double>(semitoneRatio_));
+    const double semitones = std::log(static_cast<double>(ratio)) / std::log(static_cast<double>(semitoneRatio_));
     if (!(std::fabs(semitones) <= range)) return -1;  // also refuses NaN (a reference of 0)
-    if (semitones == 0) return 8192;                   // equal pitches, even with a range of 0
+    if (semitones == 0) return 8192;                  // equal pitches, even with a range of 0
     if (semitones >= 0) return static_cast<int>(semitones * 8191.0 / range + 8192.0) & 0x3FFF;
     const int value = static_cast<int>(semitones * 8192.0 / range + 8192.0);
     return value < 0 ? 0 : value;

@@ -18,8 +18,8 @@ public:
     static constexpr float kClockFactor = 17.028412f;    // SID units per Hz (PAL)
 
     struct Match {
-        int note = 0;              // note number: octave note / 12, pitch class note % 12
-        std::uint32_t entry = 0;   // the table value of that note
+        int note = 0;             // note number: octave note / 12, pitch class note % 12
+        std::uint32_t entry = 0;  // the table value of that note
         bool operator==(const Match&) const = default;
     };
 

@@ -38,8 +38,7 @@ void appendTempoAndTimeSignature(std::vector<std::uint8_t>& out, std::uint32_t t
     out.insert(out.end(), {0x00, 0xFF, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08});
 }
 
-void appendEvents(std::vector<std::uint8_t>& out, std::span<const MidiEvent> events,
-                  TickConverter& converter) {
+void appendEvents(std::vector<std::uint8_t>& out, std::span<const MidiEvent> events, TickConverter& converter) {
     out.reserve(out.size() + events.size() * 5);
     converter.reset();
     for (const MidiEvent& event : events) {

@@ -45,8 +45,7 @@ void appendTempoAndTimeSignature(std::vector<std::uint8_t>& out, std::uint32_t t
 // Every event with its delta ticks after converter.reset(). A delta beyond
 // the four-byte limit of the format is carried by empty text events of the
 // largest delta, so the events keep their real times.
-void appendEvents(std::vector<std::uint8_t>& out, std::span<const MidiEvent> events,
-                  TickConverter& converter);
+void appendEvents(std::vector<std::uint8_t>& out, std::span<const MidiEvent> events, TickConverter& converter);
 
 // Fills in "MTrk" and the track length from the stream's current position
 // and leaves the position at the end.

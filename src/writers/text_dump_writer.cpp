@@ -220,8 +220,7 @@ void TextDumpWriter::gateHeld(const VoiceState& state, int voice) {
     }
 
     line_ += ' ';
-    if (state.frequency == 0 || (state.control & 0xF0) == 0 ||
-        (settings_.checkEnvelope && state.envelopeLevel == 0)) {
+    if (state.frequency == 0 || (state.control & 0xF0) == 0 || (settings_.checkEnvelope && state.envelopeLevel == 0)) {
         line_ += "---";
     } else if (settings_.alwaysNotes) {
         const auto match = noteTable_.nearestNote(state.frequency);

@@ -13,14 +13,12 @@ namespace {
 using namespace app;
 namespace fs = std::filesystem;
 
-std::string contentsOf(const std::string& path)
-{
+std::string contentsOf(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-TEST(OutputNameTest, CutsAtTheLastDotAndAddsTheSong)
-{
+TEST(OutputNameTest, CutsAtTheLastDotAndAddsTheSong) {
     struct Case {
         const char* dataFile;
         int song;
@@ -34,26 +32,22 @@ TEST(OutputNameTest, CutsAtTheLastDotAndAddsTheSong)
         {".sid", 1, 0, "_subtune1.mid"},
         {"a.b.sid", 3, 7, "a.b_subtune3.mid"},  // every kind but 1 is MIDI
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(outputFileName(c.dataFile, c.song, c.kind), c.expected) << c.dataFile;
+    for (const Case& c : cases) EXPECT_EQ(outputFileName(c.dataFile, c.song, c.kind), c.expected) << c.dataFile;
 }
 
-TEST(OutputNameTest, SaveDirectoryIsThePathBeforeTheName)
-{
+TEST(OutputNameTest, SaveDirectoryIsThePathBeforeTheName) {
     EXPECT_EQ(saveDirectoryOf("/home/u/midi/x_subtune1.mid", "x_subtune1.mid"), "/home/u/midi/");
     EXPECT_EQ(saveDirectoryOf("/a/x/b/x", "x"), "/a/x/b/");
     EXPECT_EQ(saveDirectoryOf("x.mid", "x.mid"), "-");
     EXPECT_EQ(saveDirectoryOf("/a/b.mid", "c.mid"), "-");
 }
 
-TEST(ProgressTest, TwentyStepsOverTheTotal)
-{
+TEST(ProgressTest, TwentyStepsOverTheTotal) {
     RecordingSettingsStore store;
     ScriptedDesktop desktop(store);
     ProgressBarSink sink(desktop);
     sink.setTotal(2 * 10);
-    for (int second = 1; second <= 20; ++second)
-        sink.update(second);
+    for (int second = 1; second <= 20; ++second) sink.update(second);
     sink.done();
     EXPECT_EQ(sink.stepsShown(), 20);
     EXPECT_EQ(desktop.eventsOf(ShownEvent::Kind::ProgressStep).size(), 20u);
@@ -75,15 +69,13 @@ TEST(ProgressTest, TwentyStepsOverTheTotal)
 
 class ConversionTest : public ShellTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         tune = tuneFile("Arpeggio.sid", 2, 2);
         store.writeInteger("Options", "Seconds", 2);
         start(tune);
         desktop.clearEvents();
     }
-    void autoSave(const std::string& lastSaveDir = "-")
-    {
+    void autoSave(const std::string& lastSaveDir = "-") {
         store.writeInteger("Options", "AutoSave", 1);
         store.writeText("Settings", "Last_Save_Dir", lastSaveDir);
     }
@@ -91,8 +83,7 @@ protected:
     std::string tune;
 };
 
-TEST_F(ConversionTest, AutoSaveWritesBesideTheTune)
-{
+TEST_F(ConversionTest, AutoSaveWritesBesideTheTune) {
     autoSave();
     form().click(kIdcCreateMidi);
     const std::string output = folder / "Arpeggio_subtune2.mid";
@@ -104,8 +95,7 @@ TEST_F(ConversionTest, AutoSaveWritesBesideTheTune)
 
     // What the status bar showed, in order.
     std::vector<std::string> status;
-    for (const ShownEvent& e : desktop.eventsOf(ShownEvent::Kind::StatusText))
-        status.push_back(e.text);
+    for (const ShownEvent& e : desktop.eventsOf(ShownEvent::Kind::StatusText)) status.push_back(e.text);
     EXPECT_EQ(status, (std::vector<std::string>{"Working...", "Done"}));
     const std::vector<ShownEvent> created = desktop.eventsOf(ShownEvent::Kind::ProgressCreate);
     ASSERT_EQ(created.size(), 1u);
@@ -122,8 +112,7 @@ TEST_F(ConversionTest, AutoSaveWritesBesideTheTune)
     EXPECT_EQ(desktop.events().back().kind, ShownEvent::Kind::WaitCursorOff);
 }
 
-TEST_F(ConversionTest, AutoSaveUsesTheRememberedFolder)
-{
+TEST_F(ConversionTest, AutoSaveUsesTheRememberedFolder) {
     const fs::path saved = folder.path() / "saved";
     fs::create_directory(saved);
     autoSave(saved.string() + "/");
@@ -132,8 +121,7 @@ TEST_F(ConversionTest, AutoSaveUsesTheRememberedFolder)
     EXPECT_FALSE(fs::exists(folder / "Arpeggio_subtune2.txt"));
 }
 
-TEST_F(ConversionTest, ExistingFileAsksAndNoKeepsIt)
-{
+TEST_F(ConversionTest, ExistingFileAsksAndNoKeepsIt) {
     autoSave();
     const std::string output = folder / "Arpeggio_subtune2.mid";
     writeFile(output, std::string("keep me"));
@@ -148,8 +136,7 @@ TEST_F(ConversionTest, ExistingFileAsksAndNoKeepsIt)
     EXPECT_EQ(desktop.statusText(), "Done");
 }
 
-TEST_F(ConversionTest, ExistingFileAsksAndYesReplacesIt)
-{
+TEST_F(ConversionTest, ExistingFileAsksAndYesReplacesIt) {
     autoSave();
     const std::string output = folder / "Arpeggio_subtune2.mid";
     writeFile(output, std::string("old"));
@@ -162,8 +149,7 @@ TEST_F(ConversionTest, ExistingFileAsksAndYesReplacesIt)
     EXPECT_EQ(desktop.eventsOf(ShownEvent::Kind::ProgressRemove).size(), 2u);
 }
 
-TEST_F(ConversionTest, SaveDialogPutsTheFileWhereTheUserChose)
-{
+TEST_F(ConversionTest, SaveDialogPutsTheFileWhereTheUserChose) {
     const fs::path chosenFolder = folder.path() / "chosen";
     fs::create_directory(chosenFolder);
     const std::string chosen = (chosenFolder / "my name.txt").string();
@@ -180,8 +166,7 @@ TEST_F(ConversionTest, SaveDialogPutsTheFileWhereTheUserChose)
     EXPECT_TRUE(desktop.messages().empty());
 }
 
-TEST_F(ConversionTest, SaveDialogReplacesWithoutAskingAgain)
-{
+TEST_F(ConversionTest, SaveDialogReplacesWithoutAskingAgain) {
     const std::string chosen = folder / "out.mid";
     writeFile(chosen, std::string("old"));
     desktop.answerSave({true, chosen, "out.mid"});
@@ -192,8 +177,7 @@ TEST_F(ConversionTest, SaveDialogReplacesWithoutAskingAgain)
     EXPECT_EQ(contentsOf(chosen).substr(0, 4), "MThd");
 }
 
-TEST_F(ConversionTest, CancelledSaveDialogWritesNothing)
-{
+TEST_F(ConversionTest, CancelledSaveDialogWritesNothing) {
     store.writeText("Settings", "Last_Save_Dir", "/somewhere/");
     desktop.answerSave({});
     form().click(kIdcCreateMidi);
@@ -203,18 +187,16 @@ TEST_F(ConversionTest, CancelledSaveDialogWritesNothing)
     EXPECT_EQ(desktop.waitCursorDepth(), 0);
 }
 
-TEST_F(ConversionTest, AFolderThatCannotBeWrittenIsReported)
-{
+TEST_F(ConversionTest, AFolderThatCannotBeWrittenIsReported) {
     const std::string missing = (folder.path() / "no" / "such" / "folder").string() + "/";
     autoSave(missing);
     form().click(kIdcCreateMidi);
-    EXPECT_EQ(desktop.messages(), std::vector<std::string>{"Could not create file: " + missing +
-                                                           "Arpeggio_subtune2.mid"});
+    EXPECT_EQ(desktop.messages(),
+              std::vector<std::string>{"Could not create file: " + missing + "Arpeggio_subtune2.mid"});
     EXPECT_EQ(desktop.statusText(), "Done");
 }
 
-TEST_F(ConversionTest, ANonTuneNeverReachesTheConverter)
-{
+TEST_F(ConversionTest, ANonTuneNeverReachesTheConverter) {
     open(writeFile(folder.path() / "junk.bin", std::string("junk")).string());
     desktop.clearEvents();
     view().onCreateMidiFile();  // the button is disabled; the command still refuses
@@ -229,8 +211,7 @@ TEST_F(ConversionTest, ANonTuneNeverReachesTheConverter)
 namespace app_test {
 namespace {
 
-TEST_F(ConversionTest, MidiOptionsAFileCannotCarryAreRefused)
-{
+TEST_F(ConversionTest, MidiOptionsAFileCannotCarryAreRefused) {
     autoSave();
     store.writeText("Options", "PPQ", "0");
     form().click(kIdcCreateMidi);

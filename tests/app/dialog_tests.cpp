@@ -9,16 +9,14 @@ using namespace app;
 class DialogTest : public ShellTest {
 protected:
     // Opens the dialog of `command`, lets `script` act on it.
-    void run(int command, int dialogId, ScriptedDesktop::DialogScript script)
-    {
+    void run(int command, int dialogId, ScriptedDesktop::DialogScript script) {
         desktop.answerDialog(dialogId, std::move(script));
         desktop.command(command);
         EXPECT_FALSE(desktop.unansweredQuestion());
     }
 };
 
-TEST_F(DialogTest, MidiOptionsShowTheDefaultsOfAFreshProfile)
-{
+TEST_F(DialogTest, MidiOptionsShowTheDefaultsOfAFreshProfile) {
     start();
     run(kIdToolsMidiOptions, kIddMidiOptions, [](ScriptedWindow& w) {
         EXPECT_EQ(w.dialogTemplate().caption, "Resonote - MIDI Output Options");
@@ -35,8 +33,7 @@ TEST_F(DialogTest, MidiOptionsShowTheDefaultsOfAFreshProfile)
         EXPECT_FALSE(w.isChecked(kIdcExtraEvents));
         EXPECT_TRUE(w.isChecked(kIdcP2nNone));
         EXPECT_TRUE(w.isChecked(kIdcP2wAll));
-        for (int id : {kIdcMuteVoice1, kIdcMuteVoice2, kIdcMuteVoice3, kIdcMuteDigis})
-            EXPECT_FALSE(w.isChecked(id));
+        for (int id : {kIdcMuteVoice1, kIdcMuteVoice2, kIdcMuteVoice3, kIdcMuteDigis}) EXPECT_FALSE(w.isChecked(id));
         // Enabling: no custom counts, tempo detected.
         EXPECT_FALSE(w.isEnabled(kIdcP2nArg));
         EXPECT_FALSE(w.isEnabled(kIdcP2wArg));
@@ -46,8 +43,7 @@ TEST_F(DialogTest, MidiOptionsShowTheDefaultsOfAFreshProfile)
     EXPECT_TRUE(store.writes.empty());
 }
 
-TEST_F(DialogTest, MidiOptionsShowTheStoredValues)
-{
+TEST_F(DialogTest, MidiOptionsShowTheStoredValues) {
     store.writeInteger("Options", "Mute_Voice1", 1);
     store.writeInteger("Options", "Mute_Voice3", 2);  // only 1 ticks a box
     store.writeInteger("Options", "P2N_Mode", 1);
@@ -77,8 +73,7 @@ TEST_F(DialogTest, MidiOptionsShowTheStoredValues)
     });
 }
 
-TEST_F(DialogTest, MidiOptionsEnablingRules)
-{
+TEST_F(DialogTest, MidiOptionsEnablingRules) {
     start();
     run(kIdToolsMidiOptions, kIddMidiOptions, [](ScriptedWindow& w) {
         w.click(kIdcP2nCustom);
@@ -100,8 +95,7 @@ TEST_F(DialogTest, MidiOptionsEnablingRules)
     });
 }
 
-TEST_F(DialogTest, NoiseLevelStaysWithinZeroToThree)
-{
+TEST_F(DialogTest, NoiseLevelStaysWithinZeroToThree) {
     start();
     run(kIdToolsMidiOptions, kIddMidiOptions, [](ScriptedWindow& w) {
         EXPECT_TRUE(w.step(kIdcNoiseUpDown, -1));
@@ -119,8 +113,7 @@ TEST_F(DialogTest, NoiseLevelStaysWithinZeroToThree)
     EXPECT_EQ(store.readInteger("Options", "Noise_Mode", -1), 3);
 }
 
-TEST_F(DialogTest, MidiOptionsWriteEveryKeyInOrderOnOk)
-{
+TEST_F(DialogTest, MidiOptionsWriteEveryKeyInOrderOnOk) {
     store.writeText("Options", "PPQ", "480.0");
     store.writeInteger("Options", "Check_Envelope", 2);  // only 1 is on
     store.writes.clear();
@@ -142,17 +135,17 @@ TEST_F(DialogTest, MidiOptionsWriteEveryKeyInOrderOnOk)
         EXPECT_TRUE(w.accepted());
     });
     const std::vector<std::string> expected = {
-        "Check_Envelope=0", "Mute_Voice1=0", "Mute_Voice2=1",   "Mute_Voice3=0",
-        "Mute_Digis=1",     "BPM=140.5",     "PPQ=480",         "Speed_Scale=1.0",
-        "Pitchbend_Sensitivity=96",          "P2N_Mode=2",      "P2N_Arg=2",
-        "P2W_Mode=1",       "P2W_Arg=4",     "P2N_Threshold=123", "Noise_Mode=1",
+        "Check_Envelope=0", "Mute_Voice1=0",     "Mute_Voice2=1",
+        "Mute_Voice3=0",    "Mute_Digis=1",      "BPM=140.5",
+        "PPQ=480",          "Speed_Scale=1.0",   "Pitchbend_Sensitivity=96",
+        "P2N_Mode=2",       "P2N_Arg=2",         "P2W_Mode=1",
+        "P2W_Arg=4",        "P2N_Threshold=123", "Noise_Mode=1",
         "Detect_BPM=0",     "Extra_Events=1",
     };
     EXPECT_EQ(store.writes, expected);
 }
 
-TEST_F(DialogTest, CancelChangesNothing)
-{
+TEST_F(DialogTest, CancelChangesNothing) {
     start();
     for (auto [command, dialog] : {std::pair{kIdToolsMidiOptions, kIddMidiOptions},
                                    {kIdToolsTextOptions, kIddTextOptions},
@@ -160,16 +153,14 @@ TEST_F(DialogTest, CancelChangesNothing)
                                    {kIdToolsOtherOptions, kIddOtherOptions}}) {
         run(command, dialog, [](ScriptedWindow& w) {
             for (const ControlTemplate& c : w.dialogTemplate().controls)
-                if (c.kind == ControlKind::CheckBox && w.isEnabled(c.id))
-                    w.click(c.id);
+                if (c.kind == ControlKind::CheckBox && w.isEnabled(c.id)) w.click(c.id);
             w.click(kIdCancel);
         });
     }
     EXPECT_TRUE(store.writes.empty());
 }
 
-TEST_F(DialogTest, TextOptionsLoadAndWriteInTheirOrder)
-{
+TEST_F(DialogTest, TextOptionsLoadAndWriteInTheirOrder) {
     store.writeInteger("Options", "Text_English_Notes", 1);
     store.writeInteger("Options", "SMPTE_Time", 7);
     store.writes.clear();
@@ -185,12 +176,10 @@ TEST_F(DialogTest, TextOptionsLoadAndWriteInTheirOrder)
         w.pressOk();
     });
     EXPECT_EQ(store.writes, (std::vector<std::string>{"SMPTE_Time=1", "Text_Always_Notes=0",
-                                                      "Text_Inhibit_Freq_Display=1",
-                                                      "Text_English_Notes=1"}));
+                                                      "Text_Inhibit_Freq_Display=1", "Text_English_Notes=1"}));
 }
 
-TEST_F(DialogTest, OtherOptionsStoreOnlyForceNtsc)
-{
+TEST_F(DialogTest, OtherOptionsStoreOnlyForceNtsc) {
     start();
     run(kIdToolsOtherOptions, kIddOtherOptions, [](ScriptedWindow& w) {
         EXPECT_EQ(w.dialogTemplate().caption, "Resonote - Other options");
@@ -204,8 +193,7 @@ TEST_F(DialogTest, OtherOptionsStoreOnlyForceNtsc)
     EXPECT_EQ(store.writes, std::vector<std::string>{"Force_NTSC=1"});
 }
 
-TEST_F(DialogTest, GeneralOptionsSecondsTakeTheLeadingDigits)
-{
+TEST_F(DialogTest, GeneralOptionsSecondsTakeTheLeadingDigits) {
     start(tuneFile("t.sid"));
     struct Case {
         const char* typed;
@@ -225,8 +213,7 @@ TEST_F(DialogTest, GeneralOptionsSecondsTakeTheLeadingDigits)
     }
 }
 
-TEST_F(DialogTest, GeneralOptionsShowTheStoredValuesAndBrowse)
-{
+TEST_F(DialogTest, GeneralOptionsShowTheStoredValuesAndBrowse) {
     store.writeInteger("Options", "AutoSave", 1);
     store.writeInteger("Options", "Seconds", 75);
     start();
@@ -249,13 +236,11 @@ TEST_F(DialogTest, GeneralOptionsShowTheStoredValuesAndBrowse)
     EXPECT_EQ(store.readText("Settings", "Songlength_Database", ""), "");
 }
 
-TEST_F(DialogTest, ADatabaseThatFailsUnticksTheViewsBox)
-{
+TEST_F(DialogTest, ADatabaseThatFailsUnticksTheViewsBox) {
     const std::string tune = tuneFile("t.sid");
     // A loaded database (any entry will do) with its box ticked.
-    const std::string good = writeFile(folder.path() / "good.txt",
-                                       std::string("0123456789abcdef0123456789abcdef=1:00\n"))
-                                 .string();
+    const std::string good =
+        writeFile(folder.path() / "good.txt", std::string("0123456789abcdef0123456789abcdef=1:00\n")).string();
     store.writeText("Settings", "Songlength_Database", good);
     store.writeInteger("Options", "Use_Songlength_Database", 1);
     start(tune);
@@ -270,10 +255,9 @@ TEST_F(DialogTest, ADatabaseThatFailsUnticksTheViewsBox)
         w.pressOk();
     });
     EXPECT_EQ(desktop.messages(), std::vector<std::string>{"Failed to open Songlengths.txt!"});
-    EXPECT_EQ(store.writes, (std::vector<std::string>{
-                                "AutoSave=0", "Songlength_Database=" + (folder / "missing.txt"),
-                                "Songlength_Database=None", "Use_Songlength_Database=0",
-                                "Seconds=100"}));
+    EXPECT_EQ(store.writes,
+              (std::vector<std::string>{"AutoSave=0", "Songlength_Database=" + (folder / "missing.txt"),
+                                        "Songlength_Database=None", "Use_Songlength_Database=0", "Seconds=100"}));
     EXPECT_FALSE(view().useSonglengthDatabase());
     EXPECT_FALSE(form().isChecked(kIdcUseDatabase));
     EXPECT_EQ(form().text(kIdcSeconds), "Seconds: 100");

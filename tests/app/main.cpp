@@ -7,13 +7,10 @@
 
 #include <gtest/gtest.h>
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir configuration;
-    if (!configuration.isValid())
-        return 1;
+    if (!configuration.isValid()) return 1;
     qputenv("XDG_CONFIG_HOME", configuration.path().toLocal8Bit());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, configuration.path());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, configuration.path());

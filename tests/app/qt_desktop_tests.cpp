@@ -3,20 +3,18 @@
 // follow the same rules as the scripted ones, and --screenshots photographs
 // every window.
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
-#include <QListView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QUrl>
-#include <QWheelEvent>
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QApplication>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -25,6 +23,8 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
+#include <QUrl>
+#include <QWheelEvent>
 
 #include <filesystem>
 #include <fstream>
@@ -45,8 +45,7 @@ namespace fs = std::filesystem;
 
 // An example tune of the project, copied so the output lands in a
 // temporary folder; the bundled one when the examples were not built.
-std::string exampleTune(const TemporaryFolder& folder)
-{
+std::string exampleTune(const TemporaryFolder& folder) {
     const fs::path target = folder.path() / "example.sid";
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(RESONOTE_EXAMPLES_DIR, error)) {
@@ -59,16 +58,13 @@ std::string exampleTune(const TemporaryFolder& folder)
 }
 
 template <typename Widget>
-Widget* findByText(QWidget* root, const QString& text)
-{
+Widget* findByText(QWidget* root, const QString& text) {
     for (Widget* widget : root->findChildren<Widget*>())
-        if (widget->text() == text)
-            return widget;
+        if (widget->text() == text) return widget;
     return nullptr;
 }
 
-TEST(QtDesktopTest, CreateMidiFileWithAutoSaveWritesTheFile)
-{
+TEST(QtDesktopTest, CreateMidiFileWithAutoSaveWritesTheFile) {
     TemporaryFolder folder;
     const std::string tune = exampleTune(folder);
     // The same INI store the command line uses, in a temporary place.
@@ -98,8 +94,7 @@ TEST(QtDesktopTest, CreateMidiFileWithAutoSaveWritesTheFile)
 
     TuneInfo info;
     application.document().tune().getInfo(info);
-    const fs::path output =
-        folder.path() / outputFileName(info.dataFileName, application.view().currentSong(), 0);
+    const fs::path output = folder.path() / outputFileName(info.dataFileName, application.view().currentSong(), 0);
     ASSERT_TRUE(fs::exists(output)) << output;
     std::ifstream in(output, std::ios::binary);
     char magic[4] = {};
@@ -111,16 +106,14 @@ TEST(QtDesktopTest, CreateMidiFileWithAutoSaveWritesTheFile)
     window->close();
 }
 
-TEST(QtDesktopTest, MenuHasTheItemsPromptsAndAccelerators)
-{
+TEST(QtDesktopTest, MenuHasTheItemsPromptsAndAccelerators) {
     MemorySettingsStore store;
     QtDesktop desktop(store);
     CResonotewApp application(desktop);
     application.initInstance("");
     QMainWindow* window = desktop.mainWindow();
     QStringList titles;
-    for (QAction* menu : window->menuBar()->actions())
-        titles << menu->text();
+    for (QAction* menu : window->menuBar()->actions()) titles << menu->text();
     EXPECT_EQ(titles, (QStringList{"&File", "&View", "&Tools", "&Help"}));
     QStringList items;
     for (QAction* menu : window->menuBar()->actions())
@@ -143,8 +136,7 @@ TEST(QtDesktopTest, MenuHasTheItemsPromptsAndAccelerators)
     window->close();
 }
 
-TEST(QtDesktopTest, MidiDialogWidgetsFollowTheRules)
-{
+TEST(QtDesktopTest, MidiDialogWidgetsFollowTheRules) {
     MemorySettingsStore store;
     QtDesktop desktop(store);
     CResonotewApp application(desktop);
@@ -154,21 +146,17 @@ TEST(QtDesktopTest, MidiDialogWidgetsFollowTheRules)
         EXPECT_EQ(dialog.windowTitle(), "Resonote - MIDI Output Options");
         QList<QRadioButton*> customs;
         for (QRadioButton* radio : dialog.findChildren<QRadioButton*>())
-            if (radio->text() == "Custom:")
-                customs << radio;
+            if (radio->text() == "Custom:") customs << radio;
         EXPECT_EQ(customs.size(), 2);
         QList<QLineEdit*> edits = dialog.findChildren<QLineEdit*>();
         QLineEdit* notes = nullptr;
         QLineEdit* threshold = nullptr;
         for (QLineEdit* edit : edits) {
-            if (edit->geometry() == QRect(468, 87, 36, 24))
-                notes = edit;
-            if (edit->maxLength() == 3)
-                threshold = edit;
+            if (edit->geometry() == QRect(468, 87, 36, 24)) notes = edit;
+            if (edit->maxLength() == 3) threshold = edit;
         }
         EXPECT_TRUE(notes && threshold);
-        if (!notes || !threshold)
-            return false;
+        if (!notes || !threshold) return false;
         EXPECT_FALSE(notes->isEnabled());
         QTest::mouseClick(customs[0], Qt::LeftButton);
         EXPECT_TRUE(notes->isEnabled());
@@ -203,8 +191,7 @@ TEST(QtDesktopTest, MidiDialogWidgetsFollowTheRules)
     desktop.mainWindow()->close();
 }
 
-TEST(QtDesktopTest, ScrollBarStepsTheSong)
-{
+TEST(QtDesktopTest, ScrollBarStepsTheSong) {
     TemporaryFolder folder;
     const std::string tune = writeFile(folder.path() / "three.sid", psidTune(3, 1, "T", "A", "R")).string();
     MemorySettingsStore store;
@@ -227,14 +214,12 @@ TEST(QtDesktopTest, ScrollBarStepsTheSong)
 
 // The mouse wheel moves the slider without a drag, so no release follows:
 // the song it lands on is looked up and a missing length reported at once.
-TEST(QtDesktopTest, WheelOnTheScrollBarIsAFinishedMove)
-{
+TEST(QtDesktopTest, WheelOnTheScrollBarIsAFinishedMove) {
     TemporaryFolder folder;
     const std::string tune = writeFile(folder.path() / "three.sid", psidTune(3, 1, "T", "A", "R")).string();
     Tune loaded(tune);
     const std::string database =
-        writeFile(folder.path() / "Songlengths.txt",
-                  "[Database]\n" + tuneFingerprint(loaded) + "=1:00\n").string();
+        writeFile(folder.path() / "Songlengths.txt", "[Database]\n" + tuneFingerprint(loaded) + "=1:00\n").string();
     MemorySettingsStore store;
     store.writeText("Settings", "Songlength_Database", database);
     store.writeInteger("Options", "Use_Songlength_Database", 1);
@@ -251,16 +236,15 @@ TEST(QtDesktopTest, WheelOnTheScrollBarIsAFinishedMove)
     ASSERT_NE(bar, nullptr);
     desktop.mainWindow()->show();
     const QPointF inside(bar->width() / 2.0, bar->height() / 2.0);
-    QWheelEvent wheel(inside, bar->mapToGlobal(inside), QPoint(), QPoint(0, -120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(inside, bar->mapToGlobal(inside), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
     QApplication::sendEvent(bar, &wheel);
     EXPECT_EQ(application.view().currentSong(), 2);
     EXPECT_EQ(messages.size(), 1u);
     desktop.mainWindow()->close();
 }
 
-TEST(QtDesktopTest, ADroppedFileIsOpened)
-{
+TEST(QtDesktopTest, ADroppedFileIsOpened) {
     TemporaryFolder folder;
     const std::string tune =
         writeFile(folder.path() / "dropped.sid", psidTune(2, 2, "Dropped tune", "A", "R")).string();
@@ -285,8 +269,7 @@ TEST(QtDesktopTest, ADroppedFileIsOpened)
 
 // Every text of the form and the dialogs fits its control, at the default
 // font and at a much larger one.
-TEST(QtDesktopTest, NoTextIsClipped)
-{
+TEST(QtDesktopTest, NoTextIsClipped) {
     const QFont original = QApplication::font();
     for (const double points : {original.pointSizeF(), 15.0}) {
         SCOPED_TRACE(points);
@@ -298,17 +281,14 @@ TEST(QtDesktopTest, NoTextIsClipped)
         QtDesktop desktop(store);
         CResonotewApp application(desktop);
         TemporaryFolder folder;
-        application.initInstance(
-            writeFile(folder.path() / "t.sid",
-                      psidTune(12, 1, "A title of thirty-two characters", "An author name", "2026"))
-                .string());
+        application.initInstance(writeFile(folder.path() / "t.sid", psidTune(12, 1, "A title of thirty-two characters",
+                                                                             "An author name", "2026"))
+                                     .string());
         const auto expectFits = [](QWidget* root) {
             for (QWidget* widget : root->findChildren<QWidget*>()) {
                 if (qobject_cast<QLabel*>(widget) || qobject_cast<QAbstractButton*>(widget)) {
-                    if (widget->parentWidget() && qobject_cast<QStatusBar*>(widget->parentWidget()))
-                        continue;
-                    if (qobject_cast<QToolButton*>(widget))
-                        continue;
+                    if (widget->parentWidget() && qobject_cast<QStatusBar*>(widget->parentWidget())) continue;
+                    if (qobject_cast<QToolButton*>(widget)) continue;
                     QString text;
                     if (auto* label = qobject_cast<QLabel*>(widget))
                         text = label->text();
@@ -326,16 +306,15 @@ TEST(QtDesktopTest, NoTextIsClipped)
             expectFits(&dialog);
             return false;
         });
-        for (int command : {kIdToolsMidiOptions, kIdToolsTextOptions, kIdToolsOptions,
-                            kIdToolsOtherOptions, kIdAppAbout})
+        for (int command :
+             {kIdToolsMidiOptions, kIdToolsTextOptions, kIdToolsOptions, kIdToolsOtherOptions, kIdAppAbout})
             application.frame().onCommand(command);
         desktop.mainWindow()->close();
     }
     QApplication::setFont(original);
 }
 
-TEST(QtDesktopTest, FilterTextsBecomeQtNameFilters)
-{
+TEST(QtDesktopTest, FilterTextsBecomeQtNameFilters) {
     EXPECT_EQ(qtNameFilters("(Text files) *.txt|*.txt|(All files) *.*|*.*||"),
               (std::vector<std::string>{"(Text files) *.txt (*.txt)", "(All files) *.* (*)"}));
     EXPECT_EQ(qtNameFilters("All Files (*.*)|*.*||"), std::vector<std::string>{"All Files (*.*) (*)"});
@@ -344,16 +323,14 @@ TEST(QtDesktopTest, FilterTextsBecomeQtNameFilters)
 
 // "All Files (*.*)" must list files without an extension too: a data file
 // named "tune" is a tune like any other.
-TEST(QtDesktopTest, AllFilesFilterListsNamesWithoutADot)
-{
+TEST(QtDesktopTest, AllFilesFilterListsNamesWithoutADot) {
     TemporaryFolder folder;
     writeFile(folder.path() / "tune", std::string("data"));
     writeFile(folder.path() / "other.sid", std::string("data"));
     QFileDialog dialog;
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     QStringList filters;
-    for (const std::string& filter : qtNameFilters(text::kAllFilesFilter))
-        filters << QString::fromStdString(filter);
+    for (const std::string& filter : qtNameFilters(text::kAllFilesFilter)) filters << QString::fromStdString(filter);
     dialog.setNameFilters(filters);
     dialog.setDirectory(QString::fromStdString(folder.path().string()));
     auto* list = dialog.findChild<QListView*>("listView");
@@ -371,16 +348,15 @@ TEST(QtDesktopTest, AllFilesFilterListsNamesWithoutADot)
     EXPECT_EQ(shown, (QStringList{"other.sid", "tune"}));
 }
 
-TEST(ScreenshotsTest, WritesEveryWindow)
-{
+TEST(ScreenshotsTest, WritesEveryWindow) {
     TemporaryFolder folder;
     QProcess process;
     process.start(QString(RESONOTE_BIN_DIR) + "/resonotew",
                   {"--screenshots", QString::fromStdString(folder.path().string())});
     ASSERT_TRUE(process.waitForFinished(60000));
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    for (const char* name : {"main.png", "midi-options.png", "text-options.png",
-                             "general-options.png", "other-options.png", "about.png"}) {
+    for (const char* name : {"main.png", "midi-options.png", "text-options.png", "general-options.png",
+                             "other-options.png", "about.png"}) {
         const fs::path picture = folder.path() / name;
         ASSERT_TRUE(fs::exists(picture)) << name;
         EXPECT_GT(fs::file_size(picture), 1000u) << name;

@@ -7,17 +7,15 @@
 
 namespace app_test {
 
-std::vector<std::uint8_t> psidTune(int songs, int startSong, const std::string& title,
-                                   const std::string& author, const std::string& released)
-{
+std::vector<std::uint8_t> psidTune(int songs, int startSong, const std::string& title, const std::string& author,
+                                   const std::string& released) {
     std::vector<std::uint8_t> file = app::bundledExampleTune();
     file[0x0E] = static_cast<std::uint8_t>(songs >> 8);
     file[0x0F] = static_cast<std::uint8_t>(songs & 0xFF);
     file[0x10] = static_cast<std::uint8_t>(startSong >> 8);
     file[0x11] = static_cast<std::uint8_t>(startSong & 0xFF);
     const auto putText = [&](std::size_t at, const std::string& text) {
-        for (std::size_t i = 0; i < 32; ++i)
-            file[at + i] = i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0;
+        for (std::size_t i = 0; i < 32; ++i) file[at + i] = i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0;
     };
     putText(0x16, title);
     putText(0x36, author);
@@ -25,34 +23,28 @@ std::vector<std::uint8_t> psidTune(int songs, int startSong, const std::string& 
     return file;
 }
 
-std::filesystem::path writeFile(const std::filesystem::path& path,
-                                const std::vector<std::uint8_t>& bytes)
-{
+std::filesystem::path writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;
 }
 
-std::filesystem::path writeFile(const std::filesystem::path& path, const std::string& text)
-{
+std::filesystem::path writeFile(const std::filesystem::path& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
     return path;
 }
 
-TemporaryFolder::TemporaryFolder()
-{
+TemporaryFolder::TemporaryFolder() {
     std::random_device random;
     path_ = std::filesystem::temp_directory_path() /
             ("resonotew-test-" + std::to_string(random()) + std::to_string(random()));
     std::filesystem::create_directories(path_);
 }
 
-TemporaryFolder::~TemporaryFolder()
-{
+TemporaryFolder::~TemporaryFolder() {
     std::error_code ignored;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
     std::filesystem::remove_all(path_, ignored);
 }
 

@@ -10,12 +10,11 @@
 namespace app_test {
 namespace {
 
-using app::ShownEvent;
 using app::ScrollCode;
+using app::ShownEvent;
 using namespace app;
 
-std::string fingerprintOf(const std::string& path)
-{
+std::string fingerprintOf(const std::string& path) {
     Tune tune;
     EXPECT_TRUE(tune.open(path));
     Md5 md5;
@@ -30,8 +29,7 @@ std::string fingerprintOf(const std::string& path)
     return hex;
 }
 
-void expectEmptyForm(ScriptedWindow& w)
-{
+void expectEmptyForm(ScriptedWindow& w) {
     EXPECT_EQ(w.text(kIdcTitle), "<?>");
     EXPECT_EQ(w.text(kIdcAuthor), "<?>");
     EXPECT_EQ(w.text(kIdcCopyright), "<?>");
@@ -47,8 +45,7 @@ void expectEmptyForm(ScriptedWindow& w)
     EXPECT_TRUE(w.isEnabled(kIdcUseDatabase));
 }
 
-TEST_F(ShellTest, StartsEmptyWithUntitledWindow)
-{
+TEST_F(ShellTest, StartsEmptyWithUntitledWindow) {
     start();
     expectEmptyForm(form());
     EXPECT_EQ(desktop.windowTitle(), "Untitled - Resonotew");
@@ -56,8 +53,7 @@ TEST_F(ShellTest, StartsEmptyWithUntitledWindow)
     EXPECT_TRUE(desktop.messages().empty());
 }
 
-TEST_F(ShellTest, OpensTheCommandLineFile)
-{
+TEST_F(ShellTest, OpensTheCommandLineFile) {
     start(tuneFile("first.sid", 3, 2, "Arpeggio", "Someone", "1987 Somebody"));
     ScriptedWindow& w = form();
     EXPECT_EQ(w.text(kIdcTitle), "Arpeggio");
@@ -75,8 +71,7 @@ TEST_F(ShellTest, OpensTheCommandLineFile)
     EXPECT_EQ(application->recentFiles(), std::vector<std::string>{folder / "first.sid"});
 }
 
-TEST_F(ShellTest, OneSongTuneHasARangeOfOne)
-{
+TEST_F(ShellTest, OneSongTuneHasARangeOfOne) {
     start(tuneFile("one.sid"));
     EXPECT_EQ(form().scrollInfo(kIdcSongScroll).minimum, 1);
     EXPECT_EQ(form().scrollInfo(kIdcSongScroll).maximum, 1);
@@ -84,8 +79,7 @@ TEST_F(ShellTest, OneSongTuneHasARangeOfOne)
     EXPECT_TRUE(form().isEnabled(kIdcCreateMidi));
 }
 
-TEST_F(ShellTest, ANonTuneAfterATuneShowsTheEmptyForm)
-{
+TEST_F(ShellTest, ANonTuneAfterATuneShowsTheEmptyForm) {
     start(tuneFile("tune.sid", 4));
     const std::string junk = writeFile(folder.path() / "notes.txt", std::string("hello")).string();
     open(junk);
@@ -97,12 +91,9 @@ TEST_F(ShellTest, ANonTuneAfterATuneShowsTheEmptyForm)
     EXPECT_EQ(application->recentFiles().front(), junk);
 }
 
-TEST_F(ShellTest, AMusTuneAfterAPsidKeepsTheTexts)
-{
-    const std::string mus =
-        std::string(RESONOTE_SHARED_TUNES_DIR) + "/vice_testprogs/vsid/tunes/Star_Wars.mus";
-    if (!std::filesystem::exists(mus))
-        GTEST_SKIP() << "shared tunes not found: " << mus;
+TEST_F(ShellTest, AMusTuneAfterAPsidKeepsTheTexts) {
+    const std::string mus = std::string(RESONOTE_SHARED_TUNES_DIR) + "/vice_testprogs/vsid/tunes/Star_Wars.mus";
+    if (!std::filesystem::exists(mus)) GTEST_SKIP() << "shared tunes not found: " << mus;
     start(tuneFile("psid.sid", 1, 1, "Psid title", "Psid author", "Psid released"));
     open(mus);
     EXPECT_TRUE(desktop.messages().empty());
@@ -112,8 +103,7 @@ TEST_F(ShellTest, AMusTuneAfterAPsidKeepsTheTexts)
     EXPECT_TRUE(form().isEnabled(kIdcCreateMidi));
 }
 
-TEST_F(ShellTest, ScrollCodesMoveTheSong)
-{
+TEST_F(ShellTest, ScrollCodesMoveTheSong) {
     start(tuneFile("five.sid", 5, 3));
     struct Case {
         ScrollCode code;
@@ -122,12 +112,10 @@ TEST_F(ShellTest, ScrollCodesMoveTheSong)
     };
     // Each step starts where the previous one left the bar.
     const Case cases[] = {
-        {ScrollCode::LineLeft, 0, 2},      {ScrollCode::LineLeft, 0, 1},
-        {ScrollCode::LineLeft, 0, 1},      {ScrollCode::LineRight, 0, 2},
-        {ScrollCode::PageRight, 0, 3},     {ScrollCode::Right, 0, 5},
-        {ScrollCode::LineRight, 0, 5},     {ScrollCode::PageRight, 0, 5},
-        {ScrollCode::PageLeft, 0, 4},      {ScrollCode::Left, 0, 1},
-        {ScrollCode::PageLeft, 0, 1},      {ScrollCode::ThumbTrack, 4, 4},
+        {ScrollCode::LineLeft, 0, 2},      {ScrollCode::LineLeft, 0, 1},  {ScrollCode::LineLeft, 0, 1},
+        {ScrollCode::LineRight, 0, 2},     {ScrollCode::PageRight, 0, 3}, {ScrollCode::Right, 0, 5},
+        {ScrollCode::LineRight, 0, 5},     {ScrollCode::PageRight, 0, 5}, {ScrollCode::PageLeft, 0, 4},
+        {ScrollCode::Left, 0, 1},          {ScrollCode::PageLeft, 0, 1},  {ScrollCode::ThumbTrack, 4, 4},
         {ScrollCode::ThumbPosition, 2, 2}, {ScrollCode::EndScroll, 5, 2},
     };
     for (const Case& c : cases) {
@@ -139,16 +127,14 @@ TEST_F(ShellTest, ScrollCodesMoveTheSong)
     }
 }
 
-TEST_F(ShellTest, OpeningATuneStartsAtItsDefaultSong)
-{
+TEST_F(ShellTest, OpeningATuneStartsAtItsDefaultSong) {
     start(tuneFile("a.sid", 5, 1));
     form().scroll(kIdcSongScroll, ScrollCode::Right);
     open(tuneFile("b.sid", 6, 4));
     EXPECT_EQ(view().currentSong(), 4);
 }
 
-TEST_F(ShellTest, ADroppedFileStartsAtItsDefaultSongAndKeepsTheTitle)
-{
+TEST_F(ShellTest, ADroppedFileStartsAtItsDefaultSongAndKeepsTheTitle) {
     start(tuneFile("a.sid", 9, 1));
     form().scroll(kIdcSongScroll, ScrollCode::Right);
     ASSERT_EQ(view().currentSong(), 9);
@@ -161,13 +147,10 @@ TEST_F(ShellTest, ADroppedFileStartsAtItsDefaultSongAndKeepsTheTitle)
     EXPECT_EQ(application->recentFiles().size(), 1u);
 }
 
-TEST_F(ShellTest, RecentFilesKeepFourNewestFirst)
-{
+TEST_F(ShellTest, RecentFilesKeepFourNewestFirst) {
     start();
-    for (const char* name : {"1.sid", "2.sid", "3.sid", "4.sid", "5.sid", "3.sid"})
-        open(tuneFile(name));
-    const std::vector<std::string> expected = {folder / "3.sid", folder / "5.sid",
-                                               folder / "4.sid", folder / "2.sid"};
+    for (const char* name : {"1.sid", "2.sid", "3.sid", "4.sid", "5.sid", "3.sid"}) open(tuneFile(name));
+    const std::vector<std::string> expected = {folder / "3.sid", folder / "5.sid", folder / "4.sid", folder / "2.sid"};
     EXPECT_EQ(application->recentFiles(), expected);
     EXPECT_EQ(desktop.recentFiles(), expected);
     EXPECT_EQ(store.readText("Recent File List", "File1", ""), folder / "3.sid");
@@ -182,8 +165,7 @@ TEST_F(ShellTest, RecentFilesKeepFourNewestFirst)
     EXPECT_EQ(second.windowTitle(), "4.sid - Resonotew");
 }
 
-TEST_F(ShellTest, FileOpenUsesTheOpenDialog)
-{
+TEST_F(ShellTest, FileOpenUsesTheOpenDialog) {
     start();
     desktop.answerOpen(tuneFile("picked.sid", 1, 1, "Picked"));
     desktop.command(kIdFileOpen);
@@ -194,8 +176,7 @@ TEST_F(ShellTest, FileOpenUsesTheOpenDialog)
     EXPECT_EQ(desktop.eventsOf(ShownEvent::Kind::OpenDialog).size(), 2u);
 }
 
-TEST_F(ShellTest, StatusBarToggleAndExit)
-{
+TEST_F(ShellTest, StatusBarToggleAndExit) {
     start();
     desktop.command(kIdViewStatusBar);
     EXPECT_FALSE(desktop.isStatusBarVisible());
@@ -205,8 +186,7 @@ TEST_F(ShellTest, StatusBarToggleAndExit)
     EXPECT_TRUE(desktop.quitRequested());
 }
 
-TEST_F(ShellTest, AboutBoxShowsNameAndVersion)
-{
+TEST_F(ShellTest, AboutBoxShowsNameAndVersion) {
     start();
     desktop.answerDialog(kIddAboutBox, [](ScriptedWindow& w) { w.click(kIdOk); });
     desktop.command(kIdAppAbout);
@@ -216,8 +196,7 @@ TEST_F(ShellTest, AboutBoxShowsNameAndVersion)
     EXPECT_FALSE(desktop.unansweredQuestion());
 }
 
-TEST(MenuTest, ItemsAcceleratorsAndPrompts)
-{
+TEST(MenuTest, ItemsAcceleratorsAndPrompts) {
     const std::vector<Menu>& menu = mainMenu();
     ASSERT_EQ(menu.size(), 4u);
     EXPECT_EQ(menu[0].title, "&File");
@@ -232,31 +211,26 @@ TEST(MenuTest, ItemsAcceleratorsAndPrompts)
     EXPECT_EQ(commandPrompt(kIdToolsMidiOptions), "View or change the MIDI file output options.");
     EXPECT_EQ(commandPrompt(kIdToolsTextOptions), "View or change the text file output options.");
     EXPECT_EQ(commandPrompt(kIdToolsOtherOptions), "View or change additional options.");
-    EXPECT_EQ(commandPrompt(kIdAppAbout),
-              "Display program information, version number and copyright\nAbout");
+    EXPECT_EQ(commandPrompt(kIdAppAbout), "Display program information, version number and copyright\nAbout");
     std::vector<std::string> accelerators;
     for (const Menu& m : menu)
         for (const MenuItem& item : m.items)
-            if (!item.accelerator.empty())
-                accelerators.push_back(item.text + "=" + item.accelerator);
-    EXPECT_EQ(accelerators, (std::vector<std::string>{"&Open...\tCtrl+O=Ctrl+O",
-                                                      "&MIDI Options\tCtrl+M=Ctrl+M",
+            if (!item.accelerator.empty()) accelerators.push_back(item.text + "=" + item.accelerator);
+    EXPECT_EQ(accelerators, (std::vector<std::string>{"&Open...\tCtrl+O=Ctrl+O", "&MIDI Options\tCtrl+M=Ctrl+M",
                                                       "&Text Options\tCtrl+T=Ctrl+T"}));
 }
 
 class DatabaseTest : public ShellTest {
 protected:
     // A database that lists `tune` with the given times.
-    std::string databaseFor(const std::string& tune, const std::string& times)
-    {
+    std::string databaseFor(const std::string& tune, const std::string& times) {
         return writeFile(folder.path() / "Songlengths.txt",
                          "[Database]\n; /some/tune.sid\n" + fingerprintOf(tune) + "=" + times + "\n")
             .string();
     }
 };
 
-TEST_F(DatabaseTest, TickingTheBoxWithAChosenDatabaseUsesTheSongLength)
-{
+TEST_F(DatabaseTest, TickingTheBoxWithAChosenDatabaseUsesTheSongLength) {
     const std::string tune = tuneFile("long.sid", 2);
     const std::string database = databaseFor(tune, "2:30 0:45");
     start(tune);
@@ -284,8 +258,7 @@ TEST_F(DatabaseTest, TickingTheBoxWithAChosenDatabaseUsesTheSongLength)
     EXPECT_EQ(form().text(kIdcSeconds), "Seconds: 46");
 }
 
-TEST_F(DatabaseTest, CancellingTheDatabaseDialogUnticksTheBox)
-{
+TEST_F(DatabaseTest, CancellingTheDatabaseDialogUnticksTheBox) {
     start(tuneFile("t.sid"));
     store.writes.clear();
     desktop.answerOpen(std::nullopt);
@@ -295,20 +268,17 @@ TEST_F(DatabaseTest, CancellingTheDatabaseDialogUnticksTheBox)
     EXPECT_EQ(store.writes, std::vector<std::string>{"Use_Songlength_Database=0"});
 }
 
-TEST_F(DatabaseTest, ADatabaseWithoutEntriesIsReportedAndReset)
-{
+TEST_F(DatabaseTest, ADatabaseWithoutEntriesIsReportedAndReset) {
     start(tuneFile("t.sid"));
     desktop.answerOpen(writeFile(folder.path() / "empty.txt", std::string("[Database]\n; x\n")).string());
     form().click(kIdcUseDatabase);
-    EXPECT_EQ(desktop.messages(),
-              std::vector<std::string>{"File doesn't appear to be a songlength database!"});
+    EXPECT_EQ(desktop.messages(), std::vector<std::string>{"File doesn't appear to be a songlength database!"});
     EXPECT_EQ(store.readText("Settings", "Songlength_Database", ""), "None");
     EXPECT_EQ(store.readInteger("Options", "Use_Songlength_Database", -1), 0);
     EXPECT_FALSE(form().isChecked(kIdcUseDatabase));
 }
 
-TEST_F(DatabaseTest, StartUpLoadsTheDatabaseAndResetsAFailure)
-{
+TEST_F(DatabaseTest, StartUpLoadsTheDatabaseAndResetsAFailure) {
     const std::string tune = tuneFile("t.sid");
     store.writeText("Settings", "Songlength_Database", databaseFor(tune, "1:00"));
     store.writeInteger("Options", "Use_Songlength_Database", 1);
@@ -329,16 +299,14 @@ TEST_F(DatabaseTest, StartUpLoadsTheDatabaseAndResetsAFailure)
     EXPECT_FALSE(second.form().isChecked(kIdcUseDatabase));
 }
 
-TEST_F(DatabaseTest, LowerCaseNoneIsAPath)
-{
+TEST_F(DatabaseTest, LowerCaseNoneIsAPath) {
     store.writeText("Settings", "Songlength_Database", "none");
     start();
     EXPECT_EQ(desktop.messages(), std::vector<std::string>{"Failed to open Songlengths.txt!"});
     EXPECT_EQ(store.readText("Settings", "Songlength_Database", ""), "None");
 }
 
-TEST_F(DatabaseTest, AZeroLengthCountsAsOneSecond)
-{
+TEST_F(DatabaseTest, AZeroLengthCountsAsOneSecond) {
     const std::string tune = tuneFile("t.sid");
     store.writeText("Settings", "Songlength_Database", databaseFor(tune, "0:00"));
     store.writeInteger("Options", "Use_Songlength_Database", 1);
@@ -347,8 +315,7 @@ TEST_F(DatabaseTest, AZeroLengthCountsAsOneSecond)
     EXPECT_EQ(view().secondsToRun(), 2);
 }
 
-TEST_F(DatabaseTest, AMissingSongIsReportedOnceAndTheSettingIsUsed)
-{
+TEST_F(DatabaseTest, AMissingSongIsReportedOnceAndTheSettingIsUsed) {
     const std::string tune = tuneFile("t.sid", 3);
     store.writeText("Settings", "Songlength_Database", databaseFor(tune, "1:00"));
     store.writeInteger("Options", "Use_Songlength_Database", 1);
@@ -370,8 +337,7 @@ TEST_F(DatabaseTest, AMissingSongIsReportedOnceAndTheSettingIsUsed)
     EXPECT_EQ(desktop.messages().size(), 2u);
 }
 
-TEST_F(DatabaseTest, ATuneNotInTheDatabaseIsReported)
-{
+TEST_F(DatabaseTest, ATuneNotInTheDatabaseIsReported) {
     const std::string known = tuneFile("known.sid");
     store.writeText("Settings", "Songlength_Database", databaseFor(known, "1:00"));
     store.writeInteger("Options", "Use_Songlength_Database", 1);

@@ -15,8 +15,7 @@ struct AluOutcome {
     std::uint8_t p;  // with bit 5, and the D flag of the mode
 };
 
-AluOutcome referenceAdc(unsigned a, unsigned m, unsigned carry, bool decimal)
-{
+AluOutcome referenceAdc(unsigned a, unsigned m, unsigned carry, bool decimal) {
     unsigned p = 0x20 | (decimal ? 0x08 : 0);
     if (!decimal) {
         const unsigned t = a + m + carry;
@@ -41,8 +40,7 @@ AluOutcome referenceAdc(unsigned a, unsigned m, unsigned carry, bool decimal)
 
 class AluExhaustiveTest : public ::testing::TestWithParam<bool> {};
 
-TEST_P(AluExhaustiveTest, adcAndSbcMatchTheReference)
-{
+TEST_P(AluExhaustiveTest, adcAndSbcMatchTheReference) {
     const bool decimal = GetParam();
     C64Rig rig;
     // SED/CLD; SEC/CLC; ADC or SBC #m; RTS
@@ -60,8 +58,8 @@ TEST_P(AluExhaustiveTest, adcAndSbcMatchTheReference)
                     const AluOutcome want = referenceAdc(a, operand, carry, decimal);
                     if ((rig.cpu.a() != want.a || rig.cpu.p() != want.p) && ++failures <= 10) {
                         ADD_FAILURE() << std::hex << "opcode $" << opcode << " A=$" << a << " M=$" << m
-                                      << " C=" << carry << ": got A=$" << int(rig.cpu.a()) << " P=$"
-                                      << int(rig.cpu.p()) << ", want A=$" << int(want.a) << " P=$" << int(want.p);
+                                      << " C=" << carry << ": got A=$" << int(rig.cpu.a()) << " P=$" << int(rig.cpu.p())
+                                      << ", want A=$" << int(want.a) << " P=$" << int(want.p);
                     }
                 }
             }
@@ -73,8 +71,7 @@ TEST_P(AluExhaustiveTest, adcAndSbcMatchTheReference)
 INSTANTIATE_TEST_SUITE_P(Modes, AluExhaustiveTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "decimal" : "binary"; });
 
-TEST(CompareExhaustiveTest, cmpCpxCpyMatchTheReference)
-{
+TEST(CompareExhaustiveTest, cmpCpxCpyMatchTheReference) {
     C64Rig rig;
     int failures = 0;
     // CMP, CPX, CPY immediate with the register given through runRoutine.

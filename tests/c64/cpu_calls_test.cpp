@@ -13,8 +13,7 @@ namespace {
 
 constexpr std::uint8_t RTS = 0x60, RTI = 0x40, BRK = 0x00, NOP = 0xEA;
 
-TEST(CpuCallTest, loneRtsReturnsAfterOneInstruction)
-{
+TEST(CpuCallTest, loneRtsReturnsAfterOneInstruction) {
     C64Rig rig;
     rig.poke(0x1000, {RTS});
     const RoutineResult result = rig.run(0x1000);
@@ -24,8 +23,7 @@ TEST(CpuCallTest, loneRtsReturnsAfterOneInstruction)
     EXPECT_FALSE(rig.cpu.stackInRange());
 }
 
-TEST(CpuCallTest, routineStartsWithGivenRegistersAndFreshStatus)
-{
+TEST(CpuCallTest, routineStartsWithGivenRegistersAndFreshStatus) {
     C64Rig rig;
     // The first call leaves carry and decimal set.
     rig.poke(0x1000, {0x38, 0xF8, RTS});
@@ -38,8 +36,7 @@ TEST(CpuCallTest, routineStartsWithGivenRegistersAndFreshStatus)
     EXPECT_EQ(rig.cpu.y(), 3);
 }
 
-TEST(CpuCallTest, finalRtsReadsTheWordAbovePageOne)
-{
+TEST(CpuCallTest, finalRtsReadsTheWordAbovePageOne) {
     C64Rig rig;
     // The return address comes from $0200/$0201; PC = word + 1.
     rig.poke(0x0200, {0x34, 0x12});
@@ -48,8 +45,7 @@ TEST(CpuCallTest, finalRtsReadsTheWordAbovePageOne)
     EXPECT_EQ(rig.cpu.pc(), 0x1235u);
 }
 
-TEST(CpuCallTest, jsrPushesItsLastByteAndRtsComesBack)
-{
+TEST(CpuCallTest, jsrPushesItsLastByteAndRtsComesBack) {
     C64Rig rig;
     // $1000 JSR $2000; $1003 LDY #7; RTS.   $2000 LDX #5; RTS
     rig.poke(0x1000, {0x20, 0x00, 0x20, 0xA0, 0x07, RTS});
@@ -63,8 +59,7 @@ TEST(CpuCallTest, jsrPushesItsLastByteAndRtsComesBack)
     EXPECT_EQ(rig.cpu.y(), 7);
 }
 
-TEST(CpuCallTest, rtiBehavesLikeRts)
-{
+TEST(CpuCallTest, rtiBehavesLikeRts) {
     C64Rig rig;
     // The subroutine pushes a status byte that RTI must not pull.
     rig.poke(0x1000, {0x20, 0x00, 0x20, 0xA0, 0x07, RTI});
@@ -75,8 +70,7 @@ TEST(CpuCallTest, rtiBehavesLikeRts)
     EXPECT_EQ(rig.cpu.sp(), 0x0201);
 }
 
-TEST(CpuCallTest, brkAtTopLevelEndsWithBreakAndInterruptSet)
-{
+TEST(CpuCallTest, brkAtTopLevelEndsWithBreakAndInterruptSet) {
     C64Rig rig;
     rig.poke(0x1000, {0x38, BRK, 0xA9, 0x01, RTS});
     const RoutineResult result = rig.run(0x1000);
@@ -87,8 +81,7 @@ TEST(CpuCallTest, brkAtTopLevelEndsWithBreakAndInterruptSet)
     EXPECT_EQ(rig.cpu.sp(), 0x0201);
 }
 
-TEST(CpuCallTest, brkInsideASubroutineReturnsToItsCaller)
-{
+TEST(CpuCallTest, brkInsideASubroutineReturnsToItsCaller) {
     C64Rig rig;
     rig.poke(0x1000, {0x20, 0x00, 0x20, 0xA9, 0x42, RTS});
     rig.poke(0x2000, {BRK, 0xA9, 0x99, RTS});
@@ -96,8 +89,7 @@ TEST(CpuCallTest, brkInsideASubroutineReturnsToItsCaller)
     EXPECT_EQ(rig.cpu.a(), 0x42);
 }
 
-TEST(CpuCallTest, jsrIntoMappedKernalContinuesAfterTheCall)
-{
+TEST(CpuCallTest, jsrIntoMappedKernalContinuesAfterTheCall) {
     C64Rig rig;
     // JSR $FFD2 (CHROUT); LDA #$42; RTS. RAM under the KERNAL holds a routine.
     rig.poke(0x1000, {0x20, 0xD2, 0xFF, 0xA9, 0x42, RTS});
@@ -113,16 +105,15 @@ TEST(CpuCallTest, jsrIntoMappedKernalContinuesAfterTheCall)
     EXPECT_EQ(rig.cpu.x(), 0x99);
 }
 
-TEST(CpuCallTest, callsIntoEachRomAreaReturnOnlyWhenMapped)
-{
+TEST(CpuCallTest, callsIntoEachRomAreaReturnOnlyWhenMapped) {
     struct RomCase {
         std::uint16_t target;
         std::uint8_t port;
         bool returnsAtOnce;
     };
     const RomCase cases[] = {
-        {0xA000, 0x37, true},  {0xA000, 0x36, false}, {0xD000, 0x35, true}, {0xD000, 0x34, false},
-        {0xE000, 0x36, true},  {0xE000, 0x35, false}, {0xC000, 0x37, false}, {0x9FFF, 0x37, false},
+        {0xA000, 0x37, true}, {0xA000, 0x36, false}, {0xD000, 0x35, true},  {0xD000, 0x34, false},
+        {0xE000, 0x36, true}, {0xE000, 0x35, false}, {0xC000, 0x37, false}, {0x9FFF, 0x37, false},
     };
     for (const RomCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << std::hex << "$" << c.target << " port $" << int(c.port));
@@ -134,8 +125,7 @@ TEST(CpuCallTest, callsIntoEachRomAreaReturnOnlyWhenMapped)
     }
 }
 
-TEST(CpuCallTest, jmpIntoMappedRomEndsTheRoutine)
-{
+TEST(CpuCallTest, jmpIntoMappedRomEndsTheRoutine) {
     C64Rig rig;
     // JMP $EA31 (the KERNAL's interrupt exit), as play routines often end.
     rig.poke(0x1000, {0xA9, 0x01, 0x4C, 0x31, 0xEA});
@@ -145,8 +135,7 @@ TEST(CpuCallTest, jmpIntoMappedRomEndsTheRoutine)
     EXPECT_EQ(rig.cpu.sp(), 0x0201);
 }
 
-TEST(CpuCallTest, jmpIntoRomInsideASubroutineReturnsToTheCaller)
-{
+TEST(CpuCallTest, jmpIntoRomInsideASubroutineReturnsToTheCaller) {
     C64Rig rig;
     rig.poke(0x1000, {0x20, 0x00, 0x20, 0xA0, 0x05, RTS});
     rig.poke(0x2000, {0x4C, 0x00, 0xE0});
@@ -154,8 +143,7 @@ TEST(CpuCallTest, jmpIntoRomInsideASubroutineReturnsToTheCaller)
     EXPECT_EQ(rig.cpu.y(), 5);
 }
 
-TEST(CpuCallTest, jmpIndirectHasThePageWrapBug)
-{
+TEST(CpuCallTest, jmpIndirectHasThePageWrapBug) {
     C64Rig rig;
     rig.poke(0x10FF, {0x00});
     rig.poke(0x1000, {0x30});  // high byte from $1000, not $1100
@@ -167,8 +155,7 @@ TEST(CpuCallTest, jmpIndirectHasThePageWrapBug)
     EXPECT_EQ(rig.cpu.a(), 0x30);
 }
 
-TEST(CpuCallTest, jmpIndirectReadsTheVectorThroughTheBanking)
-{
+TEST(CpuCallTest, jmpIndirectReadsTheVectorThroughTheBanking) {
     C64Rig rig;
     // JMP ($FFFE) with the KERNAL mapped reads $40 $40 from the stand-in:
     // target $4040, RAM, so it runs.
@@ -182,8 +169,7 @@ TEST(CpuCallTest, jmpIndirectReadsTheVectorThroughTheBanking)
     EXPECT_EQ(rig.cpu.pc(), static_cast<std::uint32_t>(rig.ram(0x0200) | (rig.ram(0x0201) << 8)) + 1);
 }
 
-TEST(CpuCallTest, jsrWhosePushLeavesPageOneEnds)
-{
+TEST(CpuCallTest, jsrWhosePushLeavesPageOneEnds) {
     C64Rig rig;
     // LDX #0; TXS (SP = $0100); JSR $2000: the push leaves SP at $00FE.
     rig.poke(0x1000, {0xA2, 0x00, 0x9A, 0x20, 0x00, 0x20, RTS});
@@ -197,8 +183,7 @@ TEST(CpuCallTest, jsrWhosePushLeavesPageOneEnds)
     EXPECT_EQ(rig.ram(0x00FF), 0x05);
 }
 
-TEST(CpuCallTest, jsrIntoRomWithAFullStackStillContinues)
-{
+TEST(CpuCallTest, jsrIntoRomWithAFullStackStillContinues) {
     C64Rig rig;
     rig.poke(0x1000, {0xA2, 0x00, 0x9A, 0x20, 0x00, 0xE0, 0xA9, 0x07, 0xA2, 0xFF, 0x9A, RTS});
     const RoutineResult result = rig.runWithPort(0x1000, 0x37);
@@ -206,8 +191,7 @@ TEST(CpuCallTest, jsrIntoRomWithAFullStackStillContinues)
     EXPECT_EQ(rig.cpu.a(), 7);
 }
 
-TEST(CpuCallTest, stackPointerMayWanderOffPageOneUntilACheck)
-{
+TEST(CpuCallTest, stackPointerMayWanderOffPageOneUntilACheck) {
     C64Rig rig;
     // PLA with SP = $01FF reads $0200 and the routine goes on.
     rig.poke(0x0200, {0x5A});
@@ -219,8 +203,7 @@ TEST(CpuCallTest, stackPointerMayWanderOffPageOneUntilACheck)
     EXPECT_EQ(rig.cpu.sp(), 0x0202);
 }
 
-TEST(CpuCallTest, stackWrapsAtTheEndsOfMemory)
-{
+TEST(CpuCallTest, stackWrapsAtTheEndsOfMemory) {
     C64Rig rig;
     // TXS with X = 0, then three pushes: $0100, $00FF, $00FE; PLA x3 back.
     rig.poke(0x1000, {0xA2, 0x00, 0x9A, 0xA9, 0x11, 0x48, 0x48, 0x48, 0x68, 0x68, 0x68, 0xA2, 0xFF, 0x9A, RTS});
@@ -229,8 +212,7 @@ TEST(CpuCallTest, stackWrapsAtTheEndsOfMemory)
     EXPECT_EQ(rig.ram(0x00FE), 0x11);
 }
 
-TEST(CpuCallTest, returnWithTheStackAtTheTopOfMemoryWraps)
-{
+TEST(CpuCallTest, returnWithTheStackAtTheTopOfMemoryWraps) {
     C64Rig rig;
     // LDX #0; TXS; LDA #$12; LDY #0; 256 x PHA; PHA: 257 pushes from $0100
     // leave SP at $FFFF. RTS then reads $0000/$0001 and SP becomes $0001.
@@ -242,8 +224,7 @@ TEST(CpuCallTest, returnWithTheStackAtTheTopOfMemoryWraps)
     EXPECT_EQ(rig.ram(0x0000), 0x12);
 }
 
-TEST(CpuCallTest, branchOntoTheEndOfMemoryEnds)
-{
+TEST(CpuCallTest, branchOntoTheEndOfMemoryEnds) {
     C64Rig rig;
     rig.poke(0xFFFD, {0xD0, 0x01});  // BNE +1 at $FFFD: target $10000
     const RoutineResult result = rig.runWithPort(0xFFFD, 0x35);
@@ -252,8 +233,7 @@ TEST(CpuCallTest, branchOntoTheEndOfMemoryEnds)
     EXPECT_EQ(rig.cpu.pc(), 0x10000u);
 }
 
-TEST(CpuCallTest, runningOffTheEndOfMemoryEnds)
-{
+TEST(CpuCallTest, runningOffTheEndOfMemoryEnds) {
     C64Rig rig;
     rig.poke(0xFFFC, {NOP, NOP, NOP, NOP});
     const RoutineResult result = rig.runWithPort(0xFFFC, 0x35);
@@ -261,8 +241,7 @@ TEST(CpuCallTest, runningOffTheEndOfMemoryEnds)
     EXPECT_EQ(result.instructions, 4u);
 }
 
-TEST(CpuCallTest, operandBytesPastTheEndWrapToZero)
-{
+TEST(CpuCallTest, operandBytesPastTheEndWrapToZero) {
     C64Rig rig;
     // LDA #imm at $FFFF takes its operand from $0000.
     rig.poke(0xFFFF, {0xA9});
@@ -273,8 +252,7 @@ TEST(CpuCallTest, operandBytesPastTheEndWrapToZero)
     EXPECT_EQ(rig.cpu.pc(), 0x10001u);
 }
 
-TEST(CpuCallTest, instructionLimitStopsAnEndlessLoop)
-{
+TEST(CpuCallTest, instructionLimitStopsAnEndlessLoop) {
     C64Rig rig;
     // INC $D020 ... JMP $1000 for ever.
     rig.poke(0x1000, {0xEE, 0x20, 0xD0, 0x4C, 0x00, 0x10});
@@ -290,8 +268,7 @@ TEST(CpuCallTest, instructionLimitStopsAnEndlessLoop)
     EXPECT_EQ(rig.run(0x1000).instructions, 1u);
 }
 
-TEST(CpuCallTest, defaultLimitAlsoStopsAnEndlessLoop)
-{
+TEST(CpuCallTest, defaultLimitAlsoStopsAnEndlessLoop) {
     C64Rig rig;
     rig.poke(0x1000, {0x4C, 0x00, 0x10});
     const RoutineResult result = rig.run(0x1000);
@@ -299,8 +276,7 @@ TEST(CpuCallTest, defaultLimitAlsoStopsAnEndlessLoop)
     EXPECT_EQ(result.instructions, Cpu6510::kDefaultInstructionLimit);
 }
 
-TEST(CpuCallTest, routineStartClearsOnlyTheGateFlags)
-{
+TEST(CpuCallTest, routineStartClearsOnlyTheGateFlags) {
     C64Rig rig;
     SidWriteFlags& flags = rig.memory.writeFlags();
     flags.setGateFlags(0, 1, 1);
@@ -312,8 +288,7 @@ TEST(CpuCallTest, routineStartClearsOnlyTheGateFlags)
     EXPECT_EQ(flags.setWritten[0], 1);
 }
 
-TEST(CpuCallTest, hardRestartInOneCallSetsBothGateFlags)
-{
+TEST(CpuCallTest, hardRestartInOneCallSetsBothGateFlags) {
     C64Rig rig;
     // LDA #$40; STA $D404; LDA #$41; STA $D404; RTS
     rig.poke(0x1000, {0xA9, 0x40, 0x8D, 0x04, 0xD4, 0xA9, 0x41, 0x8D, 0x04, 0xD4, RTS});
@@ -324,8 +299,7 @@ TEST(CpuCallTest, hardRestartInOneCallSetsBothGateFlags)
     EXPECT_EQ(rig.memory.writeFlags().gateSetWritten(1), 0);
 }
 
-TEST(CpuMemoryPathTest, runRoutineSetsThePort)
-{
+TEST(CpuMemoryPathTest, runRoutineSetsThePort) {
     C64Rig rig;
     rig.poke(0xE000, {0xA9, 0x12, RTS});
     rig.run(0xE000);  // port 5: KERNAL out, I/O in
@@ -335,16 +309,14 @@ TEST(CpuMemoryPathTest, runRoutineSetsThePort)
     EXPECT_EQ(rig.cpu.a(), 0x12);
 }
 
-TEST(CpuMemoryPathTest, instructionsComeFromRamEvenUnderMappedRom)
-{
+TEST(CpuMemoryPathTest, instructionsComeFromRamEvenUnderMappedRom) {
     C64Rig rig;
     rig.poke(0xA000, {0xA9, 0x77, RTS});
     rig.runWithPort(0xA000, 0x37);
     EXPECT_EQ(rig.cpu.a(), 0x77);
 }
 
-TEST(CpuMemoryPathTest, zeroPageStoreToThePortRebanks)
-{
+TEST(CpuMemoryPathTest, zeroPageStoreToThePortRebanks) {
     C64Rig rig;
     rig.memory.ram()[0xE000] = 0x5E;
     // LDA $E000 (stand-in: $40); LDX #$35; STX $01; LDY $E000 (RAM); RTS
@@ -354,8 +326,7 @@ TEST(CpuMemoryPathTest, zeroPageStoreToThePortRebanks)
     EXPECT_EQ(rig.cpu.y(), 0x5E);
 }
 
-TEST(CpuMemoryPathTest, absoluteAndIndexedStoresToThePortRebank)
-{
+TEST(CpuMemoryPathTest, absoluteAndIndexedStoresToThePortRebank) {
     struct PortStore {
         const char* name;
         std::vector<std::uint8_t> store;  // stores A = $35 to address 1
@@ -371,8 +342,7 @@ TEST(CpuMemoryPathTest, absoluteAndIndexedStoresToThePortRebank)
         C64Rig rig;
         rig.memory.ram()[0xE000] = 0x5E;
         std::vector<std::uint8_t> code = {0xA9, 0x35, 0xA2, 0x01, 0xA0, 0x34, 0x84, 0x01};
-        if (std::string(c.name).rfind("INC", 0) != 0)
-            code.resize(4);  // keep the port at 7 before the store
+        if (std::string(c.name).rfind("INC", 0) != 0) code.resize(4);  // keep the port at 7 before the store
         code.insert(code.end(), c.store.begin(), c.store.end());
         code.insert(code.end(), {0xAC, 0x00, 0xE0, RTS});
         rig.poke(0x1000, code);
@@ -382,8 +352,7 @@ TEST(CpuMemoryPathTest, absoluteAndIndexedStoresToThePortRebank)
     }
 }
 
-TEST(CpuMemoryPathTest, zeroPageOperandsBypassTheIoArea)
-{
+TEST(CpuMemoryPathTest, zeroPageOperandsBypassTheIoArea) {
     C64Rig rig;
     // (zp),Y pointers and zp operands come from RAM; the target of (zp),Y
     // goes through the banking: $D012 answers from the generator.
@@ -395,8 +364,7 @@ TEST(CpuMemoryPathTest, zeroPageOperandsBypassTheIoArea)
     EXPECT_EQ(rig.memory.randomState(), 1u);
 }
 
-TEST(CpuMemoryPathTest, readModifyWriteReadsAndWritesOnce)
-{
+TEST(CpuMemoryPathTest, readModifyWriteReadsAndWritesOnce) {
     C64Rig rig;
     // INC $D012: one read advances the generator once; the write lands in
     // the I/O image.

@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr std::uint8_t C = Cpu6510::kCarry, Z = Cpu6510::kZero, I = Cpu6510::kInterrupt,
-                       D = Cpu6510::kDecimal, V = Cpu6510::kOverflow, N = Cpu6510::kNegative;
+constexpr std::uint8_t C = Cpu6510::kCarry, Z = Cpu6510::kZero, I = Cpu6510::kInterrupt, D = Cpu6510::kDecimal,
+                       V = Cpu6510::kOverflow, N = Cpu6510::kNegative;
 constexpr std::uint8_t RTS = 0x60, SEC = 0x38, SED = 0xF8;
 
 class InstructionTest : public ::testing::TestWithParam<RoutineCase> {};
@@ -119,22 +119,21 @@ INSTANTIATE_TEST_SUITE_P(Decimal, InstructionTest, ::testing::ValuesIn(kDecimalC
                          [](const auto& info) { return info.param.name; });
 
 // Every branch, taken and not taken, from a flag state set up by a load.
-TEST(CpuBranchTest, eachConditionTakenAndNotTaken)
-{
+TEST(CpuBranchTest, eachConditionTakenAndNotTaken) {
     struct BranchCase {
-        std::uint8_t setup[2];   // sets the flags
+        std::uint8_t setup[2];  // sets the flags
         std::uint8_t opcode;
         bool taken;
     };
     const BranchCase cases[] = {
-        {{0xA9, 0x00}, 0xF0, true},  {{0xA9, 0x01}, 0xF0, false},  // BEQ
-        {{0xA9, 0x01}, 0xD0, true},  {{0xA9, 0x00}, 0xD0, false},  // BNE
-        {{0xA9, 0x80}, 0x30, true},  {{0xA9, 0x7F}, 0x30, false},  // BMI
-        {{0xA9, 0x7F}, 0x10, true},  {{0xA9, 0x80}, 0x10, false},  // BPL
-        {{0xC9, 0x00}, 0xB0, true},  {{0x18, 0xEA}, 0xB0, false},  // BCS (CMP #0 sets C)
-        {{0x18, 0xEA}, 0x90, true},  {{0x38, 0xEA}, 0x90, false},  // BCC
-        {{0x69, 0x7F}, 0x70, true},  {{0xB8, 0xEA}, 0x70, false},  // BVS (A=1 + $7F overflows)
-        {{0xB8, 0xEA}, 0x50, true},  {{0x69, 0x7F}, 0x50, false},  // BVC
+        {{0xA9, 0x00}, 0xF0, true}, {{0xA9, 0x01}, 0xF0, false},  // BEQ
+        {{0xA9, 0x01}, 0xD0, true}, {{0xA9, 0x00}, 0xD0, false},  // BNE
+        {{0xA9, 0x80}, 0x30, true}, {{0xA9, 0x7F}, 0x30, false},  // BMI
+        {{0xA9, 0x7F}, 0x10, true}, {{0xA9, 0x80}, 0x10, false},  // BPL
+        {{0xC9, 0x00}, 0xB0, true}, {{0x18, 0xEA}, 0xB0, false},  // BCS (CMP #0 sets C)
+        {{0x18, 0xEA}, 0x90, true}, {{0x38, 0xEA}, 0x90, false},  // BCC
+        {{0x69, 0x7F}, 0x70, true}, {{0xB8, 0xEA}, 0x70, false},  // BVS (A=1 + $7F overflows)
+        {{0xB8, 0xEA}, 0x50, true}, {{0x69, 0x7F}, 0x50, false},  // BVC
     };
     for (const BranchCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << std::hex << "opcode $" << int(c.opcode) << " taken " << c.taken);
@@ -147,8 +146,7 @@ TEST(CpuBranchTest, eachConditionTakenAndNotTaken)
     }
 }
 
-TEST(CpuBranchTest, backwardBranchLoops)
-{
+TEST(CpuBranchTest, backwardBranchLoops) {
     C64Rig rig;
     // LDX #5; loop: DEX; BNE loop; RTS
     rig.poke(0x1000, {0xA2, 0x05, 0xCA, 0xD0, 0xFD, RTS});
@@ -157,8 +155,7 @@ TEST(CpuBranchTest, backwardBranchLoops)
     EXPECT_EQ(result.instructions, 1u + 5 * 2 + 1);
 }
 
-TEST(CpuBranchTest, branchWrapsBelowZeroToTheTopOfMemory)
-{
+TEST(CpuBranchTest, branchWrapsBelowZeroToTheTopOfMemory) {
     C64Rig rig;
     // At $0002: BNE -8 lands at ($0003 - 8) AND $FFFF + 1 = $FFFC.
     rig.poke(0x0002, {0xD0, 0xF8});

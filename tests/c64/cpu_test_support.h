@@ -19,34 +19,27 @@ struct C64Rig {
     C64Memory memory;
     Cpu6510 cpu{memory};
 
-    C64Rig()
-    {
+    C64Rig() {
         memory.clearMemory();
         memory.setRandomState(0);
         memory.resetMemory(1);
     }
 
     // Places bytes in RAM at the address (wrapping past $FFFF).
-    void poke(std::uint16_t address, std::initializer_list<std::uint8_t> bytes)
-    {
-        for (std::uint8_t byte : bytes)
-            memory.ram()[address++] = byte;
+    void poke(std::uint16_t address, std::initializer_list<std::uint8_t> bytes) {
+        for (std::uint8_t byte : bytes) memory.ram()[address++] = byte;
     }
-    void poke(std::uint16_t address, const std::vector<std::uint8_t>& bytes)
-    {
-        for (std::uint8_t byte : bytes)
-            memory.ram()[address++] = byte;
+    void poke(std::uint16_t address, const std::vector<std::uint8_t>& bytes) {
+        for (std::uint8_t byte : bytes) memory.ram()[address++] = byte;
     }
     std::uint8_t ram(std::uint16_t address) const { return memory.ram()[address]; }
     std::uint8_t io(std::uint16_t address) const { return memory.ioImage()[address]; }
 
-    RoutineResult run(std::uint16_t address, std::uint8_t a = 0, std::uint8_t x = 0, std::uint8_t y = 0)
-    {
+    RoutineResult run(std::uint16_t address, std::uint8_t a = 0, std::uint8_t x = 0, std::uint8_t y = 0) {
         return cpu.runRoutine(address, C64Memory::portValueFor(address), a, x, y);
     }
     RoutineResult runWithPort(std::uint16_t address, std::uint8_t port, std::uint8_t a = 0, std::uint8_t x = 0,
-                              std::uint8_t y = 0)
-    {
+                              std::uint8_t y = 0) {
         return cpu.runRoutine(address, port, a, x, y);
     }
 };
@@ -60,8 +53,8 @@ struct RoutineCase {
     std::uint8_t a, x, y;            // passed to runRoutine
     Pokes before;                    // RAM bytes set first
     std::uint8_t expectA, expectX, expectY;
-    std::uint8_t expectFlags;        // P without bit 5
-    Pokes after;                     // RAM bytes expected afterwards
+    std::uint8_t expectFlags;  // P without bit 5
+    Pokes after;               // RAM bytes expected afterwards
 };
 
 inline void PrintTo(const RoutineCase& c, std::ostream* os) { *os << c.name; }
@@ -69,11 +62,9 @@ inline void PrintTo(const RoutineCase& c, std::ostream* os) { *os << c.name; }
 // Runs the case's code with its RTS on a fresh rig and checks that it
 // returned with the stack as it found it, and the registers, the packed
 // status and the RAM bytes the case expects.
-inline void expectRoutineCase(const RoutineCase& c)
-{
+inline void expectRoutineCase(const RoutineCase& c) {
     C64Rig rig;
-    for (auto [address, value] : c.before)
-        rig.memory.ram()[address] = value;
+    for (auto [address, value] : c.before) rig.memory.ram()[address] = value;
     std::vector<std::uint8_t> code = c.code;
     code.push_back(0x60);  // RTS
     rig.poke(0x1000, code);
@@ -85,6 +76,5 @@ inline void expectRoutineCase(const RoutineCase& c)
     EXPECT_EQ(rig.cpu.x(), c.expectX);
     EXPECT_EQ(rig.cpu.y(), c.expectY);
     EXPECT_EQ(rig.cpu.p(), c.expectFlags | Cpu6510::kUnused) << std::hex << "P=$" << int(rig.cpu.p());
-    for (auto [address, value] : c.after)
-        EXPECT_EQ(rig.ram(address), value) << std::hex << "at $" << address;
+    for (auto [address, value] : c.after) EXPECT_EQ(rig.ram(address), value) << std::hex << "at $" << address;
 }

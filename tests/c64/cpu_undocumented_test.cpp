@@ -83,8 +83,7 @@ const RoutineCase kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Undocumented, UndocumentedTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return info.param.name; });
 
-TEST(CpuUndocumentedTest, skippingNopsTouchNoMemory)
-{
+TEST(CpuUndocumentedTest, skippingNopsTouchNoMemory) {
     C64Rig rig;
     // NOP $D012 (abs), NOP $D012,X, NOP $12 (zp); the generator must not move.
     rig.poke(0x1000, {0x0C, 0x12, 0xD0, 0x1C, 0x12, 0xD0, 0x04, 0x12, 0x14, 0x12, 0x80, 0x12, RTS});
@@ -94,8 +93,7 @@ TEST(CpuUndocumentedTest, skippingNopsTouchNoMemory)
     EXPECT_EQ(rig.memory.randomState(), 0u);
 }
 
-TEST(CpuUndocumentedTest, lasReadsNoMemory)
-{
+TEST(CpuUndocumentedTest, lasReadsNoMemory) {
     C64Rig rig;
     rig.poke(0x1000, {0xBB, 0x12, 0xD0, 0xA2, 0xFF, 0x9A, RTS});
     rig.memory.setRandomState(0);
@@ -103,8 +101,7 @@ TEST(CpuUndocumentedTest, lasReadsNoMemory)
     EXPECT_EQ(rig.memory.randomState(), 0u);
 }
 
-TEST(CpuUndocumentedTest, shaIzyReadsTheHighByteThroughTheBus)
-{
+TEST(CpuUndocumentedTest, shaIzyReadsTheHighByteThroughTheBus) {
     C64Rig rig;
     // Pointer at $FF: the mask's high byte comes from $0100 (no page-0
     // wrap), the address's from $0000.
@@ -116,8 +113,7 @@ TEST(CpuUndocumentedTest, shaIzyReadsTheHighByteThroughTheBus)
     EXPECT_EQ(rig.ram(0x4010), 0x10);
 }
 
-TEST(CpuUndocumentedTest, unstableStoresGoThroughTheMemoryMap)
-{
+TEST(CpuUndocumentedTest, unstableStoresGoThroughTheMemoryMap) {
     C64Rig rig;
     // SHX $D404,Y with Y = 0: X AND ($04 + 2) = $06 reaches the SID.
     rig.poke(0x1000, {0x9E, 0x04, 0xD4, RTS});

@@ -15,13 +15,12 @@ struct DemoFeatures {
     std::set<int> waveforms[3];  // waveform bits seen per voice
     int hardRestarts[3] = {};    // both gate flags in one call, gate set after it
     int filterCutoffs = 0;
-    int arpeggioFrames = 0;      // voice 1 frequency changed with the gate held and no new note
-    int vibratoFrames = 0;       // voice 1 frequency moved by a small amount with the gate held
+    int arpeggioFrames = 0;  // voice 1 frequency changed with the gate held and no new note
+    int vibratoFrames = 0;   // voice 1 frequency moved by a small amount with the gate held
     bool boundHit = false;
 };
 
-DemoFeatures playDemo(const char* name, int frames)
-{
+DemoFeatures playDemo(const char* name, int frames) {
     DemoFeatures features;
     EmuEngine engine(0);
     Tune tune(examplePath(name));
@@ -54,23 +53,20 @@ DemoFeatures playDemo(const char* name, int frames)
     return features;
 }
 
-TEST(ExampleTunes, demoPlaysMelodyBassAndDrumsWithItsEffects)
-{
+TEST(ExampleTunes, demoPlaysMelodyBassAndDrumsWithItsEffects) {
     const DemoFeatures demo = playDemo("demo", 1536);  // the 16 bars, 30.7 s
     EXPECT_FALSE(demo.boundHit);
     EXPECT_TRUE(demo.waveforms[0].count(0x40)) << "pulse lead and chords";
     EXPECT_TRUE(demo.waveforms[1].count(0x20)) << "sawtooth bass";
     EXPECT_TRUE(demo.waveforms[2].count(0x10)) << "triangle kick drum";
     EXPECT_TRUE(demo.waveforms[2].count(0x80)) << "noise drums";
-    for (int v = 0; v < 3; ++v)
-        EXPECT_GT(demo.hardRestarts[v], 10) << "voice " << v;
+    for (int v = 0; v < 3; ++v) EXPECT_GT(demo.hardRestarts[v], 10) << "voice " << v;
     EXPECT_GT(demo.arpeggioFrames, 100);
     EXPECT_GT(demo.vibratoFrames, 100);
     EXPECT_GT(demo.filterCutoffs, 50) << "the filter sweep";
 }
 
-TEST(ExampleTunes, variantsPlayTheSameMusic)
-{
+TEST(ExampleTunes, variantsPlayTheSameMusic) {
     for (const char* name : {"demo_cia", "irq", "ntsc"}) {
         SCOPED_TRACE(name);
         const DemoFeatures variant = playDemo(name, 600);
@@ -81,8 +77,7 @@ TEST(ExampleTunes, variantsPlayTheSameMusic)
     }
 }
 
-TEST(ExampleTunes, eachSongOfTheSongsTunePlays)
-{
+TEST(ExampleTunes, eachSongOfTheSongsTunePlays) {
     EmuEngine engine(0);
     Tune tune(examplePath("songs"));
     ASSERT_TRUE(tune.ok());

@@ -24,11 +24,9 @@ struct Peak {
     std::string where;
 };
 
-TEST(EngineMeasure, DISABLED_MeasureRealTunes)
-{
+TEST(EngineMeasure, DISABLED_MeasureRealTunes) {
     const std::filesystem::path folder(RESONOTE_SHARED_TUNES_DIR);
-    if (!std::filesystem::is_directory(folder))
-        GTEST_SKIP() << "no shared tunes at " << folder;
+    if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no shared tunes at " << folder;
     const char* secondsText = std::getenv("RESONOTE_MEASURE_SECONDS");
     const int seconds = secondsText ? std::atoi(secondsText) : 60;
 
@@ -42,20 +40,16 @@ TEST(EngineMeasure, DISABLED_MeasureRealTunes)
     engine.setInstructionLimits(1'000'000'000, 100'000'000);
     for (const auto& path : files) {
         Tune tune(path.string());
-        if (!tune.ok())
-            continue;
+        if (!tune.ok()) continue;
         ++tunes;
         const int count = std::min<int>(tune.info().songCount, 256);
         for (int song = 1; song <= count; ++song) {
-            if (!engine.startSong(tune, static_cast<std::uint16_t>(song)))
-                continue;
+            if (!engine.startSong(tune, static_cast<std::uint16_t>(song))) continue;
             ++songs;
             const std::string name = path.filename().string() + " #" + std::to_string(song);
             const RoutineResult& result = engine.initResult();
-            if (result.hitLimit())
-                ++initsAtBound;
-            if (result.instructions > init.instructions)
-                init = {result.instructions, name};
+            if (result.hitLimit()) ++initsAtBound;
+            if (result.instructions > init.instructions) init = {result.instructions, name};
             std::uint32_t songPeak = 0;
             const int callCount = seconds * std::max<int>(engine.callsPerSecond(), 1);
             for (int call = 0; call < callCount; ++call) {
@@ -68,8 +62,7 @@ TEST(EngineMeasure, DISABLED_MeasureRealTunes)
                 }
             }
             playPeaks.push_back(songPeak);
-            if (songPeak > play.instructions)
-                play = {songPeak, name};
+            if (songPeak > play.instructions) play = {songPeak, name};
         }
     }
     std::sort(playPeaks.begin(), playPeaks.end());
@@ -77,8 +70,8 @@ TEST(EngineMeasure, DISABLED_MeasureRealTunes)
         return playPeaks.empty() ? 0u : playPeaks[static_cast<std::size_t>(p * (playPeaks.size() - 1))];
     };
     std::printf("tunes %d, songs %d, play calls %lld (%d s per song)\n", tunes, songs, frames, seconds);
-    std::printf("longest init: %u instructions (%s); inits at the bound: %d\n", init.instructions,
-                init.where.c_str(), initsAtBound);
+    std::printf("longest init: %u instructions (%s); inits at the bound: %d\n", init.instructions, init.where.c_str(),
+                initsAtBound);
     std::printf("longest play call: %u instructions (%s); songs stopped at the bound: %d\n", play.instructions,
                 play.where.c_str(), playsAtBound);
     std::printf("per-song peak play call: median %u, 99th percentile %u\n", percentile(0.5), percentile(0.99));

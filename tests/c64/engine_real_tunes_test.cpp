@@ -14,17 +14,14 @@ namespace {
 
 using namespace engine_test;
 
-TEST(EngineRealTunes, everyDefaultSongStartsAndPlaysWithinTheBounds)
-{
+TEST(EngineRealTunes, everyDefaultSongStartsAndPlaysWithinTheBounds) {
     const std::vector<std::filesystem::path> paths = engine_runs::sharedTuneFiles(engine_runs::SharedTunes::psidAndMus);
-    if (paths.empty())
-        GTEST_SKIP() << "no shared tunes at " << RESONOTE_SHARED_TUNES_DIR;
+    if (paths.empty()) GTEST_SKIP() << "no shared tunes at " << RESONOTE_SHARED_TUNES_DIR;
     EmuEngine engine(0);
     int started = 0;
     for (const auto& path : paths) {
         Tune tune(path.string());
-        if (!tune.ok())
-            continue;  // formats this program does not read (2SID/3SID, v3+ headers)
+        if (!tune.ok()) continue;  // formats this program does not read (2SID/3SID, v3+ headers)
         SCOPED_TRACE(path.string());
         ASSERT_TRUE(engine.startSong(tune, 0)) << tune.statusText();
         ++started;
@@ -32,14 +29,12 @@ TEST(EngineRealTunes, everyDefaultSongStartsAndPlaysWithinTheBounds)
         EXPECT_GE(engine.callsPerSecond(), 1);
         // Three seconds of play calls.
         const int calls = 3 * engine.callsPerSecond();
-        for (int call = 0; call < calls; ++call)
-            ASSERT_FALSE(playFrame(engine, tune).hitLimit()) << "call " << call;
+        for (int call = 0; call < calls; ++call) ASSERT_FALSE(playFrame(engine, tune).hitLimit()) << "call " << call;
     }
     EXPECT_GT(started, 400);
 }
 
-TEST(EngineBadInput, randomBytesRunAsCodeAlwaysEnd)
-{
+TEST(EngineBadInput, randomBytesRunAsCodeAlwaysEnd) {
     // Whatever the code, every call ends within its bound and stays inside
     // the emulated memory (the sanitizer build checks the second part).
     std::mt19937 random(2026);
@@ -53,14 +48,12 @@ TEST(EngineBadInput, randomBytesRunAsCodeAlwaysEnd)
         layout.speedBits = random();
         layout.flags = static_cast<std::uint8_t>(random());
         layout.data.resize(1 + random() % 3000);
-        for (auto& byte : layout.data)
-            byte = static_cast<std::uint8_t>(random());
+        for (auto& byte : layout.data) byte = static_cast<std::uint8_t>(random());
         auto tune = loadTune(layout, "random");
         ASSERT_TRUE(tune->ok()) << tune->statusText();
         ASSERT_TRUE(engine.startSong(*tune, 1));
         EXPECT_LE(engine.initResult().instructions, 20000u);
-        for (int frame = 0; frame < 5; ++frame)
-            EXPECT_LE(playFrame(engine, *tune).instructions, 20000u);
+        for (int frame = 0; frame < 5; ++frame) EXPECT_LE(playFrame(engine, *tune).instructions, 20000u);
     }
 }
 

@@ -11,8 +11,7 @@ namespace {
 
 using namespace engine_test;
 
-TEST(EmuEngine, comesUpReadyWithTheDefaults)
-{
+TEST(EmuEngine, comesUpReadyWithTheDefaults) {
     EmuEngine engine(7);
     ASSERT_TRUE(engine.ready());
     EXPECT_EQ(engine.readConfig(), EngineConfig{});
@@ -30,8 +29,7 @@ TEST(EmuEngine, comesUpReadyWithTheDefaults)
     }
 }
 
-TEST(EmuEngineConfig, invalidFieldsAreRefusedOneByOne)
-{
+TEST(EmuEngineConfig, invalidFieldsAreRefusedOneByOne) {
     EmuEngine engine(0);
     EngineConfig config;
     config.sampleRate = 3999;
@@ -67,8 +65,7 @@ TEST(EmuEngineConfig, invalidFieldsAreRefusedOneByOne)
     EXPECT_EQ(engine.readConfig(), config);
 }
 
-TEST(EmuEngineConfig, aNewSampleRateRebuildsTheTablesAndTheTicksPerCall)
-{
+TEST(EmuEngineConfig, aNewSampleRateRebuildsTheTablesAndTheTicksPerCall) {
     EmuEngine engine(0);
     Tune tune(examplePath("demo"));
     ASSERT_TRUE(engine.startSong(tune, 1));
@@ -87,8 +84,7 @@ TEST(EmuEngineConfig, aNewSampleRateRebuildsTheTablesAndTheTicksPerCall)
     EXPECT_EQ(engine.tickAccumulator(), 0x8000u);
 }
 
-TEST(EmuEngineConfig, aSampleRateBeforeAnySongUsesFiftyCalls)
-{
+TEST(EmuEngineConfig, aSampleRateBeforeAnySongUsesFiftyCalls) {
     EmuEngine engine(0);
     EngineConfig config;
     config.sampleRate = 8000;
@@ -97,8 +93,7 @@ TEST(EmuEngineConfig, aSampleRateBeforeAnySongUsesFiftyCalls)
 }
 
 // Init: STA $C000, STX $C001, STY $C002, RTS.
-PsidLayout registerStoringTune(std::uint16_t songs)
-{
+PsidLayout registerStoringTune(std::uint16_t songs) {
     PsidLayout layout;
     layout.songs = songs;
     layout.data = {0x8D, 0x00, 0xC0, 0x8E, 0x01, 0xC0, 0x8C, 0x02, 0xC0, 0x60, 0x60};
@@ -106,8 +101,7 @@ PsidLayout registerStoringTune(std::uint16_t songs)
     return layout;
 }
 
-TEST(EmuEngineStart, theSongIndexIsPassedInAXAndY)
-{
+TEST(EmuEngineStart, theSongIndexIsPassedInAXAndY) {
     const struct {
         std::uint16_t song;
         std::uint8_t index;
@@ -126,8 +120,7 @@ TEST(EmuEngineStart, theSongIndexIsPassedInAXAndY)
     }
 }
 
-TEST(EmuEngineStart, preparesMemoryVoicesAndPort)
-{
+TEST(EmuEngineStart, preparesMemoryVoicesAndPort) {
     EmuEngine engine(0);
     Tune tune(examplePath("songs"));
     ASSERT_TRUE(tune.ok()) << tune.statusText();
@@ -139,8 +132,7 @@ TEST(EmuEngineStart, preparesMemoryVoicesAndPort)
     EXPECT_EQ(engine.ioImage()[0xD418], 0x1F) << "the init routine's volume and filter mode";
     EXPECT_EQ(engine.ram()[0x0314], 0x31);
     EXPECT_EQ(engine.ram()[0x0315], 0xEA);
-    for (int v = 0; v < 3; ++v)
-        EXPECT_EQ(engine.voice(v).envelopeState, EnvelopeState::kSilent);
+    for (int v = 0; v < 3; ++v) EXPECT_EQ(engine.voice(v).envelopeState, EnvelopeState::kSilent);
 
     // Song 3 is CIA-timed; the tune's init sets its timer.
     ASSERT_TRUE(engine.startSong(tune, 3));
@@ -149,8 +141,7 @@ TEST(EmuEngineStart, preparesMemoryVoicesAndPort)
     EXPECT_EQ(engine.frameCycles(), 19656);
 }
 
-TEST(EmuEngineStart, aTuneWithItsOwnHandlerIsFoundThroughTheKernalVector)
-{
+TEST(EmuEngineStart, aTuneWithItsOwnHandlerIsFoundThroughTheKernalVector) {
     EmuEngine engine(0);
     Tune tune(examplePath("irq"));
     ASSERT_TRUE(tune.ok()) << tune.statusText();
@@ -167,8 +158,7 @@ TEST(EmuEngineStart, aTuneWithItsOwnHandlerIsFoundThroughTheKernalVector)
     }
 }
 
-TEST(EmuEngineStart, withTheKernalSwitchedOutTheHandlerComesFromFFFE)
-{
+TEST(EmuEngineStart, withTheKernalSwitchedOutTheHandlerComesFromFFFE) {
     // Init: LDA #$35, STA $01, LDA #$34, STA $FFFE, LDA #$12, STA $FFFF, RTS.
     PsidLayout layout;
     layout.play = 0;
@@ -185,15 +175,13 @@ TEST(EmuEngineStart, withTheKernalSwitchedOutTheHandlerComesFromFFFE)
     EXPECT_EQ(kernal->info().irqAddress, 0xEA31);
 }
 
-TEST(EmuEngineStart, failsForAnUnloadedTune)
-{
+TEST(EmuEngineStart, failsForAnUnloadedTune) {
     EmuEngine engine(0);
     Tune empty;
     EXPECT_FALSE(engine.startSong(empty, 1));
 }
 
-TEST(EmuEngineStart, dataLargerThanMemoryFailsAfterTheTimingIsWritten)
-{
+TEST(EmuEngineStart, dataLargerThanMemoryFailsAfterTheTimingIsWritten) {
     PsidLayout layout;
     layout.data.assign(0x10001, 0x60);
     auto tune = loadTune(layout, "huge");
@@ -205,8 +193,7 @@ TEST(EmuEngineStart, dataLargerThanMemoryFailsAfterTheTimingIsWritten)
     EXPECT_EQ(tune->info().songSpeed, 50);
 }
 
-TEST(EmuEngineStart, dataRunningPastTheTopWrapsToZeroPage)
-{
+TEST(EmuEngineStart, dataRunningPastTheTopWrapsToZeroPage) {
     // 300 bytes at $FF00: $FF00-$FFFF, then $0000-$002B. The init routine
     // at $FF00 is an RTS.
     PsidLayout layout;
@@ -214,8 +201,7 @@ TEST(EmuEngineStart, dataRunningPastTheTopWrapsToZeroPage)
     layout.init = 0xFF00;
     layout.play = 0xFF01;
     layout.data.assign(300, 0x60);
-    for (std::size_t i = 256; i < 300; ++i)
-        layout.data[i] = static_cast<std::uint8_t>(i);
+    for (std::size_t i = 256; i < 300; ++i) layout.data[i] = static_cast<std::uint8_t>(i);
     auto tune = loadTune(layout, "wrap");
     EmuEngine engine(0);
     ASSERT_TRUE(engine.startSong(*tune, 1));
@@ -224,13 +210,11 @@ TEST(EmuEngineStart, dataRunningPastTheTopWrapsToZeroPage)
     EXPECT_EQ(engine.ram()[0x002C], 0);
 }
 
-TEST(EmuEngineStart, aSecondStartBeginsFromScratch)
-{
+TEST(EmuEngineStart, aSecondStartBeginsFromScratch) {
     EmuEngine engine(9);
     Tune tune(examplePath("demo"));
     ASSERT_TRUE(engine.startSong(tune, 1));
-    for (int frame = 0; frame < 20; ++frame)
-        playFrame(engine, tune);
+    for (int frame = 0; frame < 20; ++frame) playFrame(engine, tune);
     engine.ram()[0x8000] = 0x55;
     engine.voice(1).envelopeLevel = 200;
     const std::uint32_t random = engine.memory().randomState();
@@ -240,8 +224,7 @@ TEST(EmuEngineStart, aSecondStartBeginsFromScratch)
     EXPECT_EQ(engine.memory().randomState(), random + 9) << "only the pseudo-random state carries over";
 }
 
-TEST(EmuEngineSid, resetSilencesTheVoicesAndKeepsMemoryAndTiming)
-{
+TEST(EmuEngineSid, resetSilencesTheVoicesAndKeepsMemoryAndTiming) {
     EmuEngine engine(0);
     Tune tune(examplePath("demo"));
     ASSERT_TRUE(engine.startSong(tune, 1));
@@ -279,8 +262,7 @@ TEST(EmuEngineSid, resetSilencesTheVoicesAndKeepsMemoryAndTiming)
     EXPECT_EQ(engine.frameCycles(), frame);
 }
 
-TEST(EmuEngineBounds, anInitThatNeverReturnsStopsAtItsBound)
-{
+TEST(EmuEngineBounds, anInitThatNeverReturnsStopsAtItsBound) {
     // Init: JMP $1000 (for ever). The song still starts: what the init did
     // so far stands, and play calls go on.
     PsidLayout layout;
@@ -296,8 +278,7 @@ TEST(EmuEngineBounds, anInitThatNeverReturnsStopsAtItsBound)
     EXPECT_EQ(play.end, RoutineEnd::Returned);
 }
 
-TEST(EmuEngineBounds, aPlayCallThatNeverReturnsIsCapturedWhereItStopped)
-{
+TEST(EmuEngineBounds, aPlayCallThatNeverReturnsIsCapturedWhereItStopped) {
     // Play: INC $D404 in a loop, so the gate flags show what the loop wrote.
     PsidLayout layout;
     layout.play = 0x1001;
@@ -319,8 +300,7 @@ TEST(EmuEngineBounds, aPlayCallThatNeverReturnsIsCapturedWhereItStopped)
     EXPECT_EQ(engine.ioImage()[0xD404], (15 + 2 * 1001) & 0xFF);
 }
 
-TEST(EmuEngineBounds, defaultBoundsApplyToInitAndPlay)
-{
+TEST(EmuEngineBounds, defaultBoundsApplyToInitAndPlay) {
     EmuEngine engine(0);
     EXPECT_EQ(engine.initInstructionLimit(), EmuEngine::kInitInstructionLimit);
     EXPECT_EQ(engine.playInstructionLimit(), EmuEngine::kPlayInstructionLimit);

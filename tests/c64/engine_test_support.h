@@ -32,8 +32,7 @@ struct PsidLayout {
 
 // The layout as a whole PSID v2 file, with empty texts and no relocation
 // information.
-inline std::vector<std::uint8_t> psidBytes(const PsidLayout& layout)
-{
+inline std::vector<std::uint8_t> psidBytes(const PsidLayout& layout) {
     fixtures::PsidFields fields;
     fields.loadAddress = layout.load;
     fields.initAddress = layout.init;
@@ -49,19 +48,16 @@ inline std::vector<std::uint8_t> psidBytes(const PsidLayout& layout)
 }
 
 // Writes the file into a scratch folder of the test's own and loads it.
-inline std::unique_ptr<Tune> loadTune(const std::vector<std::uint8_t>& file, const std::string& name)
-{
+inline std::unique_ptr<Tune> loadTune(const std::vector<std::uint8_t>& file, const std::string& name) {
     const fixtures::ScratchFolder folder;
     return std::make_unique<Tune>(folder.write(name + ".sid", file));
 }
 
-inline std::unique_ptr<Tune> loadTune(const PsidLayout& layout, const std::string& name)
-{
+inline std::unique_ptr<Tune> loadTune(const PsidLayout& layout, const std::string& name) {
     return loadTune(psidBytes(layout), name);
 }
 
-inline std::string examplePath(const std::string& name)
-{
+inline std::string examplePath(const std::string& name) {
     return std::string(RESONOTE_EXAMPLES_DIR) + "/" + name + ".sid";
 }
 

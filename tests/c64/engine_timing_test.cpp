@@ -50,8 +50,7 @@ const TimingCase kTimingCases[] = {
     {"forcedPalOverNtscCia", 2, true, 1, true, 1, "CIA 1 Timer A (PAL)", 60, 16421, 60, 16421, 60},
 };
 
-TEST(EngineTiming, everyClockAndSpeedCase)
-{
+TEST(EngineTiming, everyClockAndSpeedCase) {
     for (const TimingCase& c : kTimingCases) {
         SCOPED_TRACE(c.name);
         EmuEngine engine(0);
@@ -84,8 +83,7 @@ TEST(EngineTiming, everyClockAndSpeedCase)
     }
 }
 
-TEST(EngineTiming, palDemoRunsFiftyFramesOf882Ticks)
-{
+TEST(EngineTiming, palDemoRunsFiftyFramesOf882Ticks) {
     EmuEngine engine(0);
     Tune tune(examplePath("demo"));
     ASSERT_TRUE(tune.ok()) << tune.statusText();
@@ -100,8 +98,7 @@ TEST(EngineTiming, palDemoRunsFiftyFramesOf882Ticks)
     }
 }
 
-TEST(EngineTiming, ciaDemoSetsItsTimerInInit)
-{
+TEST(EngineTiming, ciaDemoSetsItsTimerInInit) {
     // demo_cia's init sets timer A to 9852 cycles: 100 calls per second,
     // 441 ticks per call, from the first play call on.
     EmuEngine engine(0);
@@ -116,8 +113,7 @@ TEST(EngineTiming, ciaDemoSetsItsTimerInInit)
     EXPECT_EQ(engine.ticksPerCall(), 441u << 16);
 }
 
-TEST(EngineTiming, ntscDemoSettlesAtSixtyCallsPerSecond)
-{
+TEST(EngineTiming, ntscDemoSettlesAtSixtyCallsPerSecond) {
     EmuEngine engine(0);
     Tune tune(examplePath("ntsc"));
     ASSERT_TRUE(tune.ok()) << tune.statusText();
@@ -132,15 +128,15 @@ TEST(EngineTiming, ntscDemoSettlesAtSixtyCallsPerSecond)
 
 // Init sets timer A to `initTimer`; the play routine at $1010 stores the
 // timer value found at $1040/$1041 (when not 0) into timer A.
-std::unique_ptr<Tune> ciaTune(std::uint16_t initTimer, const std::string& name)
-{
+std::unique_ptr<Tune> ciaTune(std::uint16_t initTimer, const std::string& name) {
     PsidLayout layout;
     layout.speedBits = 1;
     layout.init = 0x1000;
     layout.play = 0x1010;
     layout.data.assign(0x50, 0xEA);
-    const std::uint8_t init[] = {0xA9, static_cast<std::uint8_t>(initTimer), 0x8D, 0x04, 0xDC,
-                                 0xA9, static_cast<std::uint8_t>(initTimer >> 8), 0x8D, 0x05, 0xDC, 0x60};
+    const std::uint8_t init[] = {0xA9, static_cast<std::uint8_t>(initTimer),      0x8D, 0x04, 0xDC,
+                                 0xA9, static_cast<std::uint8_t>(initTimer >> 8), 0x8D, 0x05, 0xDC,
+                                 0x60};
     const std::uint8_t play[] = {0xAD, 0x40, 0x10, 0x0D, 0x41, 0x10, 0xF0, 0x0C,  // LDA $1040; ORA $1041; BEQ out
                                  0xAD, 0x40, 0x10, 0x8D, 0x04, 0xDC,              // LDA $1040; STA $DC04
                                  0xAD, 0x41, 0x10, 0x8D, 0x05, 0xDC,              // LDA $1041; STA $DC05
@@ -152,8 +148,7 @@ std::unique_ptr<Tune> ciaTune(std::uint16_t initTimer, const std::string& name)
     return loadTune(layout, name);
 }
 
-TEST(EngineRetiming, timerValueOfTheTuneGivesItsCallsPerSecond)
-{
+TEST(EngineRetiming, timerValueOfTheTuneGivesItsCallsPerSecond) {
     EmuEngine engine(0);
     auto tune = ciaTune(19656, "cia19656");
     ASSERT_TRUE(engine.startSong(*tune, 1));
@@ -171,8 +166,7 @@ TEST(EngineRetiming, timerValueOfTheTuneGivesItsCallsPerSecond)
     EXPECT_EQ(engine.tickAccumulator(), 0x4321u);
 }
 
-TEST(EngineRetiming, aTimerChangedByThePlayRoutineAppliesToThatFrame)
-{
+TEST(EngineRetiming, aTimerChangedByThePlayRoutineAppliesToThatFrame) {
     EmuEngine engine(0);
     auto tune = ciaTune(19656, "ciaChange");
     ASSERT_TRUE(engine.startSong(*tune, 1));
@@ -186,8 +180,7 @@ TEST(EngineRetiming, aTimerChangedByThePlayRoutineAppliesToThatFrame)
     EXPECT_EQ(engine.ticksPerCall(), (44100u * 4096u / 58u) * 16u);
 }
 
-TEST(EngineRetiming, timerBelowSixteenUsesTheDefaultFrameAndRetimesEveryCall)
-{
+TEST(EngineRetiming, timerBelowSixteenUsesTheDefaultFrameAndRetimesEveryCall) {
     EmuEngine engine(0);
     auto tune = ciaTune(5, "ciaTiny");
     ASSERT_TRUE(engine.startSong(*tune, 1));
@@ -204,8 +197,7 @@ TEST(EngineRetiming, timerBelowSixteenUsesTheDefaultFrameAndRetimesEveryCall)
     }
 }
 
-TEST(EngineRetiming, aCiaSongStartsFromTheTimerThePreviousSongLeft)
-{
+TEST(EngineRetiming, aCiaSongStartsFromTheTimerThePreviousSongLeft) {
     // The frame length is read before the memory reset of the new song.
     EmuEngine engine(0);
     auto first = ciaTune(19656, "ciaFirst");
@@ -217,8 +209,7 @@ TEST(EngineRetiming, aCiaSongStartsFromTheTimerThePreviousSongLeft)
     EXPECT_EQ(engine.frameCycles(), 0x3000);
 }
 
-TEST(EngineTicks, fractionOfTheTicksCarriesOverFromFrameToFrame)
-{
+TEST(EngineTicks, fractionOfTheTicksCarriesOverFromFrameToFrame) {
     // 58 calls per second: 760.34... ticks per frame, so frames get 760 or
     // 761 ticks and 58 of them add up to almost 44100.
     EmuEngine engine(0);

@@ -17,14 +17,12 @@ protected:
 
     // What the replay does once per frame: choose the operation for a
     // request code and write the code (without the 0x20 bit) as the state.
-    void request(unsigned code)
-    {
+    void request(unsigned code) {
         voice.envelopeStep = envelopeOpFor(code);
         voice.envelopeState = static_cast<std::uint8_t>(code & 0xDE);
     }
 
-    std::vector<int> levelsOfTicks(int ticks)
-    {
+    std::vector<int> levelsOfTicks(int ticks) {
         std::vector<int> levels;
         for (int i = 0; i < ticks; ++i) {
             tickEnvelope(voice, tables);
@@ -33,31 +31,27 @@ protected:
         return levels;
     }
 
-    int ticksUntilState(std::uint8_t state, int limit = 2'000'000)
-    {
+    int ticksUntilState(std::uint8_t state, int limit = 2'000'000) {
         for (int i = 1; i <= limit; ++i) {
             tickEnvelope(voice, tables);
-            if (voice.envelopeState == state)
-                return i;
+            if (voice.envelopeState == state) return i;
         }
         return -1;
     }
 };
 
-TEST_F(EnvelopeGeneratorTest, requestCodesChooseTheirOperations)
-{
+TEST_F(EnvelopeGeneratorTest, requestCodesChooseTheirOperations) {
     using namespace envelope;
     const struct {
         unsigned code;
         EnvelopeStep op;
     } cases[] = {
-        {0x00, &startAttack},   {0x02, &startRelease},    {0x04, &attackTick},     {0x06, &decayTick},
-        {0x08, &sustainTick},   {0x0A, &releaseTick},     {0x0C, &redecayTick},    {0x0E, &silentTick},
-        {0x20, &startAttack},   {0x22, &startRelease},    {0x24, &attackNewRate},  {0x26, &decayNewRate},
+        {0x00, &startAttack},     {0x02, &startRelease},   {0x04, &attackTick},     {0x06, &decayTick},
+        {0x08, &sustainTick},     {0x0A, &releaseTick},    {0x0C, &redecayTick},    {0x0E, &silentTick},
+        {0x20, &startAttack},     {0x22, &startRelease},   {0x24, &attackNewRate},  {0x26, &decayNewRate},
         {0x28, &sustainNewLevel}, {0x2A, &releaseNewRate}, {0x2C, &redecayNewRate}, {0x2E, &silentTick},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(envelopeOpFor(c.code), c.op) << "code " << c.code;
+    for (const auto& c : cases) EXPECT_EQ(envelopeOpFor(c.code), c.op) << "code " << c.code;
     // Codes no operation can form change nothing.
     for (unsigned code = 0x10; code < 0x20; code += 2) {
         EXPECT_EQ(envelopeOpFor(code), &silentTick);
@@ -65,8 +59,7 @@ TEST_F(EnvelopeGeneratorTest, requestCodesChooseTheirOperations)
     }
 }
 
-TEST_F(EnvelopeGeneratorTest, fastestAttackFromZeroNeverShows255BeforeItEnds)
-{
+TEST_F(EnvelopeGeneratorTest, fastestAttackFromZeroNeverShows255BeforeItEnds) {
     voice.attackDecay = 0x00;
     voice.sustainLevel = 0x88;
     request(EnvelopeState::kStartAttack);
@@ -75,13 +68,11 @@ TEST_F(EnvelopeGeneratorTest, fastestAttackFromZeroNeverShows255BeforeItEnds)
     EXPECT_EQ(levels[99], 254);
     EXPECT_EQ(voice.envelopeState, EnvelopeState::kDecay);
     EXPECT_EQ(levels[100], 255);  // from the curve, once pos = 257 ended the attack
-    for (int i = 0; i < 100; ++i)
-        EXPECT_LT(levels[static_cast<unsigned>(i)], 255) << "tick " << i + 1;
+    for (int i = 0; i < 100; ++i) EXPECT_LT(levels[static_cast<unsigned>(i)], 255) << "tick " << i + 1;
     EXPECT_EQ(voice.envelopeCounter, tables.decayStep[0]);
 }
 
-TEST_F(EnvelopeGeneratorTest, attackRestartedDuringReleaseStartsFromCurrentLevel)
-{
+TEST_F(EnvelopeGeneratorTest, attackRestartedDuringReleaseStartsFromCurrentLevel) {
     voice.envelopeLevel = 100;
     voice.envelopeState = EnvelopeState::kRelease;
     voice.attackDecay = 0x20;
@@ -92,8 +83,7 @@ TEST_F(EnvelopeGeneratorTest, attackRestartedDuringReleaseStartsFromCurrentLevel
     EXPECT_EQ(voice.envelopeCounter, (100u << 16) + tables.attackStep[2]);
 }
 
-TEST_F(EnvelopeGeneratorTest, releaseStartsFromCurrentLevel)
-{
+TEST_F(EnvelopeGeneratorTest, releaseStartsFromCurrentLevel) {
     const struct {
         std::uint8_t level;
         std::uint32_t position;
@@ -112,8 +102,7 @@ TEST_F(EnvelopeGeneratorTest, releaseStartsFromCurrentLevel)
     }
 }
 
-TEST_F(EnvelopeGeneratorTest, fullSustainEndsTheAttackWithoutDecay)
-{
+TEST_F(EnvelopeGeneratorTest, fullSustainEndsTheAttackWithoutDecay) {
     voice.attackDecay = 0x0F;
     voice.sustainRelease = 0xF0;
     voice.sustainLevel = 255;
@@ -124,8 +113,7 @@ TEST_F(EnvelopeGeneratorTest, fullSustainEndsTheAttackWithoutDecay)
     EXPECT_EQ(voice.envelopeCounter, 0u);
 }
 
-TEST_F(EnvelopeGeneratorTest, attackAndDecayLastTheirTimes)
-{
+TEST_F(EnvelopeGeneratorTest, attackAndDecayLastTheirTimes) {
     // Attack rate 3 (1048 ticks), decay rate 4 (5050 ticks over the whole
     // curve) down to sustain 0: the decay ends where the curve reaches 0.
     voice.attackDecay = 0x34;
@@ -141,8 +129,7 @@ TEST_F(EnvelopeGeneratorTest, attackAndDecayLastTheirTimes)
     EXPECT_EQ(voice.envelopeLevel, 0);
 }
 
-TEST_F(EnvelopeGeneratorTest, decayStopsAtTheSustainLevel)
-{
+TEST_F(EnvelopeGeneratorTest, decayStopsAtTheSustainLevel) {
     voice.attackDecay = 0x00;
     voice.sustainLevel = 136;
     request(EnvelopeState::kStartAttack);
@@ -154,8 +141,7 @@ TEST_F(EnvelopeGeneratorTest, decayStopsAtTheSustainLevel)
     EXPECT_EQ(voice.envelopeCounter, stopped);
 }
 
-TEST_F(EnvelopeGeneratorTest, loweredSustainDecaysOnFromWhereTheDecayStopped)
-{
+TEST_F(EnvelopeGeneratorTest, loweredSustainDecaysOnFromWhereTheDecayStopped) {
     voice.attackDecay = 0x06;
     voice.sustainLevel = 136;
     request(EnvelopeState::kStartAttack);
@@ -173,8 +159,7 @@ TEST_F(EnvelopeGeneratorTest, loweredSustainDecaysOnFromWhereTheDecayStopped)
     EXPECT_EQ(voice.envelopeLevel, 68);
 }
 
-TEST_F(EnvelopeGeneratorTest, raisedSustainLeavesTheLevel)
-{
+TEST_F(EnvelopeGeneratorTest, raisedSustainLeavesTheLevel) {
     voice.attackDecay = 0x06;
     voice.sustainLevel = 136;
     request(EnvelopeState::kStartAttack);
@@ -186,8 +171,7 @@ TEST_F(EnvelopeGeneratorTest, raisedSustainLeavesTheLevel)
     EXPECT_EQ(voice.envelopeLevel, 136);
 }
 
-TEST_F(EnvelopeGeneratorTest, theEndsOfTheCurveSettleDifferently)
-{
+TEST_F(EnvelopeGeneratorTest, theEndsOfTheCurveSettleDifferently) {
     // A decay that runs off the end settles at the sustain level, a decay
     // towards a lowered sustain level at 0, a release stays at 0.
     const std::uint32_t pastTheEnd = EnvelopeTables::kCurveLength << 16;
@@ -208,8 +192,7 @@ TEST_F(EnvelopeGeneratorTest, theEndsOfTheCurveSettleDifferently)
         voice.sustainLevel = 50;
         voice.envelopeCounter = pastTheEnd;
         voice.envelopeRate = 1000;
-        if (c.step == &envelope::releaseTick)
-            voice.envelopeState = EnvelopeState::kRelease;
+        if (c.step == &envelope::releaseTick) voice.envelopeState = EnvelopeState::kRelease;
         tickEnvelope(voice, tables);
         EXPECT_EQ(voice.envelopeLevel, c.level);
         EXPECT_EQ(voice.envelopeState, c.state);
@@ -217,8 +200,7 @@ TEST_F(EnvelopeGeneratorTest, theEndsOfTheCurveSettleDifferently)
     }
 }
 
-TEST_F(EnvelopeGeneratorTest, releaseRunsDownToZeroAndStays)
-{
+TEST_F(EnvelopeGeneratorTest, releaseRunsDownToZeroAndStays) {
     voice.envelopeLevel = 255;
     voice.sustainRelease = 0x00;
     request(EnvelopeState::kStartRelease);
@@ -228,8 +210,7 @@ TEST_F(EnvelopeGeneratorTest, releaseRunsDownToZeroAndStays)
     EXPECT_EQ(voice.envelopeState, EnvelopeState::kRelease);
 }
 
-TEST_F(EnvelopeGeneratorTest, newRatesKeepTheCounter)
-{
+TEST_F(EnvelopeGeneratorTest, newRatesKeepTheCounter) {
     const struct {
         unsigned code;
         EnvelopeStep tick;
@@ -258,8 +239,7 @@ TEST_F(EnvelopeGeneratorTest, newRatesKeepTheCounter)
     }
 }
 
-TEST_F(EnvelopeGeneratorTest, resetVoicesAreSilent)
-{
+TEST_F(EnvelopeGeneratorTest, resetVoicesAreSilent) {
     for (int number = 0; number < 3; ++number) {
         VoiceState v;
         v.envelopeLevel = 99;
@@ -280,15 +260,13 @@ TEST_F(EnvelopeGeneratorTest, resetVoicesAreSilent)
 
 // advanceEnvelope must equal single ticks in every observable field at
 // every frame boundary, over long runs of replay-like requests.
-bool sameEnvelope(const VoiceState& a, const VoiceState& b)
-{
+bool sameEnvelope(const VoiceState& a, const VoiceState& b) {
     return a.envelopeState == b.envelopeState && a.envelopeStep == b.envelopeStep &&
            a.envelopeCounter == b.envelopeCounter && a.envelopeRate == b.envelopeRate &&
            a.envelopeLevel == b.envelopeLevel && a.sustainLevel == b.sustainLevel;
 }
 
-void runRandomFrames(std::uint32_t sampleRate, std::uint32_t seed, int frames)
-{
+void runRandomFrames(std::uint32_t sampleRate, std::uint32_t seed, int frames) {
     const EnvelopeTables tables = EnvelopeTables::forSampleRate(sampleRate);
     std::mt19937 random(seed);
     const auto pick = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
@@ -320,8 +298,7 @@ void runRandomFrames(std::uint32_t sampleRate, std::uint32_t seed, int frames)
             single.sustainLevel = single.envelopeLevel < single.sustainLevel ? 0 : sustain;
         else
             single.sustainLevel = sustain;
-        if (pick(50) == 0)
-            single.envelopeCounter = static_cast<std::uint32_t>(random() % (1700u << 16));
+        if (pick(50) == 0) single.envelopeCounter = static_cast<std::uint32_t>(random() % (1700u << 16));
         single.envelopeStep = envelopeOpFor(code);
         single.envelopeState = static_cast<std::uint8_t>(code & 0xDE);
         batched.attackDecay = single.attackDecay;
@@ -333,22 +310,19 @@ void runRandomFrames(std::uint32_t sampleRate, std::uint32_t seed, int frames)
 
         static constexpr std::uint32_t kTickChoices[] = {0, 1, 2, 3, 735, 882, 441};
         const std::uint32_t ticks = pick(3) == 0 ? pick(4000) : kTickChoices[pick(7)];
-        for (std::uint32_t i = 0; i < ticks; ++i)
-            tickEnvelope(single, tables);
+        for (std::uint32_t i = 0; i < ticks; ++i) tickEnvelope(single, tables);
         advanceEnvelope(batched, tables, ticks);
         ASSERT_TRUE(sameEnvelope(single, batched))
             << "frame " << frame << " ticks " << ticks << ": state " << int(single.envelopeState) << "/"
-            << int(batched.envelopeState) << " level " << int(single.envelopeLevel) << "/"
-            << int(batched.envelopeLevel) << " counter " << single.envelopeCounter << "/" << batched.envelopeCounter;
+            << int(batched.envelopeState) << " level " << int(single.envelopeLevel) << "/" << int(batched.envelopeLevel)
+            << " counter " << single.envelopeCounter << "/" << batched.envelopeCounter;
         statesSeen.insert(single.envelopeState);
     }
     // The run went through every state the generator has.
-    for (int state : {4, 6, 8, 10, 12})
-        EXPECT_TRUE(statesSeen.count(state)) << "state " << state << " never reached";
+    for (int state : {4, 6, 8, 10, 12}) EXPECT_TRUE(statesSeen.count(state)) << "state " << state << " never reached";
 }
 
-TEST(EnvelopeAdvance, manyTicksAtOnceEqualSingleTicks)
-{
+TEST(EnvelopeAdvance, manyTicksAtOnceEqualSingleTicks) {
     for (std::uint32_t rate : {44100u, 4000u, 48000u})
         for (std::uint32_t seed = 1; seed <= 3; ++seed) {
             SCOPED_TRACE(testing::Message() << "rate " << rate << " seed " << seed);
@@ -356,8 +330,7 @@ TEST(EnvelopeAdvance, manyTicksAtOnceEqualSingleTicks)
         }
 }
 
-TEST(EnvelopeAdvance, aVoiceWithoutStepDoesNotChange)
-{
+TEST(EnvelopeAdvance, aVoiceWithoutStepDoesNotChange) {
     const EnvelopeTables tables = EnvelopeTables::forSampleRate(44100);
     VoiceState voice = VoiceState::silent(1);
     voice.envelopeLevel = 7;

@@ -36,8 +36,7 @@ constexpr std::array<RateRow, 16> kRatesAt44100 = {{
     {15, 344982, 48, 1059203, 97},
 }};
 
-TEST(EnvelopeTables, ratesAt44100MatchTheChipTimes)
-{
+TEST(EnvelopeTables, ratesAt44100MatchTheChipTimes) {
     const EnvelopeTables tables = EnvelopeTables::forSampleRate(44100);
     EXPECT_EQ(tables.sampleRate, 44100u);
     for (const RateRow& row : kRatesAt44100) {
@@ -49,8 +48,7 @@ TEST(EnvelopeTables, ratesAt44100MatchTheChipTimes)
     }
 }
 
-TEST(EnvelopeTables, tickCountsNeverDropToZero)
-{
+TEST(EnvelopeTables, tickCountsNeverDropToZero) {
     // At 4000 Hz the fastest attack lasts 9 ticks; the floor of 1 keeps the
     // division defined for any rate the engine accepts.
     for (std::uint32_t rate : {4000u, 8000u, 44100u, 48000u}) {
@@ -64,8 +62,7 @@ TEST(EnvelopeTables, tickCountsNeverDropToZero)
     EXPECT_EQ(EnvelopeTables::attackTicks(4000, 0), 9u);
 }
 
-TEST(EnvelopeTables, releaseCurveHoldsLowerLevelsLonger)
-{
+TEST(EnvelopeTables, releaseCurveHoldsLowerLevelsLonger) {
     const EnvelopeTables tables = EnvelopeTables::forSampleRate(44100);
     ASSERT_EQ(tables.releaseCurve.size(), 1571u);
     EXPECT_EQ(tables.releaseCurve.front(), 255);
@@ -87,12 +84,10 @@ TEST(EnvelopeTables, releaseCurveHoldsLowerLevelsLonger)
         if (level >= 1) return 60;
         return 1;
     };
-    for (int level = 0; level <= 255; ++level)
-        EXPECT_EQ(repeats[level], expectedRepeat(level)) << "level " << level;
+    for (int level = 0; level <= 255; ++level) EXPECT_EQ(repeats[level], expectedRepeat(level)) << "level " << level;
 }
 
-TEST(EnvelopeTables, levelPositionIsTheFirstPositionAtOrBelowTheLevel)
-{
+TEST(EnvelopeTables, levelPositionIsTheFirstPositionAtOrBelowTheLevel) {
     const EnvelopeTables tables = EnvelopeTables::forSampleRate(44100);
     EXPECT_EQ(tables.levelPosition[255], 0);
     EXPECT_EQ(tables.levelPosition[94], 322);

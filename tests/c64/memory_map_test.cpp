@@ -10,8 +10,7 @@ namespace {
 
 class MemoryMapTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(memory.ok());
         memory.clearMemory();
         memory.setRandomState(0);
@@ -29,12 +28,10 @@ struct BankingCase {
     bool basic, io, kernal;
 };
 
-TEST_F(MemoryMapTest, bankingFlagsFollowThePortBits)
-{
+TEST_F(MemoryMapTest, bankingFlagsFollowThePortBits) {
     const BankingCase cases[] = {
-        {0x30, false, false, false}, {0x31, false, false, false}, {0x32, false, false, true},
-        {0x33, true, false, true},   {0x34, false, false, false}, {0x35, false, true, false},
-        {0x36, false, true, true},   {0x37, true, true, true},
+        {0x30, false, false, false}, {0x31, false, false, false}, {0x32, false, false, true}, {0x33, true, false, true},
+        {0x34, false, false, false}, {0x35, false, true, false},  {0x36, false, true, true},  {0x37, true, true, true},
     };
     for (const BankingCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << "port $" << std::hex << int(c.port));
@@ -61,8 +58,7 @@ TEST_F(MemoryMapTest, bankingFlagsFollowThePortBits)
     }
 }
 
-TEST_F(MemoryMapTest, writesUnderRomGoToRamAndReadsStillSeeTheRom)
-{
+TEST_F(MemoryMapTest, writesUnderRomGoToRamAndReadsStillSeeTheRom) {
     setPort(0x37);
     memory.writeByte(0xA000, 0x12);
     memory.writeByte(0xE000, 0x34);
@@ -75,8 +71,7 @@ TEST_F(MemoryMapTest, writesUnderRomGoToRamAndReadsStillSeeTheRom)
     EXPECT_EQ(memory.readByte(0xE000), 0x40);
 }
 
-TEST_F(MemoryMapTest, ioAreaSwitchedOutIsRamForReadsAndWrites)
-{
+TEST_F(MemoryMapTest, ioAreaSwitchedOutIsRamForReadsAndWrites) {
     setPort(0x33);
     memory.writeByte(0xD404, 0x41);
     memory.writeByte(0xD012, 0x99);
@@ -87,8 +82,7 @@ TEST_F(MemoryMapTest, ioAreaSwitchedOutIsRamForReadsAndWrites)
     EXPECT_EQ(memory.writeFlags().gateSetWritten(0), 0);
 }
 
-TEST_F(MemoryMapTest, otherIoRegistersLiveInTheIoImage)
-{
+TEST_F(MemoryMapTest, otherIoRegistersLiveInTheIoImage) {
     setPort(0x37);
     memory.writeByte(0xD020, 0x0E);
     memory.writeByte(0xDC0D, 0x7F);
@@ -99,8 +93,7 @@ TEST_F(MemoryMapTest, otherIoRegistersLiveInTheIoImage)
     EXPECT_EQ(memory.readByte(0xD019), 0xFF);
 }
 
-TEST_F(MemoryMapTest, writingThePortThroughWriteByteRebanks)
-{
+TEST_F(MemoryMapTest, writingThePortThroughWriteByteRebanks) {
     memory.ram()[0xE000] = 0x77;
     EXPECT_EQ(memory.readByte(0xE000), 0x40);
     memory.writeByte(0x0001, 0x35);
@@ -108,8 +101,7 @@ TEST_F(MemoryMapTest, writingThePortThroughWriteByteRebanks)
     EXPECT_EQ(memory.readByte(0xE000), 0x77);
 }
 
-TEST_F(MemoryMapTest, sidMirrorsFoldOntoTheFirstBlock)
-{
+TEST_F(MemoryMapTest, sidMirrorsFoldOntoTheFirstBlock) {
     setPort(0x37);
     memory.writeByte(0xD424, 0x41);
     EXPECT_EQ(memory.ioImage()[0xD404], 0x41);
@@ -123,8 +115,7 @@ TEST_F(MemoryMapTest, sidMirrorsFoldOntoTheFirstBlock)
     EXPECT_EQ(memory.writeFlags().gateSetWritten(2), 0);
 }
 
-TEST_F(MemoryMapTest, writeOnlyRegistersReadBackTheLastSidWrite)
-{
+TEST_F(MemoryMapTest, writeOnlyRegistersReadBackTheLastSidWrite) {
     setPort(0x37);
     memory.writeByte(0xD418, 0x0F);
     memory.writeByte(0xD404, 0x41);
@@ -134,8 +125,7 @@ TEST_F(MemoryMapTest, writeOnlyRegistersReadBackTheLastSidWrite)
     EXPECT_EQ(memory.lastSidWrite(), 0x41);
 }
 
-TEST_F(MemoryMapTest, voiceThreeOutputsReadZero)
-{
+TEST_F(MemoryMapTest, voiceThreeOutputsReadZero) {
     setPort(0x37);
     memory.writeByte(0xD41B, 0x55);
     memory.writeByte(0xD41C, 0x66);
@@ -145,8 +135,7 @@ TEST_F(MemoryMapTest, voiceThreeOutputsReadZero)
     }
 }
 
-TEST_F(MemoryMapTest, sampleRegistersKeepEveryMirrorApart)
-{
+TEST_F(MemoryMapTest, sampleRegistersKeepEveryMirrorApart) {
     setPort(0x37);
     memory.writeByte(0xD43D, 0xA5);
     EXPECT_EQ(memory.readByte(0xD43D), 0xA5);
@@ -156,8 +145,7 @@ TEST_F(MemoryMapTest, sampleRegistersKeepEveryMirrorApart)
     EXPECT_EQ(memory.lastSidWrite(), 0xA5);
 }
 
-TEST_F(MemoryMapTest, gateFlagsCollectEveryWriteUntilCleared)
-{
+TEST_F(MemoryMapTest, gateFlagsCollectEveryWriteUntilCleared) {
     setPort(0x37);
     SidWriteFlags& flags = memory.writeFlags();
     // A hard restart: gate off, then on, inside one call.
@@ -177,8 +165,7 @@ TEST_F(MemoryMapTest, gateFlagsCollectEveryWriteUntilCleared)
     EXPECT_EQ(flags.setWritten[0], 1);
 }
 
-TEST_F(MemoryMapTest, rasterAndTimerReadsComeFromTheGenerator)
-{
+TEST_F(MemoryMapTest, rasterAndTimerReadsComeFromTheGenerator) {
     setPort(0x37);
     memory.setRandomState(0);
     EXPECT_EQ(memory.readByte(0xD012), 0);
@@ -194,18 +181,15 @@ TEST_F(MemoryMapTest, rasterAndTimerReadsComeFromTheGenerator)
     EXPECT_EQ(memory.randomState(), 0u);
 }
 
-TEST_F(MemoryMapTest, portValueGivesRamAtTheRoutine)
-{
+TEST_F(MemoryMapTest, portValueGivesRamAtTheRoutine) {
     const std::pair<std::uint16_t, std::uint8_t> cases[] = {
-        {0x0000, 7}, {0x1000, 7}, {0x9FFF, 7}, {0xA000, 6}, {0xC000, 6}, {0xCFFF, 6},
-        {0xD000, 4}, {0xDFFF, 4}, {0xE000, 5}, {0xFFFF, 5},
+        {0x0000, 7}, {0x1000, 7}, {0x9FFF, 7}, {0xA000, 6}, {0xC000, 6},
+        {0xCFFF, 6}, {0xD000, 4}, {0xDFFF, 4}, {0xE000, 5}, {0xFFFF, 5},
     };
-    for (auto [address, port] : cases)
-        EXPECT_EQ(C64Memory::portValueFor(address), port) << std::hex << address;
+    for (auto [address, port] : cases) EXPECT_EQ(C64Memory::portValueFor(address), port) << std::hex << address;
 }
 
-TEST_F(MemoryMapTest, clearMemoryFillsTheRomStandIns)
-{
+TEST_F(MemoryMapTest, clearMemoryFillsTheRomStandIns) {
     memory.ram()[0x1234] = 1;
     memory.ioImage()[0xD404] = 1;
     memory.clearMemory();
@@ -220,8 +204,7 @@ TEST_F(MemoryMapTest, clearMemoryFillsTheRomStandIns)
     EXPECT_EQ(memory.ioImage()[0xFFFF], 0x40);
 }
 
-TEST_F(MemoryMapTest, resetLeavesTheStateOfAStartedC64)
-{
+TEST_F(MemoryMapTest, resetLeavesTheStateOfAStartedC64) {
     struct ResetCase {
         int clock;
         std::uint8_t palFlag, timerLo, timerHi;
@@ -241,13 +224,10 @@ TEST_F(MemoryMapTest, resetLeavesTheStateOfAStartedC64)
         EXPECT_EQ(io[0xDC05], c.timerHi);
         EXPECT_EQ(io[0xD019], 0xFF);
         const std::pair<std::uint16_t, std::uint16_t> vectors[] = {
-            {0x0314, 0xEA31}, {0x0316, 0xFE66}, {0x0318, 0xFE47},
-            {0xFFFA, 0xFE43}, {0xFFFC, 0xFCE2}, {0xFFFE, 0xFF48},
+            {0x0314, 0xEA31}, {0x0316, 0xFE66}, {0x0318, 0xFE47}, {0xFFFA, 0xFE43}, {0xFFFC, 0xFCE2}, {0xFFFE, 0xFF48},
         };
-        for (auto [at, word] : vectors)
-            EXPECT_EQ(ram[at] | (ram[at + 1] << 8), word) << std::hex << at;
-        for (unsigned reg = 0; reg < 0x18; ++reg)
-            EXPECT_EQ(io[0xD400 + reg], 0) << reg;
+        for (auto [at, word] : vectors) EXPECT_EQ(ram[at] | (ram[at + 1] << 8), word) << std::hex << at;
+        for (unsigned reg = 0; reg < 0x18; ++reg) EXPECT_EQ(io[0xD400 + reg], 0) << reg;
         EXPECT_EQ(io[0xD418], 15);
         for (unsigned reg = 0; reg < 27; ++reg)
             EXPECT_EQ(memory.readByte(static_cast<std::uint16_t>(0xD400 + reg)), 15) << reg;
@@ -256,8 +236,7 @@ TEST_F(MemoryMapTest, resetLeavesTheStateOfAStartedC64)
     }
 }
 
-TEST_F(MemoryMapTest, everyResetAddsTheSeed)
-{
+TEST_F(MemoryMapTest, everyResetAddsTheSeed) {
     memory.setRandomState(100);
     memory.setRandomSeed(7);
     memory.resetMemory(1);

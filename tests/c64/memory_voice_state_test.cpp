@@ -5,8 +5,7 @@
 
 namespace {
 
-TEST(VoiceStateTest, silentRecordsFormTheSyncRing)
-{
+TEST(VoiceStateTest, silentRecordsFormTheSyncRing) {
     // Voice v is synchronised by v - 1 and synchronises v + 1, round the three.
     const int source[3] = {2, 0, 1};
     const int target[3] = {1, 2, 0};
@@ -25,8 +24,7 @@ TEST(VoiceStateTest, silentRecordsFormTheSyncRing)
     }
 }
 
-TEST(VoiceStateTest, stateCodesAreTheOnesTheWritersTest)
-{
+TEST(VoiceStateTest, stateCodesAreTheOnesTheWritersTest) {
     EXPECT_EQ(EnvelopeState::kAttack, 4);
     EXPECT_EQ(EnvelopeState::kDecay, 6);
     EXPECT_EQ(EnvelopeState::kSustain, 8);
@@ -35,8 +33,7 @@ TEST(VoiceStateTest, stateCodesAreTheOnesTheWritersTest)
     EXPECT_EQ(EnvelopeState::kSilent, 14);
 }
 
-TEST(SidWriteFlagsTest, eachVoiceHasItsControlRegister)
-{
+TEST(SidWriteFlagsTest, eachVoiceHasItsControlRegister) {
     SidWriteFlags flags;
     flags.record(4, 0x41);
     flags.record(11, 0x40);

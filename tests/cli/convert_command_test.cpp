@@ -63,8 +63,8 @@ TEST_F(ConvertCommand, DefaultNamesCutTheDataFileNameAtItsLastDot) {
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(result.err, "");
     // One line per file written, in the tune's folder.
-    EXPECT_EQ(cli::lines(result.out),
-              (std::vector<std::string>{path("demo.v2_subtune1.txt"), path("tune_subtune1.txt"), path("_subtune1.txt")}));
+    EXPECT_EQ(cli::lines(result.out), (std::vector<std::string>{path("demo.v2_subtune1.txt"), path("tune_subtune1.txt"),
+                                                                path("_subtune1.txt")}));
     EXPECT_EQ(lineCount(path("tune_subtune1.txt")), 17u + 50u);
 }
 
@@ -114,9 +114,7 @@ TEST_F(ConvertCommand, OutputFileOrFolder) {
 TEST_F(ConvertCommand, ExistingOutputIsKeptWithoutForce) {
     const std::string demo = tune("demo.sid", "demo.sid");
     const std::string irq = tune("irq.sid", "irq.sid");
-    {
-        std::ofstream(path("demo_subtune1.txt")) << "mine";
-    }
+    { std::ofstream(path("demo_subtune1.txt")) << "mine"; }
     const cli::Result result = convert({"-q", "-t", "--seconds", "1", demo, irq});
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_NE(result.err.find("File already exists: " + path("demo_subtune1.txt")), std::string::npos) << result.err;
@@ -128,9 +126,10 @@ TEST_F(ConvertCommand, ExistingOutputIsKeptWithoutForce) {
 
 TEST_F(ConvertCommand, OptionsForThisRun) {
     const std::string demo = tune("demo.sid", "demo.sid");
-    ASSERT_EQ(convert({"-q", "-t", "--seconds", "1", "--set", "SMPTE_Time=1", "--set", "Text_Inhibit_Freq_Display=1", demo})
-                  .exitStatus,
-              0);
+    ASSERT_EQ(
+        convert({"-q", "-t", "--seconds", "1", "--set", "SMPTE_Time=1", "--set", "Text_Inhibit_Freq_Display=1", demo})
+            .exitStatus,
+        0);
     const std::string text = readText(path("demo_subtune1.txt"));
     EXPECT_NE(text.find("Time format: minute:second.frame\n"), std::string::npos);
     EXPECT_NE(text.find(">A-3< ---- "), std::string::npos);
@@ -164,9 +163,7 @@ TEST_F(ConvertCommand, UsageErrors) {
 }
 
 TEST_F(ConvertCommand, FailuresAreReportedAndCounted) {
-    {
-        std::ofstream(path("broken.sid")) << "PSID but not really";
-    }
+    { std::ofstream(path("broken.sid")) << "PSID but not really"; }
     const cli::Result result =
         convert({"-q", "-t", "--seconds", "1", path("broken.sid"), path("absent.sid"), tune("demo.sid", "demo.sid")});
     EXPECT_EQ(result.exitStatus, 1);

@@ -25,7 +25,8 @@ std::size_t frameLines(const std::filesystem::path& dump) {
 class ConvertSonglengths : public testing::Test {
 protected:
     std::string database(const std::string& times) {
-        return folder_.write("Songlengths.md5", std::string("[Database]\n") + md5Hex(fixtures::readFile(kFixture)) + "=" + times + "\n");
+        return folder_.write("Songlengths.md5",
+                             std::string("[Database]\n") + md5Hex(fixtures::readFile(kFixture)) + "=" + times + "\n");
     }
     std::filesystem::path dump() const { return folder_.path() / "test_tone_subtune1.txt"; }
     std::string out() const { return folder_.path().string(); }
@@ -43,8 +44,8 @@ TEST_F(ConvertSonglengths, SongRunsForItsLengthPlusOneSecond) {
 
 TEST_F(ConvertSonglengths, UnknownSongRunsForSecondsWithAWarning) {
     const std::string db = folder_.write("other.txt", std::string(32, 'a') + "=0:03\n");
-    const cli::Result result =
-        cli::run({"convert", "--no-settings", "-q", "-t", "--seconds", "2", "--songlengths", db, "-o", out(), kFixture});
+    const cli::Result result = cli::run(
+        {"convert", "--no-settings", "-q", "-t", "--seconds", "2", "--songlengths", db, "-o", out(), kFixture});
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_NE(result.err.find("No database entry for this sidtune!"), std::string::npos) << result.err;
     EXPECT_EQ(frameLines(dump()), 2 * kFramesPerSecond);
@@ -75,8 +76,9 @@ TEST_F(ConvertSonglengths, StoredDatabaseIsUsedWhenSwitchedOn) {
     }
     // --no-settings ignores the store and its database.
     std::filesystem::remove(dump());
-    const cli::Result result = cli::run({"convert", "--no-settings", "-q", "-t", "--seconds", "1", "-o", out(), kFixture},
-                                        {"XDG_CONFIG_HOME=" + config.string()});
+    const cli::Result result =
+        cli::run({"convert", "--no-settings", "-q", "-t", "--seconds", "1", "-o", out(), kFixture},
+                 {"XDG_CONFIG_HOME=" + config.string()});
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(frameLines(dump()), 1 * kFramesPerSecond);
 }

@@ -18,13 +18,14 @@ using json = nlohmann::ordered_json;
 const std::string kFixture = std::string(RESONOTE_TEST_DATA_DIR) + "/test_tone.sid";
 
 const std::vector<std::string> kInfoKeys = {
-    "formatName",      "speedText",      "loadAddress",    "initAddress",    "playAddress",
-    "defaultSong",     "songCount",      "irqAddress",     "currentSong",    "songSpeed",
-    "songClock",       "needsMusPlayer", "playSidSpecific", "clock",         "sidModel",
-    "loadAddressRepeated", "relocStartPage", "relocPageCount", "reservedWord", "infoStringCount",
-    "infoStrings",     "title",          "author",         "copyright",      "dataFileLength",
-    "c64DataLength",   "directory",      "dataFileName",   "infoFileName",   "statusText",
-    "ok",
+    "formatName",      "speedText",      "loadAddress",  "initAddress",
+    "playAddress",     "defaultSong",    "songCount",    "irqAddress",
+    "currentSong",     "songSpeed",      "songClock",    "needsMusPlayer",
+    "playSidSpecific", "clock",          "sidModel",     "loadAddressRepeated",
+    "relocStartPage",  "relocPageCount", "reservedWord", "infoStringCount",
+    "infoStrings",     "title",          "author",       "copyright",
+    "dataFileLength",  "c64DataLength",  "directory",    "dataFileName",
+    "infoFileName",    "statusText",     "ok",
 };
 
 std::vector<json> jsonLines(const std::string& out) {
@@ -51,7 +52,10 @@ TEST(CommandLine, VersionAndHelp) {
 
 TEST(CommandLine, UsageErrorsExitWith2) {
     const std::vector<std::vector<std::string>> cases = {
-        {}, {"info"}, {"info", "--no-such-option", kFixture}, {"no-such-command"},
+        {},
+        {"info"},
+        {"info", "--no-such-option", kFixture},
+        {"no-such-command"},
     };
     for (const auto& arguments : cases) {
         const cli::Result result = cli::run(arguments);

@@ -24,7 +24,8 @@ TEST(InfoSonglengths, AddsFingerprintAndLengthsWithNullForUnknownSongs) {
     const std::string tune = folder.write("three.sid", file);
     // Found through the whole-file MD5 (the new kind of database), two songs only
     // for a three-song tune: the third has no length.
-    const std::string database = folder.write("Songlengths.md5", std::string("[Database]\n") + md5Hex(file) + "=1:02 0:45\n");
+    const std::string database =
+        folder.write("Songlengths.md5", std::string("[Database]\n") + md5Hex(file) + "=1:02 0:45\n");
 
     const cli::Result result = cli::run({"info", "--json", "--songlengths", database, tune});
     ASSERT_EQ(result.exitStatus, 0) << result.err;

@@ -40,15 +40,31 @@ TEST(ConversionSettingsFrom, StoredValues) {
         bool (*check)(const ConversionSettings&);
     };
     const Case cases[] = {
-        {"P2N custom", [](MemorySettingsStore& s) { s.writeInteger(k::kOptions, "P2N_Mode", 2); s.writeText(k::kOptions, "P2N_Arg", "7"); },
+        {"P2N custom",
+         [](MemorySettingsStore& s) {
+             s.writeInteger(k::kOptions, "P2N_Mode", 2);
+             s.writeText(k::kOptions, "P2N_Arg", "7");
+         },
          [](const ConversionSettings& c) { return c.pitchToNote == 7; }},
-        {"P2N all ignores the argument", [](MemorySettingsStore& s) { s.writeInteger(k::kOptions, "P2N_Mode", 1); s.writeText(k::kOptions, "P2N_Arg", "7"); },
+        {"P2N all ignores the argument",
+         [](MemorySettingsStore& s) {
+             s.writeInteger(k::kOptions, "P2N_Mode", 1);
+             s.writeText(k::kOptions, "P2N_Arg", "7");
+         },
          [](const ConversionSettings& c) { return c.pitchToNote == -1; }},
-        {"P2N custom 0 is none", [](MemorySettingsStore& s) { s.writeInteger(k::kOptions, "P2N_Mode", 5); s.writeText(k::kOptions, "P2N_Arg", "0"); },
+        {"P2N custom 0 is none",
+         [](MemorySettingsStore& s) {
+             s.writeInteger(k::kOptions, "P2N_Mode", 5);
+             s.writeText(k::kOptions, "P2N_Arg", "0");
+         },
          [](const ConversionSettings& c) { return c.pitchToNote == 0; }},
         {"P2W none", [](MemorySettingsStore& s) { s.writeInteger(k::kOptions, "P2W_Mode", 0); },
          [](const ConversionSettings& c) { return c.pitchToWheel == 0; }},
-        {"P2W custom -1 is all", [](MemorySettingsStore& s) { s.writeInteger(k::kOptions, "P2W_Mode", 2); s.writeText(k::kOptions, "P2W_Arg", "-1"); },
+        {"P2W custom -1 is all",
+         [](MemorySettingsStore& s) {
+             s.writeInteger(k::kOptions, "P2W_Mode", 2);
+             s.writeText(k::kOptions, "P2W_Arg", "-1");
+         },
          [](const ConversionSettings& c) { return c.pitchToWheel == -1; }},
         {"Check_Envelope 2 is off", [](MemorySettingsStore& s) { s.writeInteger(k::kOptions, "Check_Envelope", 2); },
          [](const ConversionSettings& c) { return !c.checkEnvelope; }},
@@ -56,22 +72,37 @@ TEST(ConversionSettingsFrom, StoredValues) {
          [](const ConversionSettings& c) { return c.hundredths == 0; }},
         {"SMPTE_Time 2 keeps hundredths", [](MemorySettingsStore& s) { s.writeInteger(k::kOptions, "SMPTE_Time", 2); },
          [](const ConversionSettings& c) { return c.hundredths == 1; }},
-        {"Noise_Mode and Extra_Events as stored", [](MemorySettingsStore& s) { s.writeInteger(k::kOptions, "Noise_Mode", 3); s.writeInteger(k::kOptions, "Extra_Events", 7); },
+        {"Noise_Mode and Extra_Events as stored",
+         [](MemorySettingsStore& s) {
+             s.writeInteger(k::kOptions, "Noise_Mode", 3);
+             s.writeInteger(k::kOptions, "Extra_Events", 7);
+         },
          [](const ConversionSettings& c) { return c.noiseMode == 3 && c.extraEvents == 7; }},
-        {"mutes and text options", [](MemorySettingsStore& s) {
-             s.writeInteger(k::kOptions, "Mute_Voice2", 1); s.writeInteger(k::kOptions, "Mute_Voice3", 2);
-             s.writeInteger(k::kOptions, "Text_English_Notes", 1); s.writeInteger(k::kOptions, "Text_Always_Notes", 1);
-             s.writeInteger(k::kOptions, "Text_Inhibit_Freq_Display", 1); s.writeInteger(k::kOptions, "Force_NTSC", 1); },
+        {"mutes and text options",
+         [](MemorySettingsStore& s) {
+             s.writeInteger(k::kOptions, "Mute_Voice2", 1);
+             s.writeInteger(k::kOptions, "Mute_Voice3", 2);
+             s.writeInteger(k::kOptions, "Text_English_Notes", 1);
+             s.writeInteger(k::kOptions, "Text_Always_Notes", 1);
+             s.writeInteger(k::kOptions, "Text_Inhibit_Freq_Display", 1);
+             s.writeInteger(k::kOptions, "Force_NTSC", 1);
+         },
          [](const ConversionSettings& c) {
              return c.muteVoice == std::array<bool, 3>{false, true, false} && c.englishNotes && c.alwaysNotes &&
-                    c.noFrequencyColumn && c.forceNtsc; }},
-        {"texts as decimal numbers", [](MemorySettingsStore& s) {
-             s.writeText(k::kOptions, "BPM", " 140.5 bpm"); s.writeText(k::kOptions, "PPQ", "480x");
-             s.writeText(k::kOptions, "Speed_Scale", "abc"); s.writeText(k::kOptions, "Pitchbend_Sensitivity", "+12");
-             s.writeText(k::kOptions, "P2N_Threshold", ""); },
+                    c.noFrequencyColumn && c.forceNtsc;
+         }},
+        {"texts as decimal numbers",
+         [](MemorySettingsStore& s) {
+             s.writeText(k::kOptions, "BPM", " 140.5 bpm");
+             s.writeText(k::kOptions, "PPQ", "480x");
+             s.writeText(k::kOptions, "Speed_Scale", "abc");
+             s.writeText(k::kOptions, "Pitchbend_Sensitivity", "+12");
+             s.writeText(k::kOptions, "P2N_Threshold", "");
+         },
          [](const ConversionSettings& c) {
              return c.tempo == 140.5f && c.timebase == 480 && c.speedScale == 0.0f && c.pitchBendSensitivity == 12 &&
-                    c.pitchToNoteThreshold == 0; }},
+                    c.pitchToNoteThreshold == 0;
+         }},
         {"Detect_BPM 0", [](MemorySettingsStore& s) { s.writeInteger(k::kOptions, "Detect_BPM", 0); },
          [](const ConversionSettings& c) { return !c.detectTempo; }},
     };

@@ -24,7 +24,8 @@ protected:
     static CapturedFrame frame(std::array<int, 3> controls, std::array<int, 3> soundIndex = {-1, -1, -1}) {
         CapturedFrame f;
         for (int v = 0; v < 3; ++v) {
-            f.sidRegisters[static_cast<unsigned>(7 * v + 4)] = static_cast<std::uint8_t>(controls[static_cast<unsigned>(v)]);
+            f.sidRegisters[static_cast<unsigned>(7 * v + 4)] =
+                static_cast<std::uint8_t>(controls[static_cast<unsigned>(v)]);
             f.soundIndex[static_cast<unsigned>(v)] = soundIndex[static_cast<unsigned>(v)];
         }
         return f;
@@ -60,8 +61,8 @@ using Names = std::vector<std::string>;
 TEST_F(Replay, FixedOrderOfCallsPerFrame) {
     replay(frame({0x41, 0x00, 0x11}, {5, -1, 2}));
     EXPECT_EQ(writer_.namesOfFrame(0),
-              (Names{"beginFrame", "envelopeUpdate 0", "envelopeUpdate 1", "envelopeUpdate 2", "setFilter", "setSound 0",
-                     "gateOn 0", "gateOff 1", "setSound 2", "gateOn 2", "endFrame"}));
+              (Names{"beginFrame", "envelopeUpdate 0", "envelopeUpdate 1", "envelopeUpdate 2", "setFilter",
+                     "setSound 0", "gateOn 0", "gateOff 1", "setSound 2", "gateOn 2", "endFrame"}));
     EXPECT_EQ(call("setSound", 0).soundIndex, 5);
     EXPECT_EQ(call("setSound", 2).soundIndex, 2);
 
@@ -71,16 +72,16 @@ TEST_F(Replay, FixedOrderOfCallsPerFrame) {
     next.gateClearWritten[2] = 1;
     replay(next);
     EXPECT_EQ(writer_.namesOfFrame(1),
-              (Names{"beginFrame", "envelopeUpdate 0", "envelopeUpdate 1", "envelopeUpdate 2", "setFilter", "gateHeld 0",
-                     "gateOff 1", "setSound 2", "gateOn 2", "endFrame"}));
+              (Names{"beginFrame", "envelopeUpdate 0", "envelopeUpdate 1", "envelopeUpdate 2", "setFilter",
+                     "gateHeld 0", "gateOff 1", "setSound 2", "gateOn 2", "endFrame"}));
     EXPECT_EQ(call("setSound", 2).soundIndex, 3);
 }
 
 TEST_F(Replay, NoteStartWithoutSoundIsAnnouncedWithIndexMinusOne) {
     replay(frame({0x01, 0x00, 0x00}));
     EXPECT_EQ(writer_.namesOfFrame(0),
-              (Names{"beginFrame", "envelopeUpdate 0", "envelopeUpdate 1", "envelopeUpdate 2", "setFilter", "setSound 0",
-                     "gateOn 0", "gateOff 1", "gateOff 2", "endFrame"}));
+              (Names{"beginFrame", "envelopeUpdate 0", "envelopeUpdate 1", "envelopeUpdate 2", "setFilter",
+                     "setSound 0", "gateOn 0", "gateOff 1", "gateOff 2", "endFrame"}));
     EXPECT_EQ(call("setSound", 0).soundIndex, -1);
 }
 
@@ -105,7 +106,7 @@ TEST_F(Replay, FilterAndVoiceRegisters) {
     f.sidRegisters[0x17] = 0xF3;  // resonance 15, voices 1 and 2
     f.sidRegisters[0x18] = 0x5F;  // low-pass and high-pass, volume 15
     f.sidRegisters[2] = 0x34;
-    f.sidRegisters[3] = 0xF2;     // pulse width 0x234 after masking to 12 bits
+    f.sidRegisters[3] = 0xF2;  // pulse width 0x234 after masking to 12 bits
     f.sidRegisters[5] = 0x12;
     f.sidRegisters[6] = 0xA9;
     setFrequency(f, 0, 4455);
@@ -137,11 +138,10 @@ TEST_F(Replay, HardSyncReportsTheSourcePitch) {
         bool syncPitch;
     };
     const Case cases[] = {
-        {0x1800, 0x00, 0x1800, true},   // source below twice the voice
-        {0x2000, 0x03, 0x1000, false},  // source fast enough, target synced too
-        {0x3000, 0x03, 0x1000, false},
-        {0x2000, 0x01, 0x2000, true},   // the target (voice 2) has no sync bit
-        {0x0000, 0x03, 0x0000, true},   // silent source
+        {0x1800, 0x00, 0x1800, true},                                 // source below twice the voice
+        {0x2000, 0x03, 0x1000, false},                                // source fast enough, target synced too
+        {0x3000, 0x03, 0x1000, false}, {0x2000, 0x01, 0x2000, true},  // the target (voice 2) has no sync bit
+        {0x0000, 0x03, 0x0000, true},                                 // silent source
     };
     for (const auto& c : cases) {
         for (int v = 0; v < 3; ++v) voices_[static_cast<unsigned>(v)] = VoiceState::silent(v);

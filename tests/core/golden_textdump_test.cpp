@@ -21,7 +21,9 @@ struct GoldenCase {
     std::function<void(ConversionSettings&)> options;
 };
 
-void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.tune << ", song " << c.song << ", " << c.seconds << " s"; }
+void PrintTo(const GoldenCase& c, std::ostream* os) {
+    *os << c.tune << ", song " << c.song << ", " << c.seconds << " s";
+}
 
 void defaults(ConversionSettings&) {}
 
@@ -54,7 +56,8 @@ std::string firstDifference(const std::string& actual, const std::string& expect
             const auto lineOf = [&](const std::string& text) {
                 return text.substr(start, text.find('\n', start) - start);
             };
-            return "line " + std::to_string(line) + "\n  actual:   " + lineOf(actual) + "\n  expected: " + lineOf(expected);
+            return "line " + std::to_string(line) + "\n  actual:   " + lineOf(actual) +
+                   "\n  expected: " + lineOf(expected);
         }
         if (actual[i] == '\n') {
             ++line;

@@ -18,8 +18,8 @@ struct SidCaptureFrame {
     std::array<bool, 3> gateSet{};    // a control value with the gate set was written
     std::array<bool, 3> gateClear{};  // ... with the gate clear
     std::uint32_t instructions = 0;
-    bool returned = false;            // the call ended by its own return
-    std::uint16_t timerA = 0;         // CIA 1 timer A latch after the call
+    bool returned = false;     // the call ended by its own return
+    std::uint16_t timerA = 0;  // CIA 1 timer A latch after the call
 
     int frequency(int voice) const {
         return registers[static_cast<std::size_t>(7 * voice)] | registers[static_cast<std::size_t>(7 * voice + 1)] << 8;

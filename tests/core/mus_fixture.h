@@ -12,9 +12,18 @@ using Bytes = std::vector<std::uint8_t>;
 
 // Length codes of byte 1 of a note pair, and its modifier bits.
 enum : std::uint8_t {
-    kUtility = 0x04, kWhole = 0x08, kHalf = 0x0C, kQuarter = 0x10, kEighth = 0x14,
-    kSixteenth = 0x18, kThirtySecond = 0x1C, kSixtyFourth = 0x20,
-    kDot = 0x20, kTriplet = 0x80, kDoubleDot = 0xA0, kTie = 0x40,
+    kUtility = 0x04,
+    kWhole = 0x08,
+    kHalf = 0x0C,
+    kQuarter = 0x10,
+    kEighth = 0x14,
+    kSixteenth = 0x18,
+    kThirtySecond = 0x1C,
+    kSixtyFourth = 0x20,
+    kDot = 0x20,
+    kTriplet = 0x80,
+    kDoubleDot = 0xA0,
+    kTie = 0x40,
 };
 
 // Pitch byte: letter "CDEFGAB" index 1-7, octave 0-7, accidental +1/0/-1.
@@ -85,22 +94,22 @@ struct Voice {
     }
     // Pairs that change nothing audible or belong to the Enhanced Sidplayer.
     Voice& inaudible() {
-        return pair(0x1E, 0x05)          // measure number
-            .pair(0x46, 0x01)            // lyrics flag
-            .pair(0xB6, 0x00)            // AUX
-            .pair(0xC6, 0x10)            // pulse vibrato depth
-            .pair(0xD6, 0x02)            // pulse vibrato rate
-            .pair(0xE6, 0x20)            // MAX
-            .pair(0x6E, 0x03)            // SCA
-            .pair(0x2E, 0x05)            // RTP
-            .pair(0x4E, 0x04)            // HLD
-            .pair(0x01, 0x1F)            // SRC
-            .pair(0x01, 0x8F)            // DST
-            .pair(0x01, 0x63)            // LFO
-            .pair(0x01, 0x09)            // RUP
-            .pair(0x01, 0x0D)            // RDN
-            .pair(0x05, 0x00)            // byte 1 $05: not defined
-            .pair(0x8E, 0x00);           // not defined
+        return pair(0x1E, 0x05)  // measure number
+            .pair(0x46, 0x01)    // lyrics flag
+            .pair(0xB6, 0x00)    // AUX
+            .pair(0xC6, 0x10)    // pulse vibrato depth
+            .pair(0xD6, 0x02)    // pulse vibrato rate
+            .pair(0xE6, 0x20)    // MAX
+            .pair(0x6E, 0x03)    // SCA
+            .pair(0x2E, 0x05)    // RTP
+            .pair(0x4E, 0x04)    // HLD
+            .pair(0x01, 0x1F)    // SRC
+            .pair(0x01, 0x8F)    // DST
+            .pair(0x01, 0x63)    // LFO
+            .pair(0x01, 0x09)    // RUP
+            .pair(0x01, 0x0D)    // RDN
+            .pair(0x05, 0x00)    // byte 1 $05: not defined
+            .pair(0x8E, 0x00);   // not defined
     }
 };
 

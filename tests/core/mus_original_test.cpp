@@ -19,9 +19,9 @@ namespace fs = std::filesystem;
 
 struct Agreement {
     long frames = 0;
-    long sameFrames = 0;  // frames with all 25 registers and gate writes equal
-    int onsets = 0;       // note starts of the original
-    int withinOne = 0;   // ... that ours has within one jiffy
+    long sameFrames = 0;    // frames with all 25 registers and gate writes equal
+    int onsets = 0;         // note starts of the original
+    int withinOne = 0;      // ... that ours has within one jiffy
     int sameFrequency = 0;  // ... with the same frequency register value
     double withinOneShare() const { return onsets == 0 ? 0.0 : double(withinOne) / onsets; }
     double sameFrequencyShare() const { return onsets == 0 ? 0.0 : double(sameFrequency) / onsets; }
@@ -87,11 +87,11 @@ TEST_P(MusOriginal, NoteStartsMatchTheOriginalPlayer) {
     const SidCapture theirs = captureSid(original, kFrames);
     const SidCapture ours = captureSid(music, kFrames);
     const Agreement agreement = compare(theirs, ours);
-    std::printf("%s: %d note starts, %.1f%% within one jiffy, %.1f%% with the same frequency; "
-                "%.2f%% of %ld frames with identical registers\n",
-                GetParam().music, agreement.onsets, 100.0 * agreement.withinOneShare(),
-                100.0 * agreement.sameFrequencyShare(), 100.0 * agreement.sameFrames / agreement.frames,
-                agreement.frames);
+    std::printf(
+        "%s: %d note starts, %.1f%% within one jiffy, %.1f%% with the same frequency; "
+        "%.2f%% of %ld frames with identical registers\n",
+        GetParam().music, agreement.onsets, 100.0 * agreement.withinOneShare(), 100.0 * agreement.sameFrequencyShare(),
+        100.0 * agreement.sameFrames / agreement.frames, agreement.frames);
     RecordProperty("onsets", agreement.onsets);
     RecordProperty("within_one_permille", static_cast<int>(1000 * agreement.withinOneShare()));
     RecordProperty("same_frequency_permille", static_cast<int>(1000 * agreement.sameFrequencyShare()));

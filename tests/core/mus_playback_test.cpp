@@ -105,6 +105,7 @@ std::string firstFaults(const std::vector<std::string>& faults) {
 // Every duration, the utility durations, ties, absolute pitches, repeats
 // (nested, and one block played once), phrases called from another voice,
 // release points and the commands that make no sound.
+// clang-format off
 mus::Bytes timingFixture() {
     Voice v1, v2, v3;
     v1.tem(96).inaudible()
@@ -133,6 +134,7 @@ mus::Bytes timingFixture() {
     v3.note(mus::kHalf, 'C', 3).end().note(mus::kHalf, 'G', 2).rest(mus::kHalf).note(mus::kHalf, 'C', 3);
     return mus::file({v1, v2, v3});
 }
+// clang-format on
 
 TEST(MusPlayback, FixtureTimingFollowsTheScore) {
     Played played;
@@ -186,6 +188,7 @@ TEST(MusPlayback, DurationsInJiffies) {
 
 // Waveforms, pulse, envelope, vibrato, glide, transpose, detune, sweeps,
 // filter, sync and ring, volume and the jiffy clock.
+// clang-format off
 mus::Bytes soundFixture() {
     Voice v1, v2, v3;
     v1.tem(128).wav(2).atk(3).dcy(9).sus(12).rls(6).pw(0x123).dtn(-20).tps(-13)
@@ -208,6 +211,7 @@ mus::Bytes soundFixture() {
         .vol(15).bmp(false).jif(0).note(mus::kQuarter, 'F', 3);
     return mus::file({v1, v2, v3});
 }
+// clang-format on
 
 TEST(MusPlayback, FixtureSoundFollowsTheScore) {
     Played played;
@@ -310,8 +314,13 @@ TEST(MusPlayback, GlideBelowZeroSlidesOnRoundTheRegister) {
     // As the original player does: its glide sum has a third byte, so a
     // downward step that goes below zero never compares below the note.
     Voice v1;
-    v1.tem(64).note(mus::kQuarter, 'C', 4).por(5000).note(mus::kQuarter, 'C', 3)
-        .por(1000).note(mus::kQuarter, 'C', 2).rest(mus::kWhole);
+    v1.tem(64)
+        .note(mus::kQuarter, 'C', 4)
+        .por(5000)
+        .note(mus::kQuarter, 'C', 3)
+        .por(1000)
+        .note(mus::kQuarter, 'C', 2)
+        .rest(mus::kWhole);
     Played played;
     ASSERT_NO_FATAL_FAILURE(playBytes(played, mus::file({v1, Voice{}, Voice{}}), 60));
     const auto& frames = played.capture.frames;

@@ -27,8 +27,8 @@ bool writableByThePlayer(std::size_t address) {
 }
 
 bool writableIo(std::size_t address) {
-    return (address >= 0xD400 && address <= 0xD418) || address == 0xDC04 || address == 0xDC05 ||
-           address == 0xDC0D || address == 0xDC0E;
+    return (address >= 0xD400 && address <= 0xD418) || address == 0xDC04 || address == 0xDC05 || address == 0xDC0D ||
+           address == 0xDC0E;
 }
 
 // Plays the file and returns the faults found, one text each.
@@ -99,8 +99,18 @@ TEST(MusRobustness, HostileStructuresCostBoundedWork) {
     Voice shortNotes;  // notes of no length at the slowest and fastest tempo
     shortNotes.tem(8).hed(0).note(mus::kThirtySecond, 'F', 4).note(mus::kSixtyFourth, 'G', 4).tem(0).tal();
     Voice wild;  // glides, sweeps and vibrato at their limits
-    wild.por(0x3FFF).vdp(127).vrt(255).ps(-128).fs(127).dtn(-2048).tps(-95).aut(-128)
-        .hed(0).note(mus::kSixteenth, 'C', 0, -1).note(mus::kSixteenth, 'B', 7, 1).tal();
+    wild.por(0x3FFF)
+        .vdp(127)
+        .vrt(255)
+        .ps(-128)
+        .fs(127)
+        .dtn(-2048)
+        .tps(-95)
+        .aut(-128)
+        .hed(0)
+        .note(mus::kSixteenth, 'C', 0, -1)
+        .note(mus::kSixteenth, 'B', 7, 1)
+        .tal();
 
     std::vector<Case> cases = {
         {"self_call", mus::file({selfCall, Voice{}, Voice{}})},
@@ -114,8 +124,8 @@ TEST(MusRobustness, HostileStructuresCostBoundedWork) {
     };
     // Odd voice lengths: the pairs of voice 1 straddle its HLT, so nothing
     // halts it before the end of the data.
-    mus::Bytes odd = {0x00, 0x09, 0x05, 0x00, 0x02, 0x00, 0x02, 0x00,
-                      0x10, 0x99, 0x10, 0x01, 0x4F, 0x01, 0x4F, 0x01, 0x4F};
+    mus::Bytes odd = {0x00, 0x09, 0x05, 0x00, 0x02, 0x00, 0x02, 0x00, 0x10,
+                      0x99, 0x10, 0x01, 0x4F, 0x01, 0x4F, 0x01, 0x4F};
     cases.push_back({"odd_length", odd});
     for (const Case& c : cases) {
         const auto faults = hostileFaults(c.file, 400, c.name);

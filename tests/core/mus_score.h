@@ -23,15 +23,15 @@
 
 struct MusNote {
     int voice = 0;
-    long start = 0;          // frame of the capture in which the note starts
-    int length = 0;          // jiffies
-    int semitone = -1;       // 0 = C-0 ... 95 = B-7; -1 for a rest
-    bool tiedIn = false;     // the previous note was tied to this one
-    bool tiedOut = false;    // this note is tied to the next one
-    bool glide = false;      // portamento is on: the pitch is reached later
-    int vibratoSpan = 0;     // bound of the vibrato offset, frequency units
-    int frequency = 0;       // nominal frequency register value with detune
-    int releasePoint = 4;    // jiffies of the note with the gate off
+    long start = 0;        // frame of the capture in which the note starts
+    int length = 0;        // jiffies
+    int semitone = -1;     // 0 = C-0 ... 95 = B-7; -1 for a rest
+    bool tiedIn = false;   // the previous note was tied to this one
+    bool tiedOut = false;  // this note is tied to the next one
+    bool glide = false;    // portamento is on: the pitch is reached later
+    int vibratoSpan = 0;   // bound of the vibrato offset, frequency units
+    int frequency = 0;     // nominal frequency register value with detune
+    int releasePoint = 4;  // jiffies of the note with the gate off
 };
 
 class MusScore {
@@ -207,9 +207,13 @@ private:
             }
             switch (b2 & 0x0F) {
             case 0x2: call(voice, b2 >> 4); return;
-            case 0x3: if (b2 & 0x80) define(voice, 16 + ((b2 >> 4) & 7)); return;
+            case 0x3:
+                if (b2 & 0x80) define(voice, 16 + ((b2 >> 4) & 7));
+                return;
             case 0x6: define(voice, b2 >> 4); return;
-            case 0xB: if (b2 & 0x80) call(voice, 16 + ((b2 >> 4) & 7)); return;
+            case 0xB:
+                if (b2 & 0x80) call(voice, 16 + ((b2 >> 4) & 7));
+                return;
             case 0xF:
                 if (b2 == 0x0F && !voice.repeats.empty()) {
                     auto& top = voice.repeats.back();
@@ -244,7 +248,9 @@ private:
         }
         switch (b1 >> 4) {
         case 0x0: tempo_ = b2; return;
-        case 0x1: for (Voice& each : voices_) each.utility = b2; return;
+        case 0x1:
+            for (Voice& each : voices_) each.utility = b2;
+            return;
         case 0x2: voice.releasePoint = b2; return;
         case 0x3:
             if (voice.repeats.size() == 8) {

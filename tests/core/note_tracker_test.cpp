@@ -29,7 +29,8 @@ public:
     void frame(std::array<int, 3> controls, std::array<bool, 3> gateCleared = {}) {
         CapturedFrame& f = frames_.emplace_back();
         for (int v = 0; v < 3; ++v) {
-            f.sidRegisters[static_cast<unsigned>(7 * v + 4)] = static_cast<std::uint8_t>(controls[static_cast<unsigned>(v)]);
+            f.sidRegisters[static_cast<unsigned>(7 * v + 4)] =
+                static_cast<std::uint8_t>(controls[static_cast<unsigned>(v)]);
             f.gateClearWritten[static_cast<unsigned>(v)] = gateCleared[static_cast<unsigned>(v)];
         }
         for (int v = 0; v < 3; ++v) {
@@ -79,12 +80,12 @@ TEST(TrimRepeats, Cases) {
     const Case cases[] = {
         {{0x40, 0x20, 0x40, 0x20, 0x40}, 2, {0x40, 0x20}},
         {{0x40, 0x80, 0x40, 0x80, 0x40}, 4, {0x40, 0x80, 0x40, 0x80}},
-        {{0x40}, 1, {0x40}},                                   // fewer than 2 bytes
-        {{0x40, 0x20, 0x10}, 1, {0x40, 0x20, 0x10}},           // last byte occurs once
+        {{0x40}, 1, {0x40}},                                      // fewer than 2 bytes
+        {{0x40, 0x20, 0x10}, 1, {0x40, 0x20, 0x10}},              // last byte occurs once
         {{0x40, 0x20, 0x10, 0x20}, 2, {0x40, 0x20, 0x10, 0x20}},  // not periodic: 0x40 != 0x10
         {{0x10, 0x20, 0x10, 0x20, 0x10, 0x20}, 2, {0x10, 0x20}},  // at most p = 4 bytes removed
         {{0x10, 0x20, 0x40, 0x10, 0x20, 0x40, 0x10}, 3, {0x10, 0x20, 0x40}},
-        {{0x10, 0x20, 0x10}, 1, {0x10, 0x20}},                 // p = 1: one byte at most
+        {{0x10, 0x20, 0x10}, 1, {0x10, 0x20}},  // p = 1: one byte at most
     };
     for (const auto& c : cases) {
         WaveSequence sequence = sequenceOf(c.before);
@@ -217,9 +218,9 @@ TEST(AssignChannels, SixteenSingleVoiceSoundsNeverFit) {
 
 TEST(AssignChannels, NoiseModes) {
     const std::vector<SoundRecord> sounds = {
-        sound(0, 9, {0, 2}, {0x80}),        // pure noise
-        sound(1, 8, {1}, {0x80, 0x40}),     // noise then pulse
-        sound(2, 7, {0, 1, 2}, {0x40}),     // no noise
+        sound(0, 9, {0, 2}, {0x80}),     // pure noise
+        sound(1, 8, {1}, {0x80, 0x40}),  // noise then pulse
+        sound(2, 7, {0, 1, 2}, {0x40}),  // no noise
     };
     struct Case {
         int noiseMode;

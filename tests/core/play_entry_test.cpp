@@ -38,18 +38,19 @@ std::string psid(std::uint16_t init, std::uint16_t play, std::uint32_t speed, co
 // The init routine sets the processor port and both vectors; the handler
 // behind $FFFE counts up in $D400, the one behind $0314 writes $AA to $D401.
 std::string interruptTune(std::uint8_t port) {
-    return psid(0x1000, 0, 0, {
-        0xA9, port, 0x85, 0x01,                          // $1000 LDA #port; STA $01
-        0xA9, 0x20, 0x8D, 0xFE, 0xFF,                    //       LDA #$20; STA $FFFE
-        0xA9, 0x10, 0x8D, 0xFF, 0xFF,                    //       LDA #$10; STA $FFFF
-        0xA9, 0x30, 0x8D, 0x14, 0x03,                    //       LDA #$30; STA $0314
-        0xA9, 0x10, 0x8D, 0x15, 0x03,                    //       LDA #$10; STA $0315
-        0x60,                                            //       RTS
-        0xEA, 0xEA, 0xEA, 0xEA, 0xEA, 0xEA, 0xEA,        // $1019 padding
-        0xE6, 0x10, 0xA5, 0x10, 0x8D, 0x00, 0xD4, 0x40,  // $1020 INC $10; LDA $10; STA $D400; RTI
-        0xEA, 0xEA, 0xEA, 0xEA, 0xEA, 0xEA, 0xEA, 0xEA,  // $1028 padding
-        0xA9, 0xAA, 0x8D, 0x01, 0xD4, 0x40,              // $1030 LDA #$AA; STA $D401; RTI
-    });
+    return psid(0x1000, 0, 0,
+                {
+                    0xA9, port, 0x85, 0x01,                          // $1000 LDA #port; STA $01
+                    0xA9, 0x20, 0x8D, 0xFE, 0xFF,                    //       LDA #$20; STA $FFFE
+                    0xA9, 0x10, 0x8D, 0xFF, 0xFF,                    //       LDA #$10; STA $FFFF
+                    0xA9, 0x30, 0x8D, 0x14, 0x03,                    //       LDA #$30; STA $0314
+                    0xA9, 0x10, 0x8D, 0x15, 0x03,                    //       LDA #$10; STA $0315
+                    0x60,                                            //       RTS
+                    0xEA, 0xEA, 0xEA, 0xEA, 0xEA, 0xEA, 0xEA,        // $1019 padding
+                    0xE6, 0x10, 0xA5, 0x10, 0x8D, 0x00, 0xD4, 0x40,  // $1020 INC $10; LDA $10; STA $D400; RTI
+                    0xEA, 0xEA, 0xEA, 0xEA, 0xEA, 0xEA, 0xEA, 0xEA,  // $1028 padding
+                    0xA9, 0xAA, 0x8D, 0x01, 0xD4, 0x40,              // $1030 LDA #$AA; STA $D401; RTI
+                });
 }
 
 // One second of the tune converted into a recording writer, which lives as
@@ -102,12 +103,13 @@ TEST(PlayEntry, PortWithKernalCallsTheHandlerAt0314) {
 
 TEST(PlayEntry, CiaTimerSetByThePlayCallTimesThatFrameAlready) {
     // Play sets CIA 1 timer A to 19656 cycles (50 calls per second).
-    const auto recording = record(psid(0x1000, 0x1001, 1, {
-        0x60,                          // $1000 RTS
-        0xA9, 0xC8, 0x8D, 0x04, 0xDC,  // $1001 LDA #$C8; STA $DC04
-        0xA9, 0x4C, 0x8D, 0x05, 0xDC,  //       LDA #$4C; STA $DC05
-        0x60,                          //       RTS
-    }));
+    const auto recording = record(psid(0x1000, 0x1001, 1,
+                                       {
+                                           0x60,                          // $1000 RTS
+                                           0xA9, 0xC8, 0x8D, 0x04, 0xDC,  // $1001 LDA #$C8; STA $DC04
+                                           0xA9, 0x4C, 0x8D, 0x05, 0xDC,  //       LDA #$4C; STA $DC05
+                                           0x60,                          //       RTS
+                                       }));
     const auto& times = recording->frameTimes;
     ASSERT_EQ(times.size(), 51u);  // 50 frames of 19656 cycles are 47 cycles short of 985248
     EXPECT_EQ(times[0].totalMicroseconds, 0u);

@@ -133,8 +133,8 @@ TEST(SongLengths, FingerprintFirstThenWholeFileMd5) {
         {"both: the fingerprint wins", wholeFile + "=0:30 0:40\n" + fingerprint + "=1:00 2:00\n", true, 120,
          "No error."},
         {"neither", std::string(32, 'a') + "=1:00\n", false, 0, "No database entry for this sidtune!"},
-        {"fingerprint entry too short: no fallback", fingerprint + "=1:00\n" + wholeFile + "=0:30 0:40\n", false,
-         0, "Requested song number too high! Wrong songlengths file version?"},
+        {"fingerprint entry too short: no fallback", fingerprint + "=1:00\n" + wholeFile + "=0:30 0:40\n", false, 0,
+         "Requested song number too high! Wrong songlengths file version?"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -184,7 +184,8 @@ protected:
             if (!item.is_regular_file() || item.path().extension() != ".sid") {
                 continue;
             }
-            const std::string hvscPath = (std::filesystem::path("/") / item.path().lexically_relative(root_ / "hvsc69")).string();
+            const std::string hvscPath =
+                (std::filesystem::path("/") / item.path().lexically_relative(root_ / "hvsc69")).string();
             SCOPED_TRACE(hvscPath);
             Tune tune;
             if (!tune.open(item.path().string())) {
@@ -209,12 +210,8 @@ protected:
     std::filesystem::path root_;
 };
 
-TEST_F(RealDatabase, OldDatabaseFindsEveryTuneByFingerprint) {
-    checkTunes("HVSC69_Songlengths.txt", true);
-}
+TEST_F(RealDatabase, OldDatabaseFindsEveryTuneByFingerprint) { checkTunes("HVSC69_Songlengths.txt", true); }
 
-TEST_F(RealDatabase, NewDatabaseFindsEveryTuneByWholeFileMd5) {
-    checkTunes("HVSC69_Songlengths.md5", false);
-}
+TEST_F(RealDatabase, NewDatabaseFindsEveryTuneByWholeFileMd5) { checkTunes("HVSC69_Songlengths.md5", false); }
 
 }  // namespace

@@ -33,9 +33,7 @@ inline std::map<std::string, std::string> entriesByPath(const std::filesystem::p
     return entries;
 }
 
-inline std::string key(const std::string& entry) {
-    return entry.substr(0, 32);
-}
+inline std::string key(const std::string& entry) { return entry.substr(0, 32); }
 
 // The seconds of each song of an entry line.
 inline std::vector<int> songSeconds(const std::string& entry) {

@@ -72,9 +72,8 @@ TEST(SonglengthDatabase, LineEndsSectionsAndCommentsIndexTheSameEntries) {
 TEST(SonglengthDatabase, OnlyKeysOf32CharactersFollowedByEqualsAreIndexed) {
     const std::string key31(31, 'a');
     const std::string key33(33, 'b');
-    const std::string text = key31 + "=1:00\n" + key33 + "=1:00\n" + " " + kKeyA + "=1:00\n" +
-                             std::string(kKeyB) + " =1:00\n" + std::string(kKeyC) + "=1:00\n" +
-                             "0123456789abcdef-123456789abcdef=1:00\n";
+    const std::string text = key31 + "=1:00\n" + key33 + "=1:00\n" + " " + kKeyA + "=1:00\n" + std::string(kKeyB) +
+                             " =1:00\n" + std::string(kKeyC) + "=1:00\n" + "0123456789abcdef-123456789abcdef=1:00\n";
     Database d(text);
     ASSERT_TRUE(d.loaded);
     EXPECT_EQ(d.db.entryCount(), 1u);
@@ -221,9 +220,18 @@ TEST(SonglengthDatabase, ReloadReplacesTheContents) {
 
 TEST(SongTime, ParsesMinutesSecondsAndPlainSeconds) {
     const std::pair<const char*, int> cases[] = {
-        {"1:02", 62},    {"0:45(G)", 45},  {"3", 3},        {"0:00", 1},     {"0", 1},
-        {"12:34.567", 754}, {"1:02:03", 3720}, {":30", 30}, {"abc", 0},   {"", 0},
-        {"99999999999999999999:99", 33554431}, {"5:", 300},
+        {"1:02", 62},
+        {"0:45(G)", 45},
+        {"3", 3},
+        {"0:00", 1},
+        {"0", 1},
+        {"12:34.567", 754},
+        {"1:02:03", 3720},
+        {":30", 30},
+        {"abc", 0},
+        {"", 0},
+        {"99999999999999999999:99", 33554431},
+        {"5:", 300},
     };
     for (const auto& [text, seconds] : cases) {
         EXPECT_EQ(parseSongTime(text), seconds) << '"' << text << '"';

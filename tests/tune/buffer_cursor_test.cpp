@@ -78,8 +78,7 @@ TEST(BufferCursor, AdvanceMustLandOnAByteOfTheBuffer) {
         bool ok;
     };
     const Case cases[] = {
-        {0, 3, 3, true},  {0, 4, 0, false}, {2, 1, 3, true},
-        {2, 2, 2, false}, {1, SIZE_MAX, 1, false}, {0, 0, 0, true},
+        {0, 3, 3, true}, {0, 4, 0, false}, {2, 1, 3, true}, {2, 2, 2, false}, {1, SIZE_MAX, 1, false}, {0, 0, 0, true},
     };
     for (const Case& k : cases) {
         BufferCursor c(kBytes.data(), kBytes.size());

@@ -33,9 +33,8 @@ inline std::string withNul(std::string text) {
 
 // Tool types for a complete PlaySID icon.
 inline std::vector<std::string> playSidToolTypes(const std::string& address = "0000,1000,1003",
-                                                 const std::string& songs = "3,1",
-                                                 const std::string& speed = "0") {
-    return {withNul("ADDRESS=" + address), withNul("SONGS=" + songs), withNul("SPEED=" + speed),
+                                                 const std::string& songs = "3,1", const std::string& speed = "0") {
+    return {withNul("ADDRESS=" + address), withNul("SONGS=" + songs),     withNul("SPEED=" + speed),
             withNul("NAME=Icon tune"),     withNul("AUTHOR=Icon author"), withNul("COPYRIGHT=1989 Icon")};
 }
 

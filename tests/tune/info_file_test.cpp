@@ -21,11 +21,11 @@ constexpr char kFormat[] = "Raw plus MELODEX ASCII text file (SID)";
 TEST(InfoFile, ShortOrForeignTextsAreDeclined) {
     const std::string cases[] = {
         "",
-        "MELODEX INFOFILE\n",   // 17 bytes: too short even with the header
+        "MELODEX INFOFILE\n",  // 17 bytes: too short even with the header
         "MELODEX INFOFIL\nNAME=x",
         "XMELODEX INFOFILE\nNAME=x",
-        "MELODEX INFOFILE\nNOTHING=1\n",      // no key at all
-        "MELODEX INFOFILE\nSIDSONG=YES\n",    // the Sidplayer mark alone is no info file
+        "MELODEX INFOFILE\nNOTHING=1\n",    // no key at all
+        "MELODEX INFOFILE\nSIDSONG=YES\n",  // the Sidplayer mark alone is no info file
         "MELODEX INFOFILE\n\0NAME=behind a NUL\n",
     };
     for (const std::string& text : cases) {
@@ -103,8 +103,8 @@ TEST(InfoFile, KeysInAnyCaseWithBlanksAnywhere) {
 
 TEST(InfoFile, LineEndsOfEveryKind) {
     for (const char* eol : {"\n", "\r", "\r\n"}) {
-        const std::string text = std::string("MELODEX INFOFILE") + eol + "NAME=a" + eol + "AUTHOR=b" + eol +
-                                 "COPYRIGHT=c" + eol;
+        const std::string text =
+            std::string("MELODEX INFOFILE") + eol + "NAME=a" + eol + "AUTHOR=b" + eol + "COPYRIGHT=c" + eol;
         Tune tune;
         ASSERT_TRUE(tune.readInfoFile({}, bytesOf(text)));
         EXPECT_STREQ(tune.info().title, "a");
@@ -171,8 +171,8 @@ TEST(InfoFile, NumbersAreReadLeniently) {
     };
     const Case cases[] = {
         {"ADDRESS=abcd,ABCD,0000", 0xABCD, 0xABCD, 0},
-        {"ADDRESS=12345,1,2", 0x2345, 1, 2},   // kept to 16 bits
-        {"ADDRESS=G,$1,z", 16, 0x41, 35},      // non-digits count by the same rule
+        {"ADDRESS=12345,1,2", 0x2345, 1, 2},  // kept to 16 bits
+        {"ADDRESS=G,$1,z", 16, 0x41, 35},     // non-digits count by the same rule
     };
     for (const Case& c : cases) {
         Tune tune;
@@ -205,9 +205,9 @@ TEST(InfoFile, LinesAfterAllSixKeysChangeNothingButTheSidplayerMark) {
 
 TEST(InfoFile, WritesTheTuneBackAsText) {
     Tune tune;
-    ASSERT_TRUE(tune.readInfoFile(
-        {}, bytesOf("MELODEX INFOFILE\nADDRESS=1000,0c90,a003\nSONGS=3,2\nSPEED=ff\nNAME=Tune\n"
-                    "COPYRIGHT=2026 Somebody\nSIDSONG=YES\n")));
+    ASSERT_TRUE(
+        tune.readInfoFile({}, bytesOf("MELODEX INFOFILE\nADDRESS=1000,0c90,a003\nSONGS=3,2\nSPEED=ff\nNAME=Tune\n"
+                                      "COPYRIGHT=2026 Somebody\nSIDSONG=YES\n")));
     std::ostringstream out;
     ASSERT_TRUE(tune.writeInfoFile(out));
     EXPECT_EQ(out.str(),
@@ -224,9 +224,9 @@ TEST(InfoFile, WritesTheTuneBackAsText) {
 TEST(InfoFile, WrittenFileReadsBackTheSame) {
     Tune original;
     const Bytes data{0x00, 0x10, 0x4C, 0x00, 0x10};
-    ASSERT_TRUE(original.readInfoFile(
-        data, bytesOf("MELODEX INFOFILE\nNAME=Round trip\nAUTHOR=Me\nCOPYRIGHT=Now\nSONGS=50,7\n"
-                      "SPEED=00010001\nADDRESS=0,1003,1006\nSIDSONG=YES\n")));
+    ASSERT_TRUE(
+        original.readInfoFile(data, bytesOf("MELODEX INFOFILE\nNAME=Round trip\nAUTHOR=Me\nCOPYRIGHT=Now\nSONGS=50,7\n"
+                                            "SPEED=00010001\nADDRESS=0,1003,1006\nSIDSONG=YES\n")));
     std::ostringstream out;
     ASSERT_TRUE(original.writeInfoFile(out));
 

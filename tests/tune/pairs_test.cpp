@@ -73,7 +73,8 @@ TEST_F(Pairs, PairsOpenByEitherName) {
     for (const Case& c : cases) {
         folder.clear();
         const std::string dataPath = folder.write(c.dataName, data);
-        const std::string companionPath = c.icon ? folder.write(c.companionName, icon) : folder.write(c.companionName, info);
+        const std::string companionPath =
+            c.icon ? folder.write(c.companionName, icon) : folder.write(c.companionName, info);
         for (const std::string& named : {dataPath, companionPath}) {
             Tune tune;
             ASSERT_TRUE(tune.open(named)) << named << ": " << tune.statusText();

@@ -68,22 +68,21 @@ TEST_P(PowerPackerTables, RoundTripsThroughEveryKnownTable) {
     EXPECT_EQ(in.tellg(), 0) << "the stream is left at its start";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    All, PowerPackerTables,
-    ::testing::Values(TableCase{pptest::kFast, "PowerPacker: fast compression"},
-                      TableCase{pptest::kMediocre, "PowerPacker: mediocre compression"},
-                      TableCase{pptest::kGood, "PowerPacker: good compression"},
-                      TableCase{pptest::kVeryGood, "PowerPacker: very good compression"},
-                      TableCase{pptest::kBest, "PowerPacker: best compression"}),
-    [](const ::testing::TestParamInfo<TableCase>& info) {
-        // "PowerPacker: very good compression" -> "very_good"
-        std::string name = info.param.message;
-        name = name.substr(name.find(": ") + 2);
-        name = name.substr(0, name.rfind(" compression"));
-        for (char& c : name)
-            if (c == ' ') c = '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(All, PowerPackerTables,
+                         ::testing::Values(TableCase{pptest::kFast, "PowerPacker: fast compression"},
+                                           TableCase{pptest::kMediocre, "PowerPacker: mediocre compression"},
+                                           TableCase{pptest::kGood, "PowerPacker: good compression"},
+                                           TableCase{pptest::kVeryGood, "PowerPacker: very good compression"},
+                                           TableCase{pptest::kBest, "PowerPacker: best compression"}),
+                         [](const ::testing::TestParamInfo<TableCase>& info) {
+                             // "PowerPacker: very good compression" -> "very_good"
+                             std::string name = info.param.message;
+                             name = name.substr(name.find(": ") + 2);
+                             name = name.substr(0, name.rfind(" compression"));
+                             for (char& c : name)
+                                 if (c == ' ') c = '_';
+                             return name;
+                         });
 
 TEST(PowerPacker, LiteralRunsOfEveryLengthClass) {
     // Runs of 1..3 bytes use the short count, 4 and more the extended one;
@@ -144,7 +143,8 @@ TEST(PowerPacker, NotPackedFilesAreLeftToTheCaller) {
         {"short", {'P', 'P'}, "Not compressed with PowerPacker (PP20)"},
         {"other", {'P', 'S', 'I', 'D', 0, 2, 0, 0x7c, 0, 0, 0, 0}, "Not compressed with PowerPacker (PP20)"},
         {"lower case", {'p', 'p', '2', '0', 9, 9, 9, 9, 0, 0, 0, 0}, "Not compressed with PowerPacker (PP20)"},
-        {"unknown table", {'P', 'P', '2', '0', 9, 9, 9, 10, 0, 0, 0, 0, 0, 0, 1, 0},
+        {"unknown table",
+         {'P', 'P', '2', '0', 9, 9, 9, 10, 0, 0, 0, 0, 0, 0, 1, 0},
          "PowerPacker: Unrecognized compression method"},
         {"table cut short", {'P', 'P', '2', '0', 9, 9}, "PowerPacker: Unrecognized compression method"},
     };

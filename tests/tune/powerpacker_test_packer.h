@@ -43,8 +43,7 @@ struct PackOptions {
     bool useMatches = true;  // false: one literal run for the whole data
 };
 
-inline void putLiteralRun(BitSink& sink, std::span<const std::uint8_t> reversed, std::size_t from,
-                          std::size_t count) {
+inline void putLiteralRun(BitSink& sink, std::span<const std::uint8_t> reversed, std::size_t from, std::size_t count) {
     sink.put(0, 1);
     std::size_t n = count - 1;
     if (n < 3) {

@@ -30,9 +30,7 @@ std::vector<std::filesystem::path> sidFiles(const std::filesystem::path& root) {
     return files;
 }
 
-unsigned be16(const fixtures::Bytes& b, std::size_t at) {
-    return (b[at] << 8) | b[at + 1];
-}
+unsigned be16(const fixtures::Bytes& b, std::size_t at) { return (b[at] << 8) | b[at + 1]; }
 
 std::string field(const fixtures::Bytes& b, std::size_t at) {
     const char* text = reinterpret_cast<const char*>(b.data() + at);

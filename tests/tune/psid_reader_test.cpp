@@ -79,9 +79,8 @@ TEST(PsidReader, FlagBitsFillTheirFields) {
         std::uint8_t clock, sidModel;
     };
     const Case cases[] = {
-        {0x00, false, false, 0, 0}, {0x01, true, false, 0, 0},  {0x02, false, true, 0, 0},
-        {0x08, false, false, 2, 0}, {0x0C, false, false, 3, 0}, {0x20, false, false, 0, 2},
-        {0x3F, true, true, 3, 3},   {0xC0, false, false, 0, 0},
+        {0x00, false, false, 0, 0}, {0x01, true, false, 0, 0},  {0x02, false, true, 0, 0}, {0x08, false, false, 2, 0},
+        {0x0C, false, false, 3, 0}, {0x20, false, false, 0, 2}, {0x3F, true, true, 3, 3},  {0xC0, false, false, 0, 0},
     };
     for (const Case& c : cases) {
         PsidFields fields;
@@ -218,8 +217,8 @@ TEST(PsidReader, SongCountsAndStartSongsAreClamped) {
         std::uint16_t expectedSongs, expectedDefault;
     };
     const Case cases[] = {
-        {3, 2, 3, 2},     {300, 1, 256, 1}, {65535, 300, 256, 1}, {0, 0, 1, 1},
-        {0, 5, 1, 1},     {5, 0, 5, 1},     {5, 6, 5, 1},         {256, 256, 256, 256},
+        {3, 2, 3, 2}, {300, 1, 256, 1}, {65535, 300, 256, 1}, {0, 0, 1, 1},
+        {0, 5, 1, 1}, {5, 0, 5, 1},     {5, 6, 5, 1},         {256, 256, 256, 256},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.songs << " songs, start " << c.startSong);

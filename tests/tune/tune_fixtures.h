@@ -54,9 +54,7 @@ inline void putText(Bytes& bytes, std::size_t at, const std::string& text) {
 }
 
 // Ten bytes of C64 data: code-like, no byte repeats the load address.
-inline Bytes sampleData() {
-    return {0xA9, 0x0F, 0x8D, 0x18, 0xD4, 0x60, 0xEA, 0xEA, 0x60, 0x42};
-}
+inline Bytes sampleData() { return {0xA9, 0x0F, 0x8D, 0x18, 0xD4, 0x60, 0xEA, 0xEA, 0x60, 0x42}; }
 
 // The whole file: the 124-byte header cut or padded to `dataOffset`, then
 // `data` (which carries the load address itself when loadAddress is 0).

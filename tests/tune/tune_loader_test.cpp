@@ -126,7 +126,7 @@ TEST(TuneLoader, PowerPackedTuneLoadsLikeTheUnpackedOne) {
 
 TEST(TuneLoader, DamagedPowerPackerFileReportsTheDecoderMessage) {
     const Bytes packed = pptest::pack(psidFile(PsidFields{}));
-    Bytes damaged(packed.begin(), packed.begin() + 8);  // signature and table
+    Bytes damaged(packed.begin(), packed.begin() + 8);              // signature and table
     damaged.insert(damaged.end(), packed.end() - 4, packed.end());  // no stream
     fixtures::ScratchFolder folder;
     Tune tune;

@@ -3,8 +3,8 @@
 // refused with a message before anything is written.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <unistd.h>
+#include <filesystem>
 
 #include "writers/midi_file_reader.h"
 

@@ -1,13 +1,13 @@
 // A strict reader of the MIDI writer's files: see the header.
 #include "writers/midi_file_reader.h"
 
+#include <sys/wait.h>
 #include <array>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <sstream>
-#include <sys/wait.h>
 
 namespace midi_test {
 
@@ -65,7 +65,8 @@ std::string parse(const std::vector<std::uint8_t>& b, MidiFile& out) {
     out.division = be16(b, 12);
     if (out.format != 0) return "format is not 0";
     if (out.trackCount != 1) return "track count is not 1";
-    if (out.division == 0 || (out.division & 0x8000)) return "division " + std::to_string(out.division) + " is not a PPQ";
+    if (out.division == 0 || (out.division & 0x8000))
+        return "division " + std::to_string(out.division) + " is not a PPQ";
     if (std::string(b.begin() + 14, b.begin() + 18) != "MTrk") return "no MTrk at offset 14";
     const std::uint32_t length = be32(b, 18);
     if (length != b.size() - 22)
@@ -126,9 +127,7 @@ std::string describe(const TrackEvent& e) {
         case 0x02: s << "copyright"; break;
         case 0x03: s << "track name"; break;
         case 0x2F: s << "end of track"; return s.str();
-        case 0x51:
-            s << "set tempo " << ((e.bytes[3] << 16) | (e.bytes[4] << 8) | e.bytes[5]);
-            return s.str();
+        case 0x51: s << "set tempo " << ((e.bytes[3] << 16) | (e.bytes[4] << 8) | e.bytes[5]); return s.str();
         case 0x58:
             s << "time signature " << int{e.bytes[3]} << "/" << (1 << e.bytes[4]) << " " << int{e.bytes[5]} << " "
               << int{e.bytes[6]};
@@ -176,7 +175,8 @@ std::string describeDifference(const std::vector<std::uint8_t>& actual, const st
            a.events[i].bytes == e.events[i].bytes)
         ++i;
     const std::size_t from = i > 5 ? i - 5 : 0;
-    s << "first differing event #" << i << "\n--- actual:\n" << listing(a, from, 12) << "--- expected:\n"
+    s << "first differing event #" << i << "\n--- actual:\n"
+      << listing(a, from, 12) << "--- expected:\n"
       << listing(e, from, 12);
     return s.str();
 }

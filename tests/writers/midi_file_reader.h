@@ -15,7 +15,7 @@
 namespace midi_test {
 
 struct TrackEvent {
-    std::uint64_t tick = 0;    // absolute
+    std::uint64_t tick = 0;  // absolute
     std::uint32_t delta = 0;
     std::vector<std::uint8_t> bytes;  // status first, no delta
 };

@@ -2,9 +2,9 @@
 // or the checks built on it prove nothing.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "writers/midi_file_reader.h"
 
@@ -13,8 +13,8 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes minimalFile() {
-    return {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0x80, 'M', 'T', 'r', 'k', 0, 0, 0, 8,
-            0x00, 0x90, 60, 127, 0x00, 0xFF, 0x2F, 0x00};
+    return {'M', 'T', 'h', 'd', 0, 0, 0, 6,    0,    0,  0,   1,    0x01, 0x80, 'M',
+            'T', 'r', 'k', 0,   0, 0, 8, 0x00, 0x90, 60, 127, 0x00, 0xFF, 0x2F, 0x00};
 }
 
 TEST(MidiFileReader, AcceptsAMinimalTrack) {
@@ -54,7 +54,8 @@ TEST(MidiFileReader, MidicsvReadsAGoodFileAndRefusesAMissingOne) {
     const auto path = std::filesystem::temp_directory_path() / ("resonote_reader_" + std::to_string(getpid()) + ".mid");
     {
         const Bytes b = minimalFile();
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<long>(b.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(b.data()), static_cast<long>(b.size()));
     }
     EXPECT_EQ(midi_test::checkMidiFile(path), "");
     std::filesystem::remove(path);

@@ -7,12 +7,12 @@
 // and review the listing differences before committing them.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
-#include <unistd.h>
 
 #include "core/conversion_error.h"
 #include "core/conversion_settings.h"

@@ -5,10 +5,10 @@
 // by midicsv.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cmath>
 #include <filesystem>
 #include <memory>
-#include <unistd.h>
 
 #include "c64/voice_state.h"
 #include "core/channel_table.h"
@@ -286,8 +286,8 @@ TEST_F(MidiWriterTest, NoteStartSendsTheWheelToTheExactPitch) {
     const int expected = table.wheelValue(static_cast<float>(sharp), static_cast<float>(kC4), 96);
     const auto events = music(finish());
     ASSERT_EQ(events.size(), 3u);
-    EXPECT_EQ(events[0].bytes, (Bytes{0xE0, static_cast<std::uint8_t>(expected & 0x7F),
-                                      static_cast<std::uint8_t>(expected >> 7)}));
+    EXPECT_EQ(events[0].bytes,
+              (Bytes{0xE0, static_cast<std::uint8_t>(expected & 0x7F), static_cast<std::uint8_t>(expected >> 7)}));
     EXPECT_GT(expected, 8192);
     EXPECT_EQ(writer->pitchExceededCount(), 0);
 }
@@ -358,7 +358,7 @@ TEST_F(MidiWriterTest, EnvelopeLevel5EndsTheNoteInEnvelopeUpdateButNotInGateHeld
     open();
     start(0, 0, voice(kC4));
     at(20);
-    writer->gateHeld(voice(kC4, 0x41, 5), 0);  // below 5 needed
+    writer->gateHeld(voice(kC4, 0x41, 5), 0);                                 // below 5 needed
     writer->envelopeUpdate(voice(kC4, 0x41, 6, EnvelopeState::kSustain), 0);  // 6: still audible
     EXPECT_EQ(writer->events().back().bytes[0], 0x90);
     at(40);
@@ -456,7 +456,7 @@ TEST_F(MidiWriterTest, SharedChannelVoicesShareTheReference) {
 
 TEST_F(MidiWriterTest, NotesStillSoundingAtTheEndAreClosedChannelByChannel) {
     open();
-    start(2, 0, voice(kC4));  // channel 8
+    start(2, 0, voice(kC4));        // channel 8
     start(0, 1, voice(kC4 + 265));  // channel 1
     at(3000);
     const auto events = music(finish());
@@ -531,13 +531,15 @@ const OptionEdge kOptionEdges[] = {
     {"speed scale 100", [](ConversionSettings& s) { s.speedScale = 100.0f; }},
     {"sensitivity 0", [](ConversionSettings& s) { s.pitchBendSensitivity = 0; }},
     {"sensitivity 127", [](ConversionSettings& s) { s.pitchBendSensitivity = 127; }},
-    {"all at once", [](ConversionSettings& s) {
+    {"all at once",
+     [](ConversionSettings& s) {
          s.timebase = 32767;
          s.tempo = 999.0f;
          s.speedScale = 100.0f;
          s.pitchBendSensitivity = 127;
      }},
-    {"detect tempo at the edges", [](ConversionSettings& s) {
+    {"detect tempo at the edges",
+     [](ConversionSettings& s) {
          s.detectTempo = true;
          s.timebase = 32767;
          s.speedScale = 100.0f;
@@ -588,19 +590,23 @@ TEST(MidiOptionLimits, NamesTheOptionThatAFileCannotCarry) {
     };
     const Case cases[] = {
         {"defaults", [](ConversionSettings&) {}, ""},
-        {"dialog edges", [](ConversionSettings& s) {
+        {"dialog edges",
+         [](ConversionSettings& s) {
              s.timebase = 32767;
              s.detectTempo = false;
              s.tempo = 4.0f;
              s.speedScale = 0.01f;
              s.pitchBendSensitivity = 127;
-         }, ""},
+         },
+         ""},
         {"PPQ 0", [](ConversionSettings& s) { s.timebase = 0; }, "Timebase (PPQ) 0 is outside 1 to 32767"},
         {"PPQ 32768", [](ConversionSettings& s) { s.timebase = 32768; }, "Timebase (PPQ) 32768 is outside 1 to 32767"},
-        {"BPM 0", [](ConversionSettings& s) {
+        {"BPM 0",
+         [](ConversionSettings& s) {
              s.detectTempo = false;
              s.tempo = 0.0f;
-         }, "Tempo 0 BPM is too slow for a MIDI file (at least 3.58 BPM)"},
+         },
+         "Tempo 0 BPM is too slow for a MIDI file (at least 3.58 BPM)"},
         {"BPM 0 but detected", [](ConversionSettings& s) { s.tempo = 0.0f; }, ""},
         {"speed 0", [](ConversionSettings& s) { s.speedScale = 0.0f; }, "Speed scale 0 must be a number above 0"},
         {"sensitivity 128", [](ConversionSettings& s) { s.pitchBendSensitivity = 128; },
@@ -690,8 +696,8 @@ TEST_F(MidiWriterTest, RandomReplaysGiveValidFiles) {
                 const std::uint8_t waveform = static_cast<std::uint8_t>(0x10u << next(4));
                 const bool gateNow = next(8) != 0;
                 states[static_cast<std::size_t>(v)] =
-                    voice(next(10) == 0 ? 0 : next(65536), static_cast<std::uint8_t>(waveform | (gateNow ? 1 : 0) |
-                                                                                     (next(6) == 0 ? 0x02 : 0)),
+                    voice(next(10) == 0 ? 0 : next(65536),
+                          static_cast<std::uint8_t>(waveform | (gateNow ? 1 : 0) | (next(6) == 0 ? 0x02 : 0)),
                           static_cast<std::uint8_t>(next(256)), static_cast<std::uint8_t>(2 * next(8)));
                 states[static_cast<std::size_t>(v)].pulseWidth = static_cast<std::uint16_t>(next(4096));
             }

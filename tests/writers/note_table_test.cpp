@@ -22,8 +22,8 @@ TEST(NoteTable, NearestNote) {
         int note;
     };
     const Case cases[] = {
-        {1, 0},        {278, 0},   {286, 0},   // 286 is 8 from 278 and 8 from 294: tie ...
-        {287, 1},      {4455, 48}, {4300, 47}, {65535, 94},  // entry 95 is never considered
+        {1, 0},      {278, 0},   {286, 0},                 // 286 is 8 from 278 and 8 from 294: tie ...
+        {287, 1},    {4455, 48}, {4300, 47}, {65535, 94},  // entry 95 is never considered
         {67280, 94},
     };
     for (const auto& c : cases) {
@@ -46,7 +46,7 @@ TEST(NoteTable, WheelValue) {
     EXPECT_EQ(table.wheelValue(1000.f, 1000.f, 0), 8192);
     EXPECT_EQ(table.wheelValue(2000.f, 1000.f, 12), 16382);  // just below 16383 with the float ratio
     EXPECT_EQ(table.wheelValue(2000.f, 1000.f, 11), -1);
-    EXPECT_EQ(table.wheelValue(500.f, 1000.f, 12), 0);       // -12 semitones, a shade more than -12
+    EXPECT_EQ(table.wheelValue(500.f, 1000.f, 12), 0);  // -12 semitones, a shade more than -12
     EXPECT_EQ(table.wheelValue(500.f, 1000.f, 24), 4096);
     EXPECT_EQ(table.wheelValue(0.f, 1000.f, 96), -1);
     EXPECT_EQ(table.wheelValue(1000.f, 0.f, 96), -1);

@@ -29,7 +29,7 @@ ConversionSettings settingsWith(int ppq, float bpm, float speedScale = 1.0f) {
 
 TEST(SmfFile, HeaderChunkLeavesRoomForTheTrackHeader) {
     EXPECT_EQ(smf::headerChunk(384), (Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0x80,  //
-                                            0, 0, 0, 0, 0, 0, 0, 0}));
+                                            0,   0,   0,   0,   0, 0, 0, 0}));
     EXPECT_EQ(smf::headerChunk(32767)[12], 0x7F);
     EXPECT_EQ(smf::headerChunk(1)[13], 0x01);
 }
@@ -164,7 +164,8 @@ TEST(SmfFile, DeltasBeyondFourBytesAreCarriedByEmptyTextEvents) {
     smf::appendEvents(track, events, converter);
     std::copy_n("MTrk", 4, track.begin() + 14);
     const auto length = static_cast<std::uint32_t>(track.size() - 22);
-    for (int i = 0; i < 4; ++i) track[18 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
+    for (int i = 0; i < 4; ++i)
+        track[18 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
 
     midi_test::MidiFile file;
     ASSERT_EQ(midi_test::parse(track, file), "");

@@ -20,8 +20,8 @@ std::string readFile(const std::string& path) {
     return text.str();
 }
 
-VoiceState voice(std::uint32_t frequency, std::uint8_t control, std::uint16_t pulseWidth = 2048,
-                 std::uint8_t ad = 0x09, std::uint8_t sr = 0xA0, std::uint8_t level = 255) {
+VoiceState voice(std::uint32_t frequency, std::uint8_t control, std::uint16_t pulseWidth = 2048, std::uint8_t ad = 0x09,
+                 std::uint8_t sr = 0xA0, std::uint8_t level = 255) {
     VoiceState v = VoiceState::silent(0);
     v.frequency = frequency;
     v.control = control;
@@ -48,9 +48,9 @@ protected:
         if (!path_.empty()) std::filesystem::remove(path_);
     }
     void open(const ConversionSettings& settings = {}) {
-        path_ = (scratchFolder() /
-                 (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".txt"))
-                    .string();
+        path_ =
+            (scratchFolder() / (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".txt"))
+                .string();
         writer_ = std::make_unique<TextDumpWriter>(settings);
         ASSERT_TRUE(writer_->openFile(path_, "Title"));
     }
@@ -145,12 +145,10 @@ TEST_F(TextDump, TimeFieldRoundsToHundredthsOrFrames) {
     };
     const Case cases[] = {
         {59, 995000, 1, "01:00.00  "},  // rounds into the next minute
-        {5, 995000, 1, "00:06.00  "},
-        {65, 994000, 1, "01:05.99  "},
+        {5, 995000, 1, "00:06.00  "},  {65, 994000, 1, "01:05.99  "},
         {65, 994000, 0, "01:05.29  "},  // 99 hundredths = frame 29 of 30
-        {0, 4999, 1, "00:00.00  "},
-        {0, 5000, 1, "00:00.01  "},
-        {6000, 0, 1, "100:00.00  "},    // minutes above 99 widen the line
+        {0, 4999, 1, "00:00.00  "},    {0, 5000, 1, "00:00.01  "},
+        {6000, 0, 1, "100:00.00  "},  // minutes above 99 widen the line
     };
     for (const auto& c : cases) {
         ConversionSettings settings;
@@ -196,9 +194,9 @@ TEST_F(TextDump, NoteStartWithoutPitchIsShownAgainWhenThePitchArrives) {
 TEST_F(TextDump, HeldColumnShowsDashesWithoutWaveformOrLevel) {
     open();
     frame(0, 0, [](TextDumpWriter& w) {
-        w.gateHeld(voice(4455, 0x01), 0);                        // no waveform bit
+        w.gateHeld(voice(4455, 0x01), 0);                       // no waveform bit
         w.gateHeld(voice(4455, 0x41, 2048, 0x09, 0xA0, 0), 1);  // level 0
-        w.gateHeld(voice(4455, 0x41, 0x1234), 2);                // pulse width masked to 12 bits
+        w.gateHeld(voice(4455, 0x41, 0x1234), 2);               // pulse width masked to 12 bits
     });
     const auto lines = frameLines();
     EXPECT_EQ(column(lines[0], 0), " ---   261 2048 00 09a0 ff  ");
@@ -229,7 +227,7 @@ TEST_F(TextDump, NoteNamesAndOctaves) {
     };
     // Entries: note 1 (C#0) = 294, note 10 (A#0) = 494, note 11 = 524, note 94 = 63504.
     const Case cases[] = {
-        {294, false, "C#0"}, {294, true, "Db0"}, {494, false, "A#0"}, {494, true, "Bb0"},
+        {294, false, "C#0"}, {294, true, "Db0"}, {494, false, "A#0"},   {494, true, "Bb0"},
         {524, false, "H-0"}, {524, true, "B-0"}, {65535, false, "A#7"}, {63504, true, "Bb7"},
     };
     for (const auto& c : cases) {
