@@ -6,7 +6,7 @@
 // dialogs, modal dialogs and the main form, the status bar with its progress
 // bar, the wait cursor and repainting. QtDesktop implements it over Qt
 // Widgets; ScriptedDesktop answers from a script and records what was shown,
-// so the shell runs in tests without a screen.
+// so the shell runs in tests without a screen (it lives with the tests).
 #pragma once
 
 #include <optional>

@@ -1,10 +1,9 @@
-// The desktop over Qt Widgets.
+// The desktop services over Qt Widgets.
 //
-// Forms and dialogs are built from their templates with widgets at fixed
-// places, the main window carries menu 128 with its accelerators and
-// status-bar prompts, a status bar with the message pane, a progress bar in
-// that pane during a conversion, and the lock-key panes. Files dropped on the
-// window go to the frame.
+// Message boxes, file dialogs, modal dialogs and the main window with its
+// status bar and progress bar, for the shell. The forms and dialogs are built
+// by QtDialogWindow, the main window by QtMainWindow, the file filters are
+// translated by qtNameFilters; this class puts them to work.
 //
 // Hooks let a caller take over the modal parts (dialogs and message boxes),
 // so the same windows can be photographed or driven by tests without anyone
@@ -78,10 +77,5 @@ private:
     std::function<MessageResult(const std::string&, MessageIcon, MessageButtons)> messageHook_;
     int waitCursorDepth_ = 0;
 };
-
-// Turns "(Text files) *.txt|*.txt|(All files) *.*|*.*||" into Qt's name
-// filters, one per pair. The pattern "*.*" means every file, as it does on
-// Windows; here it would only match names with a dot, so it becomes "*".
-std::vector<std::string> qtNameFilters(const std::string& filter);
 
 }  // namespace app

@@ -32,6 +32,7 @@
 #include "app/conversion_command.h"
 #include "app/main_frame.h"
 #include "app/qt_desktop.h"
+#include "app/qt_file_filters.h"
 #include "settings/qt_settings_store.h"
 #include "shell_fixture.h"
 #include "songlength/song_lengths.h"

@@ -15,7 +15,7 @@
 #include "app/resonotew_doc.h"
 #include "app/resonotew_view.h"
 #include "app/resources.h"
-#include "app/scripted_desktop.h"
+#include "app/support/scripted_desktop.h"
 #include "core/settings_store.h"
 
 namespace app_test {

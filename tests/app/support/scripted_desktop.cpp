@@ -1,5 +1,5 @@
 // The scripted desktop: answers from queues, records what was shown.
-#include "app/scripted_desktop.h"
+#include "app/support/scripted_desktop.h"
 
 #include <stdexcept>
 
