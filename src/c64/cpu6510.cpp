@@ -311,28 +311,53 @@ struct Core {
         setNZ(static_cast<std::uint8_t>(reg - m));
     }
 
-    RESONOTE_ALWAYS_INLINE void addWithCarry(std::uint8_t m) {
-        if (!decimal()) [[likely]] {
-            const unsigned t = a + m + c;
-            setOverflow((~(a ^ m) & (a ^ t)) >> 7);
-            c = t > 0xFF;
-            a = static_cast<std::uint8_t>(t);
-            setNZ(a);
-            return;
-        }
-        // Decimal mode as this processor defines it: Z from the plain sum,
-        // then the nibble and byte corrections of the NMOS chip.
-        unsigned t = a + m + c;
-        const bool sumIsZero = t == 0;
-        if ((a & 0x0F) + (m & 0x0F) + c > 9) t += 6;
-        setNZ((t & 0x80) != 0, sumIsZero);
-        setOverflow(((a ^ m ^ t) >> 7) ^ c);
-        c = t > 0x99;
-        if (c) t += 0x60;
+    RESONOTE_ALWAYS_INLINE void binaryAdd(std::uint8_t m) {
+        const unsigned t = a + m + c;
+        setOverflow((~(a ^ m) & (a ^ t)) >> 7);
+        c = t > 0xFF;
         a = static_cast<std::uint8_t>(t);
+        setNZ(a);
     }
 
-    RESONOTE_ALWAYS_INLINE void subtractWithCarry(std::uint8_t m) { addWithCarry(static_cast<std::uint8_t>(~m)); }
+    RESONOTE_ALWAYS_INLINE void addWithCarry(std::uint8_t m) {
+        if (!decimal()) [[likely]] {
+            binaryAdd(m);
+            return;
+        }
+        // The NMOS chip's decimal addition: the low digit is corrected
+        // first (a digit sum of 10 or more gives digit + 6 and a carry into
+        // the high digit), N and V come from the sum at that point, taken
+        // as signed for V, and the high digit is corrected last, which
+        // gives the carry. Z is that of the binary sum. Inputs that are not
+        // decimal digits follow the same steps.
+        unsigned low = (a & 0x0F) + (m & 0x0F) + c;
+        if (low >= 0x0A) low = ((low + 0x06) & 0x0F) + 0x10;
+        const unsigned sum = (a & 0xF0) + (m & 0xF0) + low;
+        const int signedSum =
+            static_cast<std::int8_t>(a & 0xF0) + static_cast<std::int8_t>(m & 0xF0) + static_cast<int>(low);
+        setNZ((sum & 0x80) != 0, ((a + m + c) & 0xFF) == 0);
+        setOverflow(signedSum < -128 || signedSum > 127 ? 1 : 0);
+        c = sum >= 0xA0;
+        a = static_cast<std::uint8_t>(c ? sum + 0x60 : sum);
+    }
+
+    RESONOTE_ALWAYS_INLINE void subtractWithCarry(std::uint8_t m) {
+        if (!decimal()) [[likely]] {
+            binaryAdd(static_cast<std::uint8_t>(~m));
+            return;
+        }
+        // The NMOS chip's decimal subtraction sets N, V, Z and C exactly as
+        // the binary one; only A gets the digit corrections: a borrow out of
+        // a digit subtracts 6 more from it.
+        const int minuend = a;
+        const int borrow = 1 - c;
+        binaryAdd(static_cast<std::uint8_t>(~m));
+        int low = (minuend & 0x0F) - (m & 0x0F) - borrow;
+        if (low < 0) low = ((low - 0x06) & 0x0F) - 0x10;
+        int difference = (minuend & 0xF0) - (m & 0xF0) + low;
+        if (difference < 0) difference -= 0x60;
+        a = static_cast<std::uint8_t>(difference & 0xFF);
+    }
 
     // --- control flow ---------------------------------------------------------
 

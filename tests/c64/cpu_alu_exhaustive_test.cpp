@@ -1,11 +1,12 @@
 // ADC, SBC and CMP over every operand pair, carry and mode, against
 // reference models written out here step by step from the processor's
-// definition (binary: the NMOS 6502; decimal: the nibble and byte
-// corrections with Z from the plain sum).
+// definition: binary as the NMOS 6502, decimal digit by digit
+// (cpu_decimal_reference.h).
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
+#include "cpu_decimal_reference.h"
 #include "cpu_test_support.h"
 
 namespace {
@@ -15,27 +16,30 @@ struct AluOutcome {
     std::uint8_t p;  // with bit 5, and the D flag of the mode
 };
 
+AluOutcome binaryAdc(unsigned a, unsigned m, unsigned carry, unsigned p) {
+    const unsigned t = a + m + carry;
+    const unsigned result = t & 0xFF;
+    if (t > 0xFF) p |= 0x01;
+    if (result == 0) p |= 0x02;
+    if (((a ^ result) & (m ^ result) & 0x80) != 0) p |= 0x40;
+    if (result & 0x80) p |= 0x80;
+    return {static_cast<std::uint8_t>(result), static_cast<std::uint8_t>(p)};
+}
+
+AluOutcome fromDecimal(const DecimalOutcome& d) {
+    const unsigned p =
+        0x28 | (d.negative ? 0x80 : 0) | (d.overflow ? 0x40 : 0) | (d.zero ? 0x02 : 0) | (d.carry ? 0x01 : 0);
+    return {d.a, static_cast<std::uint8_t>(p)};
+}
+
 AluOutcome referenceAdc(unsigned a, unsigned m, unsigned carry, bool decimal) {
-    unsigned p = 0x20 | (decimal ? 0x08 : 0);
-    if (!decimal) {
-        const unsigned t = a + m + carry;
-        const unsigned result = t & 0xFF;
-        if (t > 0xFF) p |= 0x01;
-        if (result == 0) p |= 0x02;
-        if (((a ^ result) & (m ^ result) & 0x80) != 0) p |= 0x40;
-        if (result & 0x80) p |= 0x80;
-        return {static_cast<std::uint8_t>(result), static_cast<std::uint8_t>(p)};
-    }
-    unsigned t = a + m + carry;
-    if (t == 0) p |= 0x02;
-    if ((a & 0x0F) + (m & 0x0F) + carry > 9) t += 6;
-    if (t & 0x80) p |= 0x80;
-    if ((((a ^ m ^ t) >> 7) & 1) ^ carry) p |= 0x40;
-    if (t > 0x99) {
-        t += 0x60;
-        p |= 0x01;
-    }
-    return {static_cast<std::uint8_t>(t), static_cast<std::uint8_t>(p)};
+    if (decimal) return fromDecimal(decimalAdcByDigits(a, m, carry));
+    return binaryAdc(a, m, carry, 0x20);
+}
+
+AluOutcome referenceSbc(unsigned a, unsigned m, unsigned carry, bool decimal) {
+    if (decimal) return fromDecimal(decimalSbcByDigits(a, m, carry));
+    return binaryAdc(a, m ^ 0xFF, carry, 0x20);
 }
 
 class AluExhaustiveTest : public ::testing::TestWithParam<bool> {};
@@ -54,8 +58,8 @@ TEST_P(AluExhaustiveTest, adcAndSbcMatchTheReference) {
                 for (unsigned m = 0; m < 256; ++m) {
                     rig.memory.ram()[0x1003] = static_cast<std::uint8_t>(m);
                     rig.run(0x1000, static_cast<std::uint8_t>(a));
-                    const unsigned operand = opcode == 0xE9 ? (m ^ 0xFF) : m;
-                    const AluOutcome want = referenceAdc(a, operand, carry, decimal);
+                    const AluOutcome want =
+                        opcode == 0xE9 ? referenceSbc(a, m, carry, decimal) : referenceAdc(a, m, carry, decimal);
                     if ((rig.cpu.a() != want.a || rig.cpu.p() != want.p) && ++failures <= 10) {
                         ADD_FAILURE() << std::hex << "opcode $" << opcode << " A=$" << a << " M=$" << m
                                       << " C=" << carry << ": got A=$" << int(rig.cpu.a()) << " P=$" << int(rig.cpu.p())

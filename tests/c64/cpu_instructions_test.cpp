@@ -96,15 +96,29 @@ const RoutineCase kFlagAndStackCases[] = {
     {"pushesGoDown",      {0x48, 0x8A, 0x48, 0xBA, 0x86, 0x30, 0x68, 0x68}, 0x11, 0x22, 0, {}, 0x11, 0xFD, 0, 0, {{0x01FF, 0x11}, {0x01FE, 0x22}, {0x30, 0xFD}}},
 };
 
+// Decimal mode on the NMOS 6510: results and flags as the chip gives them.
+// ADC: Z from the binary sum, N and V from the sum after the low digit's
+// correction, C from the high digit. SBC: every flag as in binary mode.
 const RoutineCase kDecimalCases[] = {
     {"adcNibbleCarry",    {SED, 0x69, 0x01},        0x09, 0, 0, {},                      0x10, 0, 0, D, {}},
     {"adc99Plus1",        {SED, 0x69, 0x01},        0x99, 0, 0, {},                      0x00, 0, 0, D | C | N, {}},
     {"adcZeroIsZ",        {SED, 0x69, 0x00},        0x00, 0, 0, {},                      0x00, 0, 0, D | Z, {}},
-    {"adcWithCarryIn",    {SED, SEC, 0x69, 0x28},   0x19, 0, 0, {},                      0x48, 0, 0, D | V, {}},
+    {"adcWithCarryIn",    {SED, SEC, 0x69, 0x28},   0x19, 0, 0, {},                      0x48, 0, 0, D, {}},
     {"adc50Plus50",       {SED, 0x69, 0x50},        0x50, 0, 0, {},                      0x00, 0, 0, D | C | V | N, {}},
-    {"sbc10Minus01",      {SED, SEC, 0xE9, 0x01},   0x10, 0, 0, {},                      0x75, 0, 0, D | C, {}},
-    {"sbcEqualNoBorrow",  {SED, SEC, 0xE9, 0x25},   0x25, 0, 0, {},                      0x66, 0, 0, D | C, {}},
-    {"sbcZeroMinusZeroBorrow",{SED, 0xE9, 0x00},    0x00, 0, 0, {},                      0x65, 0, 0, D | C | V, {}},
+    {"adc58Plus46Carry",  {SED, SEC, 0x69, 0x46},   0x58, 0, 0, {},                      0x05, 0, 0, D | C | V | N, {}},
+    {"adc12Plus34",       {SED, 0x69, 0x34},        0x12, 0, 0, {},                      0x46, 0, 0, D, {}},
+    {"adc81Plus92",       {SED, 0x69, 0x92},        0x81, 0, 0, {},                      0x73, 0, 0, D | C | V, {}},
+    {"adc79PlusCarryIsV", {SED, SEC, 0x69, 0x00},   0x79, 0, 0, {},                      0x80, 0, 0, D | V | N, {}},
+    {"adc80Plus80BinaryZ",{SED, 0x69, 0x80},        0x80, 0, 0, {},                      0x60, 0, 0, D | C | V | Z, {}},
+    {"sbc10Minus01",      {SED, SEC, 0xE9, 0x01},   0x10, 0, 0, {},                      0x09, 0, 0, D | C, {}},
+    {"sbcEqualNoBorrow",  {SED, SEC, 0xE9, 0x25},   0x25, 0, 0, {},                      0x00, 0, 0, D | C | Z, {}},
+    {"sbcZeroMinusZeroBorrow",{SED, 0xE9, 0x00},    0x00, 0, 0, {},                      0x99, 0, 0, D | N, {}},
+    {"sbc46Minus12",      {SED, SEC, 0xE9, 0x12},   0x46, 0, 0, {},                      0x34, 0, 0, D | C, {}},
+    {"sbc40Minus13",      {SED, SEC, 0xE9, 0x13},   0x40, 0, 0, {},                      0x27, 0, 0, D | C, {}},
+    {"sbc32Minus02Borrow",{SED, 0xE9, 0x02},        0x32, 0, 0, {},                      0x29, 0, 0, D | C, {}},
+    {"sbc12Minus21",      {SED, SEC, 0xE9, 0x21},   0x12, 0, 0, {},                      0x91, 0, 0, D | N, {}},
+    {"sbc21Minus34",      {SED, SEC, 0xE9, 0x34},   0x21, 0, 0, {},                      0x87, 0, 0, D | N, {}},
+    {"sbc80Minus01IsV",   {SED, SEC, 0xE9, 0x01},   0x80, 0, 0, {},                      0x79, 0, 0, D | C | V, {}},
     {"binaryAgainAfterCld",{SED, 0xD8, 0x69, 0x01}, 0x09, 0, 0, {},                      0x0A, 0, 0, 0, {}},
 };
 // clang-format on

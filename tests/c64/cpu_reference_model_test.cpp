@@ -19,6 +19,7 @@
 
 #include "c64/c64_memory.h"
 #include "c64/cpu6510.h"
+#include "cpu_decimal_reference.h"
 
 namespace {
 
@@ -184,25 +185,32 @@ struct ReferenceCpu {
         return v;
     }
 
+    void setDecimalOutcome(const DecimalOutcome& d) {
+        a = d.a;
+        setFlag(0x80, d.negative);
+        setFlag(0x40, d.overflow);
+        setFlag(0x02, d.zero);
+        setFlag(1, d.carry);
+    }
     void adc(std::uint8_t v) {
         const unsigned c = carry() ? 1 : 0;
-        unsigned t = a + v + c;
-        if ((p & 0x08) == 0) {
-            setFlag(0x40, ((a ^ t) & (v ^ t) & 0x80) != 0);
-            setFlag(1, t > 0xFF);
-            a = static_cast<std::uint8_t>(t);
-            nz(a);
+        if ((p & 0x08) != 0) {
+            setDecimalOutcome(decimalAdcByDigits(a, v, c));
             return;
         }
-        setFlag(0x02, t == 0);
-        if ((a & 0x0F) + (v & 0x0F) + c > 9) t += 6;
-        setFlag(0x80, (t & 0x80) != 0);
-        setFlag(0x40, ((((a ^ v ^ t) >> 7) & 1) ^ c) != 0);
-        if (t > 0x99) t += 0x60;
-        setFlag(1, t > 0x99);
+        const unsigned t = a + v + c;
+        setFlag(0x40, ((a ^ t) & (v ^ t) & 0x80) != 0);
+        setFlag(1, t > 0xFF);
         a = static_cast<std::uint8_t>(t);
+        nz(a);
     }
-    void sbc(std::uint8_t v) { adc(static_cast<std::uint8_t>(v ^ 0xFF)); }
+    void sbc(std::uint8_t v) {
+        if ((p & 0x08) != 0) {
+            setDecimalOutcome(decimalSbcByDigits(a, v, carry() ? 1 : 0));
+            return;
+        }
+        adc(static_cast<std::uint8_t>(v ^ 0xFF));
+    }
     void cmp(std::uint8_t r, std::uint8_t v) {
         setFlag(1, r >= v);
         nz(static_cast<std::uint8_t>(r - v));
