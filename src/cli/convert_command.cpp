@@ -38,6 +38,7 @@
 #include "cli/command.h"
 #include "cli/songlength_option.h"
 #include "core/converter.h"
+#include "core/setting_values.h"
 #include "core/settings_store.h"
 #include "settings/qt_settings_store.h"
 #include "songlength/song_lengths.h"
@@ -55,7 +56,7 @@ struct ConvertOptions {
     bool allSongs = false;
     bool text = false;
     std::string output;
-    int seconds = -1;  // -1 = the stored "Seconds"
+    std::string seconds;  // checked like the stored "Seconds"
     bool secondsGiven = false;
     std::string songlengths;  // song-length database for per-song running times
     bool force = false;
@@ -84,15 +85,13 @@ std::string outputFileName(const TuneInfo& info, int song, bool text) {
 }
 
 // The options of this run: a copy of the section "Options" of the base store
-// (the user's or the defaults), changed by every --set.
+// (the user's or the defaults), changed by every --set. A stored value that
+// is not allowed is reported with the store's file and replaced by its
+// default; a --set value that is not allowed is a usage error.
 MemorySettingsStore runOptions(const SettingsStore& base, const std::vector<std::string>& sets) {
     MemorySettingsStore options;
-    for (const SettingKey& key : settings_keys::optionKeys()) {
-        if (key.kind == SettingKind::Integer)
-            options.writeInteger(key.section, key.name, readInteger(base, key));
-        else
-            options.writeText(key.section, key.name, readText(base, key));
-    }
+    for (const std::string& message : copyCheckedSettings(base, options, settings_keys::optionKeys()))
+        std::cerr << "resonote: " << message << '\n';
     for (const std::string& set : sets) {
         const std::size_t equals = set.find('=');
         if (equals == std::string::npos) throw CLI::ValidationError("--set", "expected KEY=VALUE, got \"" + set + "\"");
@@ -100,15 +99,12 @@ MemorySettingsStore runOptions(const SettingsStore& base, const std::vector<std:
         const std::string value = set.substr(equals + 1);
         const SettingKey* key = settings_keys::findOptionKey(name);
         if (key == nullptr) throw CLI::ValidationError("--set", "unknown key \"" + name + "\" of section Options");
-        if (key->kind == SettingKind::Integer) {
-            int number = 0;
-            const auto result = std::from_chars(value.data(), value.data() + value.size(), number);
-            if (result.ec != std::errc() || result.ptr != value.data() + value.size())
-                throw CLI::ValidationError("--set", name + " takes an integer, got \"" + value + "\"");
-            options.writeInteger(key->section, key->name, number);
-        } else {
+        if (const std::string error = settingValueError(*key, value); !error.empty())
+            throw CLI::ValidationError("--set", error);
+        if (key->kind == SettingKind::Integer)
+            options.writeInteger(key->section, key->name, parseStoredInteger(value));
+        else
             options.writeText(key->section, key->name, value);
-        }
     }
     return options;
 }
@@ -224,8 +220,11 @@ int runConvert(const ConvertOptions& options) {
     else
         base = std::make_unique<QtSettingsStore>();
     const MemorySettingsStore store = runOptions(*base, options.sets);
-    const int seconds = options.secondsGiven ? options.seconds : readInteger(store, settings_keys::kSeconds);
-    if (seconds < 0) throw CLI::ValidationError("--seconds", "the running time cannot be negative");
+    if (options.secondsGiven)
+        if (const std::string problem = valueProblem(settings_keys::kSeconds, options.seconds); !problem.empty())
+            throw CLI::ValidationError("--seconds", options.seconds + " " + problem);
+    const int seconds =
+        options.secondsGiven ? parseStoredInteger(options.seconds) : readInteger(store, settings_keys::kSeconds);
     // Each song runs for its length in the song-length database plus one
     // second: the database named on the command line, else the stored one
     // when its use is switched on. A song it does not know runs for `seconds`.

@@ -6,8 +6,9 @@
 // command line and the desktop program, MemorySettingsStore keeps values in
 // memory (tests, --no-settings).
 //
-// Every key of the sections "Options" and "Settings", with its kind and
-// default, is listed once below; conversionSettingsFrom() turns the
+// Every key of the sections "Options" and "Settings", with its kind,
+// default, type, allowed range and meaning, is listed once below (values are
+// checked against it in setting_values.h); conversionSettingsFrom() turns the
 // "Options" section into the record of one conversion.
 #pragma once
 
@@ -27,6 +28,8 @@ public:
                                  std::string_view defaultValue) const = 0;
     virtual void writeInteger(std::string_view section, std::string_view key, int value) = 0;
     virtual void writeText(std::string_view section, std::string_view key, std::string_view value) = 0;
+    // Where the values live, for messages (a file name); empty when nowhere.
+    virtual std::string location() const { return {}; }
 };
 
 // Values in memory; an empty store answers every read with its default.
@@ -45,12 +48,22 @@ private:
 
 enum class SettingKind { Integer, Text };
 
+// What a key's value means, whatever its kind of storage: a switch (0 or 1),
+// a whole number, a decimal number, or free text (a path). Every key that
+// holds a number has its allowed range in the table; setting_values.h checks
+// values against it.
+enum class SettingType { Switch, Integer, Decimal, Text };
+
 struct SettingKey {
     std::string_view section;
     std::string_view name;
     SettingKind kind;
     int integerDefault;            // for SettingKind::Integer
     std::string_view textDefault;  // for SettingKind::Text
+    SettingType type = SettingType::Text;
+    double minimum = 0;  // allowed range of a number, both ends included
+    double maximum = 0;
+    std::string_view meaning;  // one line for the list of options
 };
 
 namespace settings_keys {
@@ -58,43 +71,91 @@ namespace settings_keys {
 inline constexpr std::string_view kOptions = "Options";
 inline constexpr std::string_view kSettings = "Settings";
 
-constexpr SettingKey integerKey(std::string_view section, std::string_view name, int value) {
-    return {section, name, SettingKind::Integer, value, {}};
+// A switch stored as an integer, 1 = on.
+constexpr SettingKey switchKey(std::string_view section, std::string_view name, int value, std::string_view meaning) {
+    return {section, name, SettingKind::Integer, value, {}, SettingType::Switch, 0, 1, meaning};
 }
-constexpr SettingKey textKey(std::string_view section, std::string_view name, std::string_view value) {
-    return {section, name, SettingKind::Text, 0, value};
+// A whole number stored as an integer.
+constexpr SettingKey integerKey(std::string_view section, std::string_view name, int value, double minimum,
+                                double maximum, std::string_view meaning) {
+    return {section, name, SettingKind::Integer, value, {}, SettingType::Integer, minimum, maximum, meaning};
 }
+// A whole number stored as text.
+constexpr SettingKey integerTextKey(std::string_view section, std::string_view name, std::string_view value,
+                                    double minimum, double maximum, std::string_view meaning) {
+    return {section, name, SettingKind::Text, 0, value, SettingType::Integer, minimum, maximum, meaning};
+}
+// A decimal number stored as text.
+constexpr SettingKey decimalTextKey(std::string_view section, std::string_view name, std::string_view value,
+                                    double minimum, double maximum, std::string_view meaning) {
+    return {section, name, SettingKind::Text, 0, value, SettingType::Decimal, minimum, maximum, meaning};
+}
+// Free text.
+constexpr SettingKey textKey(std::string_view section, std::string_view name, std::string_view value,
+                             std::string_view meaning) {
+    return {section, name, SettingKind::Text, 0, value, SettingType::Text, 0, 0, meaning};
+}
+
+// The ranges: what a Standard MIDI File can carry, and what the dialogs offer.
+//   PPQ: the division field has 15 bits (its top bit means SMPTE time).
+//   BPM: 60000000 / BPM microseconds per quarter must fit the 24-bit tempo
+//     value (above 3.58) and stay well above one microsecond; up to 1000 a
+//     song of a day at 32767 ppq and 100 times speed still needs only
+//     thousands of the longest delta times, not billions.
+//   Speed_Scale: scales every event time; 0.01 to 100 keeps the same bound.
+//   Pitchbend_Sensitivity: one data byte (controller 6).
+//   Seconds: at 50 calls a second a day of frames still fits in memory; the
+//     converter checks the frame count of faster tunes itself.
+//   P2N_Threshold: the dialog takes at most three digits.
+//   Noise_Mode: the dialog's levels 0 to 3; modes: None, All, Custom.
 
 // Section "Options".
-inline constexpr SettingKey kSeconds = integerKey(kOptions, "Seconds", 180);
-inline constexpr SettingKey kUseSonglengthDatabase = integerKey(kOptions, "Use_Songlength_Database", 0);
-inline constexpr SettingKey kAutoSave = integerKey(kOptions, "AutoSave", 0);
-inline constexpr SettingKey kForceNtsc = integerKey(kOptions, "Force_NTSC", 0);
-inline constexpr SettingKey kCheckEnvelope = integerKey(kOptions, "Check_Envelope", 1);
-inline constexpr SettingKey kMuteVoice1 = integerKey(kOptions, "Mute_Voice1", 0);
-inline constexpr SettingKey kMuteVoice2 = integerKey(kOptions, "Mute_Voice2", 0);
-inline constexpr SettingKey kMuteVoice3 = integerKey(kOptions, "Mute_Voice3", 0);
-inline constexpr SettingKey kMuteDigis = integerKey(kOptions, "Mute_Digis", 0);
-inline constexpr SettingKey kBpm = textKey(kOptions, "BPM", "125.0");
-inline constexpr SettingKey kPpq = textKey(kOptions, "PPQ", "384");
-inline constexpr SettingKey kSpeedScale = textKey(kOptions, "Speed_Scale", "1.0");
-inline constexpr SettingKey kPitchbendSensitivity = textKey(kOptions, "Pitchbend_Sensitivity", "96");
-inline constexpr SettingKey kP2nMode = integerKey(kOptions, "P2N_Mode", 0);
-inline constexpr SettingKey kP2nArg = textKey(kOptions, "P2N_Arg", "4");
-inline constexpr SettingKey kP2wMode = integerKey(kOptions, "P2W_Mode", 1);
-inline constexpr SettingKey kP2wArg = textKey(kOptions, "P2W_Arg", "4");
-inline constexpr SettingKey kP2nThreshold = textKey(kOptions, "P2N_Threshold", "1");
-inline constexpr SettingKey kNoiseMode = integerKey(kOptions, "Noise_Mode", 1);
-inline constexpr SettingKey kDetectBpm = integerKey(kOptions, "Detect_BPM", 1);
-inline constexpr SettingKey kExtraEvents = integerKey(kOptions, "Extra_Events", 0);
-inline constexpr SettingKey kSmpteTime = integerKey(kOptions, "SMPTE_Time", 0);
-inline constexpr SettingKey kTextEnglishNotes = integerKey(kOptions, "Text_English_Notes", 0);
-inline constexpr SettingKey kTextAlwaysNotes = integerKey(kOptions, "Text_Always_Notes", 0);
-inline constexpr SettingKey kTextInhibitFreqDisplay = integerKey(kOptions, "Text_Inhibit_Freq_Display", 0);
+inline constexpr SettingKey kSeconds =
+    integerKey(kOptions, "Seconds", 180, 0, 86400, "running time in seconds when no song length is known");
+inline constexpr SettingKey kUseSonglengthDatabase =
+    switchKey(kOptions, "Use_Songlength_Database", 0, "take running times from the song-length database");
+inline constexpr SettingKey kAutoSave = switchKey(kOptions, "AutoSave", 0, "desktop: save without asking for a name");
+inline constexpr SettingKey kForceNtsc = switchKey(kOptions, "Force_NTSC", 0, "run every tune at the NTSC speed");
+inline constexpr SettingKey kCheckEnvelope =
+    switchKey(kOptions, "Check_Envelope", 1, "follow the envelope generators to end notes");
+inline constexpr SettingKey kMuteVoice1 = switchKey(kOptions, "Mute_Voice1", 0, "leave SID voice 1 out");
+inline constexpr SettingKey kMuteVoice2 = switchKey(kOptions, "Mute_Voice2", 0, "leave SID voice 2 out");
+inline constexpr SettingKey kMuteVoice3 = switchKey(kOptions, "Mute_Voice3", 0, "leave SID voice 3 out");
+inline constexpr SettingKey kMuteDigis = switchKey(kOptions, "Mute_Digis", 0, "leave digis out (stored only)");
+inline constexpr SettingKey kBpm =
+    decimalTextKey(kOptions, "BPM", "125.0", 3.58, 1000, "tempo of the MIDI file when Detect_BPM is 0");
+inline constexpr SettingKey kPpq = integerTextKey(kOptions, "PPQ", "384", 1, 32767, "MIDI ticks per quarter note");
+inline constexpr SettingKey kSpeedScale =
+    decimalTextKey(kOptions, "Speed_Scale", "1.0", 0.01, 100, "factor on every MIDI event time");
+inline constexpr SettingKey kPitchbendSensitivity =
+    integerTextKey(kOptions, "Pitchbend_Sensitivity", "96", 0, 127, "pitch-wheel range in semitones");
+inline constexpr SettingKey kP2nMode =
+    integerKey(kOptions, "P2N_Mode", 0, 0, 2, "pitch changes as new notes: 0 none, 1 all, 2 at most P2N_Arg");
+inline constexpr SettingKey kP2nArg =
+    integerTextKey(kOptions, "P2N_Arg", "4", 0, 65535, "pitch to note: most new notes per note (P2N_Mode 2)");
+inline constexpr SettingKey kP2wMode =
+    integerKey(kOptions, "P2W_Mode", 1, 0, 2, "pitch changes as wheel events: 0 none, 1 all, 2 at most P2W_Arg");
+inline constexpr SettingKey kP2wArg =
+    integerTextKey(kOptions, "P2W_Arg", "4", 0, 65535, "pitch to wheel: most wheel events per note (P2W_Mode 2)");
+inline constexpr SettingKey kP2nThreshold =
+    integerTextKey(kOptions, "P2N_Threshold", "1", 0, 999, "smallest pitch change in semitones that makes a new note");
+inline constexpr SettingKey kNoiseMode =
+    integerKey(kOptions, "Noise_Mode", 1, 0, 3, "how noise becomes notes: level 0 to 3");
+inline constexpr SettingKey kDetectBpm = switchKey(kOptions, "Detect_BPM", 1, "find the tempo from the music");
+inline constexpr SettingKey kExtraEvents =
+    switchKey(kOptions, "Extra_Events", 0, "add controllers for pulse width and envelope level");
+inline constexpr SettingKey kSmpteTime = switchKey(kOptions, "SMPTE_Time", 0, "text dump: times as m:s.frame");
+inline constexpr SettingKey kTextEnglishNotes =
+    switchKey(kOptions, "Text_English_Notes", 0, "text dump: English note names (B, Bb)");
+inline constexpr SettingKey kTextAlwaysNotes =
+    switchKey(kOptions, "Text_Always_Notes", 0, "text dump: name every held note that moves");
+inline constexpr SettingKey kTextInhibitFreqDisplay =
+    switchKey(kOptions, "Text_Inhibit_Freq_Display", 0, "text dump: no frequency column");
 
 // Section "Settings".
-inline constexpr SettingKey kSonglengthDatabase = textKey(kSettings, "Songlength_Database", "None");
-inline constexpr SettingKey kLastSaveDir = textKey(kSettings, "Last_Save_Dir", "-");
+inline constexpr SettingKey kSonglengthDatabase =
+    textKey(kSettings, "Songlength_Database", "None", "path of the song-length database, or None");
+inline constexpr SettingKey kLastSaveDir = textKey(kSettings, "Last_Save_Dir", "-", "desktop: last folder saved to");
 
 // Every key of "Options" and of "Settings", in the order above.
 std::span<const SettingKey> optionKeys();

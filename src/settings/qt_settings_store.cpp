@@ -47,3 +47,5 @@ void QtSettingsStore::writeText(std::string_view section, std::string_view key, 
 void QtSettingsStore::sync() { settings_->sync(); }
 
 QString QtSettingsStore::fileName() const { return settings_->fileName(); }
+
+std::string QtSettingsStore::location() const { return settings_->fileName().toUtf8().toStdString(); }

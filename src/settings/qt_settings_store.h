@@ -29,6 +29,8 @@ public:
     std::string readText(std::string_view section, std::string_view key, std::string_view defaultValue) const override;
     void writeInteger(std::string_view section, std::string_view key, int value) override;
     void writeText(std::string_view section, std::string_view key, std::string_view value) override;
+    // The INI file's path.
+    std::string location() const override;
 
     // Writes pending changes to the file (also done on destruction).
     void sync();

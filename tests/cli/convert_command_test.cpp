@@ -148,9 +148,18 @@ TEST_F(ConvertCommand, UsageErrors) {
     };
     const Case cases[] = {
         {{"--set", "No_Such_Key=1", demo}, "unknown key \"No_Such_Key\""},
-        {{"--set", "Detect_BPM=yes", demo}, "Detect_BPM takes an integer"},
+        {{"--set", "Detect_BPM=yes", demo}, "--set: Detect_BPM=yes is not a number"},
+        {{"--set", "BPM=1e18", demo}, "--set: BPM=1e18 is outside 3.58 to 1000"},
+        {{"--set", "BPM=2147483648", demo}, "--set: BPM=2147483648 is outside 3.58 to 1000"},
+        {{"--set", "Speed_Scale=1e30", demo}, "--set: Speed_Scale=1e30 is outside 0.01 to 100"},
+        {{"--set", "PPQ=99999999999", demo}, "--set: PPQ=99999999999 is outside 1 to 32767"},
+        {{"--set", "Seconds=abc", demo}, "--set: Seconds=abc is not a number"},
+        {{"--set", "Seconds=", demo}, "--set: Seconds= is not a number"},
+        {{"--set", "Seconds=0x10", demo}, "--set: Seconds=0x10 is not a number"},
+        {{"--seconds", "1000000", demo}, "--seconds: 1000000 is outside 0 to 86400"},
+        {{"--seconds", "abc", demo}, "--seconds: abc is not a number"},
         {{"--set", "BPM", demo}, "KEY=VALUE"},
-        {{"--seconds", "-1", demo}, "cannot be negative"},
+        {{"--seconds", "-1", demo}, "--seconds: -1 is outside 0 to 86400"},
         {{"-j", "0", demo}, "jobs"},
         {{}, "FILE"},
     };
@@ -171,7 +180,9 @@ TEST_F(ConvertCommand, FailuresAreReportedAndCounted) {
     EXPECT_NE(result.err.find(path("absent.sid") + ": ERROR: "), std::string::npos) << result.err;
     EXPECT_FALSE(fs::exists(path("broken_subtune1.txt")));
     EXPECT_TRUE(fs::exists(path("demo_subtune1.txt")));
-    const cli::Result tooLong = convert({"-q", "-t", "--seconds", "1000000", path("demo.sid")});
+    // A day is the longest running time asked for, and at 50 calls a second
+    // its frames do not fit in memory.
+    const cli::Result tooLong = convert({"-q", "-t", "--seconds", "86400", path("demo.sid")});
     EXPECT_EQ(tooLong.exitStatus, 1);
     EXPECT_NE(tooLong.err.find("Running time too long"), std::string::npos) << tooLong.err;
 }

@@ -65,11 +65,11 @@ TEST_F(MidiConvertCommand, OptionsAFileCannotCarryAreRefused) {
         const char* message;
     };
     const Case cases[] = {
-        {"--set PPQ=0", "Timebase (PPQ) 0 is outside 1 to 32767"},
-        {"--set PPQ=40000", "Timebase (PPQ) 40000 is outside 1 to 32767"},
-        {"--set Detect_BPM=0 --set BPM=2", "Tempo 2 BPM is too slow"},
-        {"--set Speed_Scale=0", "Speed scale 0 must be a number above 0"},
-        {"--set Pitchbend_Sensitivity=128", "Pitch-bend sensitivity 128 is outside 0 to 127"},
+        {"--set PPQ=0", "PPQ=0 is outside 1 to 32767"},
+        {"--set PPQ=40000", "PPQ=40000 is outside 1 to 32767"},
+        {"--set Detect_BPM=0 --set BPM=2", "BPM=2 is outside 3.58 to 1000"},
+        {"--set Speed_Scale=0", "Speed_Scale=0 is outside 0.01 to 100"},
+        {"--set Pitchbend_Sensitivity=128", "Pitchbend_Sensitivity=128 is outside 0 to 127"},
     };
     for (const auto& c : cases) {
         const midi_test::CommandResult result = run(common() + " " + c.sets);
