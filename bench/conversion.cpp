@@ -15,6 +15,8 @@
 #include "core/converter.h"
 #include "tune/tune.h"
 
+using namespace resonote;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -27,6 +27,8 @@
 #include "support/engine_runs.h"
 #include "tune/tune.h"
 
+using namespace resonote;
+
 namespace {
 
 void poke(C64Memory& memory, std::uint16_t address, std::initializer_list<std::uint8_t> bytes) {

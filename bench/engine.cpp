@@ -17,6 +17,8 @@
 #include "support/engine_runs.h"
 #include "tune/tune.h"
 
+using namespace resonote;
+
 namespace {
 
 using engine_runs::playFrame;

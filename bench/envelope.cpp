@@ -11,6 +11,8 @@
 
 #include "c64/envelope_generator.h"
 
+using namespace resonote;
+
 namespace {
 
 struct FrameRequest {

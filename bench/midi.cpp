@@ -31,6 +31,8 @@
 #include "writers/midi_writer.h"
 #include "writers/output_writer.h"
 
+using namespace resonote;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -10,6 +10,8 @@
 
 #include "tune/powerpacker.h"
 
+using namespace resonote;
+
 namespace {
 
 std::vector<std::uint8_t> realFile() {

@@ -14,6 +14,8 @@
 #include "songlength/songlength_database.h"
 #include "tune/tune.h"
 
+using namespace resonote;
+
 namespace {
 
 const std::filesystem::path kTunes = RESONOTE_SHARED_TUNES_DIR;

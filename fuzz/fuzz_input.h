@@ -9,6 +9,8 @@
 
 #include "tune/tune.h"
 
+using namespace resonote;
+
 // The first input byte gives the data file's length (0-255); the data file
 // follows, the companion (info text or icon) is the rest.
 struct FilePair {

@@ -11,6 +11,8 @@
 
 #include "fuzz/fuzz_input.h"
 
+using namespace resonote;
+
 namespace {
 
 // The pair is written beside nothing else: one base name per fuzzing

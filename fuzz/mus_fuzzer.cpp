@@ -4,6 +4,8 @@
 
 #include "fuzz/fuzz_input.h"
 
+using namespace resonote;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Tune tune;
     if (tune.readMus({data, size})) {

@@ -9,6 +9,8 @@
 
 #include "tune/powerpacker.h"
 
+using namespace resonote;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<std::uint8_t> fromMemory;
     PowerPackerDecoder memoryDecoder;

@@ -10,6 +10,8 @@
 
 #include "songlength/songlength_database.h"
 
+using namespace resonote;
+
 namespace {
 
 // The database reads a file: one scratch file per fuzzing process, in memory

@@ -3,8 +3,8 @@
 
 #include "app/controls.h"
 
-namespace app {
+namespace resonote::app {
 
 class CAboutDlg : public DialogLogic {};
 
-}  // namespace app
+}  // namespace resonote::app

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace app {
+namespace resonote::app {
 
 enum class ControlKind {
     Label,          // static text, left-aligned
@@ -113,4 +113,4 @@ public:
     virtual bool onOk(DialogWindow&) { return true; }
 };
 
-}  // namespace app
+}  // namespace resonote::app

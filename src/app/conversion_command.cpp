@@ -14,7 +14,7 @@
 #include "tune/path_text.h"
 #include "writers/midi_option_limits.h"
 
-namespace app {
+namespace resonote::app {
 namespace {
 
 namespace keys = settings_keys;
@@ -169,4 +169,4 @@ void ConversionCommand::run(int outputKind) {
     desktop_.repaint();
 }
 
-}  // namespace app
+}  // namespace resonote::app

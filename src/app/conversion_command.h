@@ -12,7 +12,7 @@
 
 #include "core/progress_sink.h"
 
-namespace app {
+namespace resonote::app {
 
 class Desktop;
 class CResonotewDoc;
@@ -61,4 +61,4 @@ private:
     int stepsShown_ = 0;
 };
 
-}  // namespace app
+}  // namespace resonote::app

@@ -15,9 +15,11 @@
 
 #include "app/controls.h"
 
+namespace resonote {
 class SettingsStore;
+}
 
-namespace app {
+namespace resonote::app {
 
 enum class MessageIcon { Error, Warning };
 enum class MessageButtons { Ok, YesNo };
@@ -111,4 +113,4 @@ private:
     Desktop& desktop_;
 };
 
-}  // namespace app
+}  // namespace resonote::app

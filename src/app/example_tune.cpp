@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-namespace app {
+namespace resonote::app {
 namespace {
 
 // 6510 code at $1000 (init) and $1013 (play, once per frame): every 16th
@@ -73,4 +73,4 @@ std::vector<std::uint8_t> bundledExampleTune() {
     return file;
 }
 
-}  // namespace app
+}  // namespace resonote::app

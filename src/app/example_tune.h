@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-namespace app {
+namespace resonote::app {
 
 std::vector<std::uint8_t> bundledExampleTune();
 
-}  // namespace app
+}  // namespace resonote::app

@@ -7,7 +7,7 @@
 #include "app/stored_option.h"
 #include "core/settings_store.h"
 
-namespace app {
+namespace resonote::app {
 
 int leadingNumber(const std::string& text) {
     long long value = 0;
@@ -51,4 +51,4 @@ bool CGeneralOptionsDialog::onOk(DialogWindow& w) {
     return true;
 }
 
-}  // namespace app
+}  // namespace resonote::app

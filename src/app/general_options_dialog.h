@@ -8,9 +8,11 @@
 
 #include "app/controls.h"
 
+namespace resonote {
 class SettingsStore;
+}
 
-namespace app {
+namespace resonote::app {
 
 class Desktop;
 
@@ -41,4 +43,4 @@ std::optional<std::string> chooseDatabaseFile(Desktop& desktop);
 // 0 when there are none.
 int leadingNumber(const std::string& text);
 
-}  // namespace app
+}  // namespace resonote::app

@@ -6,7 +6,7 @@
 #include <X11/XKBlib.h>
 #endif
 
-namespace app {
+namespace resonote::app {
 
 LockKeyState readLockKeys() {
     LockKeyState state;
@@ -29,4 +29,4 @@ LockKeyState readLockKeys() {
     return state;
 }
 
-}  // namespace app
+}  // namespace resonote::app

@@ -4,7 +4,7 @@
 // state is unknown.
 #pragma once
 
-namespace app {
+namespace resonote::app {
 
 struct LockKeyState {
     bool known = false;
@@ -15,4 +15,4 @@ struct LockKeyState {
 
 LockKeyState readLockKeys();
 
-}  // namespace app
+}  // namespace resonote::app

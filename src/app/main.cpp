@@ -15,6 +15,8 @@
 #include "app/screenshots.h"
 #include "settings/qt_settings_store.h"
 
+using namespace resonote;
+
 namespace {
 
 void printUsage(std::FILE* out) {

@@ -4,7 +4,7 @@
 #include "app/resonotew_view.h"
 #include "app/resources.h"
 
-namespace app {
+namespace resonote::app {
 
 CMainFrame::CMainFrame(CResonotewApp& app) : app_(app) {}
 
@@ -25,4 +25,4 @@ void CMainFrame::onCommand(int commandId) {
 
 void CMainFrame::onDropFiles(const std::vector<std::string>& paths) { app_.view().onDropFiles(paths); }
 
-}  // namespace app
+}  // namespace resonote::app

@@ -7,7 +7,7 @@
 
 #include "app/desktop.h"
 
-namespace app {
+namespace resonote::app {
 
 class CResonotewApp;
 
@@ -22,4 +22,4 @@ private:
     CResonotewApp& app_;
 };
 
-}  // namespace app
+}  // namespace resonote::app

@@ -6,7 +6,7 @@
 #include "app/stored_option.h"
 #include "core/settings_store.h"
 
-namespace app {
+namespace resonote::app {
 namespace {
 
 namespace keys = settings_keys;
@@ -141,4 +141,4 @@ void CMidiOptionsDialog::save(SettingsStore& store) const {
     writeSwitch(store, keys::kExtraEvents, extraEvents_);
 }
 
-}  // namespace app
+}  // namespace resonote::app

@@ -11,9 +11,11 @@
 
 #include "app/controls.h"
 
+namespace resonote {
 class SettingsStore;
+}
 
-namespace app {
+namespace resonote::app {
 
 class CMidiOptionsDialog : public DialogLogic {
 public:
@@ -52,4 +54,4 @@ private:
 // "480.0" is shown as "480": the text is cut at its last '.'.
 std::string withoutFraction(const std::string& text);
 
-}  // namespace app
+}  // namespace resonote::app

@@ -4,7 +4,7 @@
 #include "app/stored_option.h"
 #include "core/settings_store.h"
 
-namespace app {
+namespace resonote::app {
 
 COtherOptionsDialog::COtherOptionsDialog(const SettingsStore& store)
     : forceNtsc_(isOn(store, settings_keys::kForceNtsc)) {}
@@ -24,4 +24,4 @@ void COtherOptionsDialog::save(SettingsStore& store) const {
     writeSwitch(store, settings_keys::kForceNtsc, forceNtsc_);
 }
 
-}  // namespace app
+}  // namespace resonote::app

@@ -4,9 +4,11 @@
 
 #include "app/controls.h"
 
+namespace resonote {
 class SettingsStore;
+}
 
-namespace app {
+namespace resonote::app {
 
 class COtherOptionsDialog : public DialogLogic {
 public:
@@ -20,4 +22,4 @@ private:
     bool forceNtsc_ = false;
 };
 
-}  // namespace app
+}  // namespace resonote::app

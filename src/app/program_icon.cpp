@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-namespace app {
+namespace resonote::app {
 
 QPixmap programPixmap(int size) {
     QPixmap pixmap(size, size);
@@ -43,4 +43,4 @@ QIcon programIcon() {
     return icon;
 }
 
-}  // namespace app
+}  // namespace resonote::app

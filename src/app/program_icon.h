@@ -5,9 +5,9 @@
 #include <QIcon>
 #include <QPixmap>
 
-namespace app {
+namespace resonote::app {
 
 QPixmap programPixmap(int size);
 QIcon programIcon();
 
-}  // namespace app
+}  // namespace resonote::app

@@ -15,7 +15,7 @@
 #include "app/qt_text.h"
 #include "app/resources.h"
 
-namespace app {
+namespace resonote::app {
 
 QtDesktop::QtDesktop(SettingsStore& store) : store_(store) {}
 
@@ -200,4 +200,4 @@ void QtDesktop::endWaitCursor() {
     if (waitCursorDepth_ > 0 && --waitCursorDepth_ == 0) QApplication::restoreOverrideCursor();
 }
 
-}  // namespace app
+}  // namespace resonote::app

@@ -20,7 +20,7 @@ class QDialog;
 class QMainWindow;
 class QWidget;
 
-namespace app {
+namespace resonote::app {
 
 class QtMainWindow;
 
@@ -78,4 +78,4 @@ private:
     int waitCursorDepth_ = 0;
 };
 
-}  // namespace app
+}  // namespace resonote::app

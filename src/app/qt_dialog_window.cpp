@@ -18,7 +18,7 @@
 #include "app/program_icon.h"
 #include "app/qt_text.h"
 
-namespace app {
+namespace resonote::app {
 namespace {
 
 // The average character width and line height of the font the templates
@@ -159,7 +159,7 @@ ScrollInfo QtDialogWindow::scrollInfo(int id) const {
 }
 
 QWidget* QtDialogWindow::create(QWidget* root, const ControlTemplate& control, DialogLogic& logic,
-                const std::function<void()>& onOk, const std::function<void()>& onCancel) {
+                                const std::function<void()>& onOk, const std::function<void()>& onCancel) {
     const int id = control.id;
     const QString text = toQt(control.text);
     switch (control.kind) {
@@ -167,8 +167,7 @@ QWidget* QtDialogWindow::create(QWidget* root, const ControlTemplate& control, D
     case ControlKind::CenteredLabel:
     case ControlKind::Frame: {
         auto* label = new QLabel(text, root);
-        label->setAlignment((control.kind == ControlKind::Label ? Qt::AlignLeft : Qt::AlignHCenter) |
-                            Qt::AlignVCenter);
+        label->setAlignment((control.kind == ControlKind::Label ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter);
         if (control.kind == ControlKind::Frame) {
             label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
             label->setAutoFillBackground(true);
@@ -257,4 +256,4 @@ QWidget* QtDialogWindow::create(QWidget* root, const ControlTemplate& control, D
     return new QWidget(root);
 }
 
-}  // namespace app
+}  // namespace resonote::app

@@ -15,7 +15,7 @@
 class QButtonGroup;
 class QWidget;
 
-namespace app {
+namespace resonote::app {
 
 class QtDialogWindow : public DialogWindow {
 public:
@@ -46,4 +46,4 @@ private:
     std::map<int, int> page_;
 };
 
-}  // namespace app
+}  // namespace resonote::app

@@ -5,7 +5,7 @@
 
 #include "app/qt_text.h"
 
-namespace app {
+namespace resonote::app {
 
 std::vector<std::string> qtNameFilters(const std::string& filter) {
     std::vector<std::string> parts;
@@ -46,4 +46,4 @@ void setUpFileDialog(QFileDialog& dialog, const std::string& defaultExtension, c
     dialog.setDefaultSuffix(toQt(suffix));
 }
 
-}  // namespace app
+}  // namespace resonote::app

@@ -10,7 +10,7 @@
 
 class QFileDialog;
 
-namespace app {
+namespace resonote::app {
 
 // Turns "(Text files) *.txt|*.txt|(All files) *.*|*.*||" into Qt's name
 // filters, one per pair. The pattern "*.*" means every file, as it does on
@@ -20,4 +20,4 @@ std::vector<std::string> qtNameFilters(const std::string& filter);
 // Gives a file dialog the filters and the default suffix (".txt" or "txt").
 void setUpFileDialog(QFileDialog& dialog, const std::string& defaultExtension, const std::string& filter);
 
-}  // namespace app
+}  // namespace resonote::app

@@ -16,7 +16,7 @@
 #include "app/qt_text.h"
 #include "app/resources.h"
 
-namespace app {
+namespace resonote::app {
 namespace {
 
 constexpr const char* kLockNames[3] = {"CAP", "NUM", "SCRL"};
@@ -173,4 +173,4 @@ void QtMainWindow::fillFileMenu() {
     }
 }
 
-}  // namespace app
+}  // namespace resonote::app

@@ -23,7 +23,7 @@ class QLabel;
 class QMenu;
 class QProgressBar;
 
-namespace app {
+namespace resonote::app {
 
 struct MenuItem;
 
@@ -68,4 +68,4 @@ private:
     std::vector<std::string> recentFiles_;
 };
 
-}  // namespace app
+}  // namespace resonote::app

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace app {
+namespace resonote::app {
 
 inline QString toQt(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -13,4 +13,4 @@ inline QString toQt(const std::string& text) {
 
 inline std::string fromQt(const QString& text) { return text.toUtf8().toStdString(); }
 
-}  // namespace app
+}  // namespace resonote::app

@@ -12,7 +12,7 @@
 #include "core/settings_store.h"
 #include "tune/path_text.h"
 
-namespace app {
+namespace resonote::app {
 namespace {
 
 // Where the framework keeps the recent-file list in the store.
@@ -125,4 +125,4 @@ void CResonotewApp::updateTitle(const std::string& path) {
     desktop_.setWindowTitle(document + " - " + text::kApplicationTitle);
 }
 
-}  // namespace app
+}  // namespace resonote::app

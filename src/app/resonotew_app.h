@@ -12,7 +12,7 @@
 
 #include "songlength/songlength_database.h"
 
-namespace app {
+namespace resonote::app {
 
 class Desktop;
 class CResonotewDoc;
@@ -65,4 +65,4 @@ private:
     std::unique_ptr<CMainFrame> frame_;
 };
 
-}  // namespace app
+}  // namespace resonote::app

@@ -3,7 +3,7 @@
 #include "app/desktop.h"
 #include "app/resources.h"
 
-namespace app {
+namespace resonote::app {
 
 CResonotewDoc::CResonotewDoc(Desktop& desktop) : desktop_(desktop) {}
 
@@ -15,4 +15,4 @@ bool CResonotewDoc::onOpenDocument(const std::string& path) {
 
 bool CResonotewDoc::tuneLoaded() const { return tune_.ok(); }
 
-}  // namespace app
+}  // namespace resonote::app

@@ -10,7 +10,7 @@
 
 #include "tune/tune.h"
 
-namespace app {
+namespace resonote::app {
 
 class Desktop;
 
@@ -36,4 +36,4 @@ private:
     unsigned loadCount_ = 0;
 };
 
-}  // namespace app
+}  // namespace resonote::app

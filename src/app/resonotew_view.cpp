@@ -16,7 +16,7 @@
 #include "core/settings_store.h"
 #include "songlength/song_lengths.h"
 
-namespace app {
+namespace resonote::app {
 
 std::string latin1ToUtf8(const char* text) {
     std::string result;
@@ -239,4 +239,4 @@ void CResonotewView::onGeneralOptions() {
     redraw();
 }
 
-}  // namespace app
+}  // namespace resonote::app

@@ -13,7 +13,7 @@
 
 #include "app/controls.h"
 
-namespace app {
+namespace resonote::app {
 
 class CResonotewApp;
 class CResonotewDoc;
@@ -84,4 +84,4 @@ private:
 // UTF-8.
 std::string latin1ToUtf8(const char* text);
 
-}  // namespace app
+}  // namespace resonote::app

@@ -6,7 +6,7 @@
 #define RESONOTE_VERSION "1.0"
 #endif
 
-namespace app {
+namespace resonote::app {
 namespace {
 
 using K = ControlKind;
@@ -261,4 +261,4 @@ const DialogTemplate& textOptionsDialog() {
     return d;
 }
 
-}  // namespace app
+}  // namespace resonote::app

@@ -8,7 +8,7 @@
 
 #include "app/controls.h"
 
-namespace app {
+namespace resonote::app {
 
 // Resource numbers.
 inline constexpr int kIdrMainFrame = 128;  // menu, accelerators, document template
@@ -134,4 +134,4 @@ const DialogTemplate& otherOptionsDialog();
 const DialogTemplate& generalOptionsDialog();
 const DialogTemplate& textOptionsDialog();
 
-}  // namespace app
+}  // namespace resonote::app

@@ -18,7 +18,7 @@
 #include "app/resources.h"
 #include "core/settings_store.h"
 
-namespace app {
+namespace resonote::app {
 namespace {
 
 // The window with a plain title bar drawn above it, since an offscreen
@@ -117,4 +117,4 @@ int takeScreenshots(const std::string& directoryName, const std::string& tunePat
     return ok ? 0 : 1;
 }
 
-}  // namespace app
+}  // namespace resonote::app

@@ -4,9 +4,9 @@
 
 #include <string>
 
-namespace app {
+namespace resonote::app {
 
 // Needs a QApplication. Returns the process exit status.
 int takeScreenshots(const std::string& directory, const std::string& tunePath);
 
-}  // namespace app
+}  // namespace resonote::app

@@ -7,7 +7,7 @@
 
 #include "core/settings_store.h"
 
-namespace app {
+namespace resonote::app {
 
 // A switch counts as on only for a stored 1.
 inline bool isOn(const SettingsStore& store, const SettingKey& key) { return readInteger(store, key) == 1; }
@@ -22,4 +22,4 @@ inline void writeText(SettingsStore& store, const SettingKey& key, std::string_v
     store.writeText(key.section, key.name, value);
 }
 
-}  // namespace app
+}  // namespace resonote::app

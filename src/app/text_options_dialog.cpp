@@ -4,7 +4,7 @@
 #include "app/stored_option.h"
 #include "core/settings_store.h"
 
-namespace app {
+namespace resonote::app {
 
 namespace keys = settings_keys;
 
@@ -36,4 +36,4 @@ void CTextOptionsDialog::save(SettingsStore& store) const {
     writeSwitch(store, keys::kTextEnglishNotes, englishNotes_);
 }
 
-}  // namespace app
+}  // namespace resonote::app

@@ -3,9 +3,11 @@
 
 #include "app/controls.h"
 
+namespace resonote {
 class SettingsStore;
+}
 
-namespace app {
+namespace resonote::app {
 
 class CTextOptionsDialog : public DialogLogic {
 public:
@@ -22,4 +24,4 @@ private:
     bool inhibitFrequency_ = false;
 };
 
-}  // namespace app
+}  // namespace resonote::app

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <new>
 
+namespace resonote {
+
 namespace {
 
 constexpr std::uint8_t kRtsOpcode = 0x60;
@@ -139,3 +141,5 @@ void C64Memory::resetMemory(int clockStandard) {
     lastSidWrite_ = 15;
     io_[0xD418] = 15;  // master volume
 }
+
+}  // namespace resonote

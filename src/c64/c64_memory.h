@@ -30,6 +30,8 @@
 
 #include "c64/voice_state.h"
 
+namespace resonote {
+
 class C64Memory {
 public:
     static constexpr std::uint32_t kImageSize = 0x10000;
@@ -152,3 +154,5 @@ private:
     std::uint32_t randomState_ = 0;
     SidWriteFlags writeFlags_;
 };
+
+}  // namespace resonote

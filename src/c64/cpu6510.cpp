@@ -22,6 +22,8 @@
 
 #include "c64/c64_memory.h"
 
+namespace resonote {
+
 #if defined(__GNUC__)
 #define RESONOTE_ALWAYS_INLINE [[gnu::always_inline]] inline
 #else
@@ -756,3 +758,5 @@ finished:
     stackInRange_ = end != RoutineEnd::Returned && end != RoutineEnd::StackOverflow;
     return result;
 }
+
+}  // namespace resonote

@@ -24,6 +24,8 @@
 
 #include <cstdint>
 
+namespace resonote {
+
 class C64Memory;
 
 // Why a routine call ended.
@@ -96,3 +98,5 @@ private:
     std::uint32_t pc_ = 0;
     bool stackInRange_ = true;
 };
+
+}  // namespace resonote

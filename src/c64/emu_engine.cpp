@@ -4,6 +4,8 @@
 
 #include "tune/tune.h"
 
+namespace resonote {
+
 namespace {
 
 std::uint8_t wallClockSeed() {
@@ -153,3 +155,5 @@ void EmuEngine::computeTicksPerCall() {
     ticksPerCall_ = (static_cast<std::uint32_t>(config_.sampleRate) * 4096u / calls) * 16u;
     tickAccumulator_ = 0;
 }
+
+}  // namespace resonote

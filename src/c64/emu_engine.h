@@ -28,6 +28,8 @@
 #include "c64/envelope_tables.h"
 #include "c64/voice_state.h"
 
+namespace resonote {
+
 class Tune;
 
 class EmuEngine {
@@ -166,3 +168,5 @@ private:
     std::uint32_t tickAccumulator_ = 0;
     std::uint8_t playPort_ = 0;
 };
+
+}  // namespace resonote

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace resonote {
+
 namespace EngineLimits {
 inline constexpr std::uint16_t kMinSampleRate = 4000;
 inline constexpr std::uint16_t kMaxSampleRate = 48000;
@@ -32,3 +34,5 @@ struct EngineConfig {
         return standard == EngineLimits::kClockPal || standard == EngineLimits::kClockNtsc;
     }
 };
+
+}  // namespace resonote

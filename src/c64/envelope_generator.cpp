@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+namespace resonote {
+
 namespace {
 
 constexpr std::uint32_t kLength = EnvelopeTables::kCurveLength;
@@ -210,3 +212,5 @@ void advanceEnvelope(VoiceState& voice, const EnvelopeTables& tables, std::uint3
         --ticks;
     }
 }
+
+}  // namespace resonote

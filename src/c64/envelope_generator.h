@@ -23,6 +23,8 @@
 #include "c64/envelope_tables.h"
 #include "c64/voice_state.h"
 
+namespace resonote {
+
 namespace envelope {
 
 void startAttack(VoiceState& voice, const EnvelopeTables& tables);
@@ -72,3 +74,5 @@ void advanceEnvelope(VoiceState& voice, const EnvelopeTables& tables, std::uint3
 // The silent record of a SID reset for voice 0..2: registers, envelope and
 // gate-write copies 0, state 14, the sync links of the voice ring, no step.
 inline void resetVoice(VoiceState& voice, int number) { voice = VoiceState::silent(number); }
+
+}  // namespace resonote

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace resonote {
+
 const std::array<float, 16> EnvelopeTables::kAttackMilliseconds = {
     2.25286055f, 8.00995731f, 15.7696037f, 23.7795620f, 37.2963638f, 55.0684586f, 66.8330841f, 78.3473969f,
     98.1219788f, 244.554016f, 489.108032f, 782.472717f, 977.715454f, 2933.64697f, 4889.07812f, 7822.72510f,
@@ -74,3 +76,5 @@ EnvelopeTables EnvelopeTables::forSampleRate(std::uint32_t rate) {
     }
     return tables;
 }
+
+}  // namespace resonote

@@ -14,6 +14,8 @@
 #include <array>
 #include <cstdint>
 
+namespace resonote {
+
 struct EnvelopeTables {
     // Positions of the decay/release curve, from 255 (position 0) down to 0
     // (position 1570).
@@ -40,3 +42,5 @@ struct EnvelopeTables {
     static std::uint32_t attackTicks(std::uint32_t rate, unsigned n);
     static std::uint32_t decayTicks(std::uint32_t rate, unsigned n);
 };
+
+}  // namespace resonote

@@ -17,6 +17,8 @@
 #include <array>
 #include <cstdint>
 
+namespace resonote {
+
 struct VoiceState;
 struct EnvelopeTables;
 
@@ -119,3 +121,5 @@ struct SidWriteFlags {
         for (int voice = 0; voice < 3; ++voice) setGateFlags(voice, 0, 0);
     }
 };
+
+}  // namespace resonote

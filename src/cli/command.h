@@ -10,6 +10,8 @@ namespace CLI {
 class App;
 }
 
+namespace resonote {
+
 // Exit statuses shared by every subcommand.
 inline constexpr int exitSuccess = 0;
 inline constexpr int exitFailure = 1;  // the command ran, but some input failed
@@ -21,3 +23,5 @@ using CommandRegistration = void (*)(CLI::App& app, int& exitStatus);
 
 void addInfoCommand(CLI::App& app, int& exitStatus);
 void addConvertCommand(CLI::App& app, int& exitStatus);
+
+}  // namespace resonote

@@ -48,6 +48,8 @@
 #include "writers/midi_option_limits.h"
 #include "writers/output_writer.h"
 
+namespace resonote {
+
 namespace {
 
 struct ConvertOptions {
@@ -376,3 +378,5 @@ void addConvertCommand(CLI::App& app, int& exitStatus) {
         exitStatus = runConvert(*options);
     });
 }
+
+}  // namespace resonote

@@ -29,6 +29,8 @@
 #include "songlength/songlength_database.h"
 #include "tune/tune.h"
 
+namespace resonote {
+
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -232,3 +234,5 @@ void addInfoCommand(CLI::App& app, int& exitStatus) {
         ->type_name("DATABASE");
     info->callback([options, &exitStatus] { exitStatus = runInfo(*options); });
 }
+
+}  // namespace resonote

@@ -15,6 +15,8 @@
 #define RESONOTE_VERSION "unknown"
 #endif
 
+using namespace resonote;
+
 namespace {
 
 constexpr CommandRegistration kCommands[] = {

@@ -8,6 +8,8 @@
 #include "songlength/song_lengths.h"
 #include "songlength/songlength_database.h"
 
+namespace resonote {
+
 inline bool loadNamedSonglengthDatabase(SonglengthDatabase& database, const std::string& path) {
     std::string problem;
     if (loadSonglengthDatabase(database, path, problem)) {
@@ -17,3 +19,5 @@ inline bool loadNamedSonglengthDatabase(SonglengthDatabase& database, const std:
     std::cerr << "resonote: " << path << ": " << (problem.empty() ? database.errorText() : problem.c_str()) << '\n';
     return false;
 }
+
+}  // namespace resonote

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace resonote {
+
 // Each Latin-1 byte becomes its Unicode code point, encoded in UTF-8.
 inline std::string latin1ToUtf8(std::string_view latin1) {
     std::string utf8;
@@ -34,3 +36,5 @@ inline std::string latin1ToPrintableUtf8(std::string_view latin1) {
     }
     return latin1ToUtf8(printable);
 }
+
+}  // namespace resonote

@@ -9,6 +9,8 @@
 #include <array>
 #include <cstdint>
 
+namespace resonote {
+
 struct CapturedFrame {
     static constexpr int kSidRegisterCount = 25;     // $D400..$D418
     static constexpr int kSampleRegisterCount = 12;  // $D41D-F, $D43D-F, $D45D-F, $D47D-F
@@ -30,3 +32,5 @@ struct CapturedFrame {
 
     bool operator==(const CapturedFrame&) const = default;
 };
+
+}  // namespace resonote

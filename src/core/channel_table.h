@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <vector>
 
+namespace resonote {
+
 class ChannelTable {
 public:
     static constexpr int kNoChannel = -1;
@@ -41,3 +43,5 @@ public:
 private:
     std::array<std::vector<int>, 3> rows_;
 };
+
+}  // namespace resonote

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace resonote {
+
 struct ConversionClock {
     std::uint32_t cycleAccumulator = 0;  // CPU cycles counted into the current second
     std::uint32_t minutes = 0;
@@ -56,3 +58,5 @@ struct ConversionClock {
 private:
     void updateTotal() { totalMicroseconds = microseconds + wholeSeconds() * 1000000u; }
 };
+
+}  // namespace resonote

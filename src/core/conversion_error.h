@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 
+namespace resonote {
+
 namespace BackEnd {
 
 class Error : public std::exception {
@@ -35,3 +37,5 @@ private:
 };
 
 }  // namespace BackEnd
+
+}  // namespace resonote

@@ -12,6 +12,8 @@
 
 #include <array>
 
+namespace resonote {
+
 struct ConversionSettings {
     // Output kind 1 is the text dump; every other value means a MIDI file
     // (the command passes 0 for MIDI).
@@ -42,3 +44,5 @@ struct ConversionSettings {
 
     bool operator==(const ConversionSettings&) const = default;
 };
+
+}  // namespace resonote

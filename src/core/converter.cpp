@@ -10,6 +10,8 @@
 #include "writers/midi_writer.h"
 #include "writers/text_dump_writer.h"
 
+namespace resonote {
+
 namespace BackEnd {
 
 namespace {
@@ -174,3 +176,5 @@ void Converter::frameStep() {
 }
 
 }  // namespace BackEnd
+
+}  // namespace resonote

@@ -31,6 +31,8 @@
 #include "core/note_tracker.h"
 #include "core/progress_sink.h"
 
+namespace resonote {
+
 class EmuEngine;
 class OutputWriter;
 class Tune;
@@ -90,3 +92,5 @@ private:
 };
 
 }  // namespace BackEnd
+
+}  // namespace resonote

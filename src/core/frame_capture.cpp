@@ -4,6 +4,8 @@
 
 #include "c64/c64_memory.h"
 
+namespace resonote {
+
 namespace {
 
 constexpr std::uint16_t kSidBase = 0xD400;
@@ -36,3 +38,5 @@ void restoreFrame(const CapturedFrame& frame, C64Memory& memory) {
         flags.setGateFlags(voice, frame.gateSetWritten[static_cast<unsigned>(voice)],
                            frame.gateClearWritten[static_cast<unsigned>(voice)]);
 }
+
+}  // namespace resonote

@@ -7,9 +7,13 @@
 
 #include "core/captured_frame.h"
 
+namespace resonote {
+
 class C64Memory;
 
 // The 25 registers $D400-$D418, the six gate-write flags and the 12 sample
 // registers; the time stamp and sound indexes are left alone.
 void captureFrame(const C64Memory& memory, CapturedFrame& frame);
 void restoreFrame(const CapturedFrame& frame, C64Memory& memory);
+
+}  // namespace resonote

@@ -5,6 +5,8 @@
 #include "core/frame_capture.h"
 #include "writers/output_writer.h"
 
+namespace resonote {
+
 FrameReplay::FrameReplay(C64Memory& memory, std::array<VoiceState, 3>& voices, const EnvelopeTables& envelopeTables,
                          bool checkEnvelope, const std::vector<SoundRecord>& sounds)
     : memory_(memory),
@@ -117,3 +119,5 @@ void FrameReplay::updateVoice(const CapturedFrame& frame, int v, OutputWriter& w
     voice.envelopeStep = envelopeOpFor(request);
     voice.envelopeState = static_cast<std::uint8_t>(request & 0xDE);
 }
+
+}  // namespace resonote

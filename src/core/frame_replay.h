@@ -22,6 +22,8 @@
 #include "core/captured_frame.h"
 #include "core/sound_record.h"
 
+namespace resonote {
+
 class C64Memory;
 class OutputWriter;
 
@@ -42,3 +44,5 @@ private:
     bool checkEnvelope_;
     const std::vector<SoundRecord>& sounds_;
 };
+
+}  // namespace resonote

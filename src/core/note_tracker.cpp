@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace resonote {
+
 namespace {
 
 int distinctBytes(const WaveSequence& sequence) {
@@ -184,3 +186,5 @@ int assignChannelsWithRetries(const std::vector<SoundRecord>& sounds, int noiseM
         if (assignChannels(sounds, attempt, noiseMode, table)) return attempt;
     return -1;
 }
+
+}  // namespace resonote

@@ -21,6 +21,8 @@
 #include "core/channel_table.h"
 #include "core/sound_record.h"
 
+namespace resonote {
+
 class NoteTracker {
 public:
     NoteTracker() { reset(); }
@@ -67,3 +69,5 @@ bool assignChannels(std::vector<SoundRecord> records, int attempt, int noiseMode
 // The run's channel assignment: attempts 0..15 until one succeeds; the table
 // of the last attempt made stays. Returns the attempt that succeeded, or -1.
 int assignChannelsWithRetries(const std::vector<SoundRecord>& sounds, int noiseMode, ChannelTable& table);
+
+}  // namespace resonote

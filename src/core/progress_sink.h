@@ -7,6 +7,8 @@
 // does nothing, so a caller overrides only what it shows.
 #pragma once
 
+namespace resonote {
+
 class ProgressSink {
 public:
     virtual ~ProgressSink() = default;
@@ -14,3 +16,5 @@ public:
     virtual void update(int /*value*/) {}
     virtual void done() {}
 };
+
+}  // namespace resonote

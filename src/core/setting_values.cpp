@@ -6,6 +6,8 @@
 #include <cmath>
 #include <system_error>
 
+namespace resonote {
+
 namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -125,3 +127,5 @@ std::vector<std::string> copyCheckedSettings(const SettingsStore& from, Settings
     }
     return messages;
 }
+
+}  // namespace resonote

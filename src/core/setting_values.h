@@ -24,6 +24,8 @@
 
 #include "core/settings_store.h"
 
+namespace resonote {
+
 // Empty when `text` is an allowed value of `key`, else the reason. Text keys
 // take any value.
 std::string valueProblem(const SettingKey& key, std::string_view text);
@@ -47,3 +49,5 @@ std::string_view typeName(const SettingKey& key);
 // (LOCATION is from.location(), left out with its ": " when empty).
 std::vector<std::string> copyCheckedSettings(const SettingsStore& from, SettingsStore& to,
                                              std::span<const SettingKey> keys);
+
+}  // namespace resonote

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <string>
 
+namespace resonote {
+
 namespace {
 
 std::pair<std::string, std::string> slot(std::string_view section, std::string_view key) {
@@ -145,3 +147,5 @@ ConversionSettings conversionSettingsFrom(const SettingsStore& store, int output
     s.alwaysNotes = isOn(store, k::kTextAlwaysNotes);
     return s;
 }
+
+}  // namespace resonote

@@ -20,6 +20,8 @@
 
 #include "core/conversion_settings.h"
 
+namespace resonote {
+
 class SettingsStore {
 public:
     virtual ~SettingsStore() = default;
@@ -181,3 +183,5 @@ float parseStoredFloat(std::string_view text);
 // only for a stored 1; the pitch-to-note and pitch-to-wheel modes fold with
 // their arguments into 0 (none), -1 (all) or the custom count.
 ConversionSettings conversionSettingsFrom(const SettingsStore& store, int outputKind, int seconds);
+
+}  // namespace resonote

@@ -10,6 +10,8 @@
 #include <array>
 #include <cstdint>
 
+namespace resonote {
+
 // Waveform bytes: the control register AND 0xF6 (gate and test bits removed).
 namespace waveform {
 inline constexpr std::uint8_t kMask = 0xF6;
@@ -74,3 +76,5 @@ struct SoundRecord {
     WaveSequence sequence;
     VoiceSet voices;  // voices on which notes of this sound were played
 };
+
+}  // namespace resonote

@@ -3,6 +3,8 @@
 #include <QSettings>
 #include <QVariant>
 
+namespace resonote {
+
 namespace {
 
 QString keyPath(std::string_view section, std::string_view key) {
@@ -49,3 +51,5 @@ void QtSettingsStore::sync() { settings_->sync(); }
 QString QtSettingsStore::fileName() const { return settings_->fileName(); }
 
 std::string QtSettingsStore::location() const { return settings_->fileName().toUtf8().toStdString(); }
+
+}  // namespace resonote

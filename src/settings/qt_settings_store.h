@@ -14,6 +14,8 @@
 
 class QSettings;
 
+namespace resonote {
+
 class QtSettingsStore final : public SettingsStore {
 public:
     static constexpr const char* kCompany = "MELODEX";
@@ -39,3 +41,5 @@ public:
 private:
     std::unique_ptr<QSettings> settings_;
 };
+
+}  // namespace resonote

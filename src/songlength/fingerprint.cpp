@@ -12,6 +12,8 @@
 #include "songlength/md5.h"
 #include "tune/tune.h"
 
+namespace resonote {
+
 void Tune::computeFingerprint(Md5& md5) const {
     if (!cacheValid_ || dataOffset_ > dataCache_.size()) {
         return;
@@ -39,3 +41,5 @@ void Tune::computeFingerprint(Md5& md5) const {
         md5.append(&ntsc, 1);
     }
 }
+
+}  // namespace resonote

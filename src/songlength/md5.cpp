@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace resonote {
+
 namespace {
 
 // Per-step left rotations of the four rounds.
@@ -139,3 +141,5 @@ std::string md5Hex(std::span<const std::uint8_t> bytes) {
     md5.finalize();
     return md5.hexDigest();
 }
+
+}  // namespace resonote

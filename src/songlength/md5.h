@@ -11,6 +11,8 @@
 #include <span>
 #include <string>
 
+namespace resonote {
+
 class Md5 {
 public:
     using Digest = std::array<std::uint8_t, 16>;
@@ -45,3 +47,5 @@ private:
 
 // Convenience: the hex digest of one block of bytes.
 std::string md5Hex(std::span<const std::uint8_t> bytes);
+
+}  // namespace resonote

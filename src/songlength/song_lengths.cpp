@@ -6,6 +6,8 @@
 #include "songlength/md5.h"
 #include "tune/tune.h"
 
+namespace resonote {
+
 namespace {
 constexpr char kNoEntry[] = "No database entry for this sidtune!";
 constexpr char kNotADatabase[] = "File doesn't appear to be a songlength database!";
@@ -60,3 +62,5 @@ bool loadSonglengthDatabase(SonglengthDatabase& database, const std::string& set
     }
     return true;
 }
+
+}  // namespace resonote

@@ -10,6 +10,8 @@
 
 #include "songlength/songlength_database.h"
 
+namespace resonote {
+
 class Tune;
 
 // The fingerprint as 32 lowercase hexadecimal digits; empty when no tune is
@@ -38,3 +40,5 @@ SongLength findSongLength(SonglengthSource& database, const Tune& tune, int song
 // "File doesn't appear to be a songlength database!" for a file without
 // entries. `problem` is empty for "None".
 bool loadSonglengthDatabase(SonglengthDatabase& database, const std::string& setting, std::string& problem);
+
+}  // namespace resonote

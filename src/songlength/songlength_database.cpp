@@ -10,6 +10,8 @@
 #include <limits>
 #include <new>
 
+namespace resonote {
+
 namespace {
 
 constexpr char kCannotOpen[] = "Failed to open Songlengths.txt!";
@@ -201,3 +203,5 @@ int parseSongTime(std::string_view value) {
     }
     return total == 0 ? 1 : static_cast<int>(total);
 }
+
+}  // namespace resonote

@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+namespace resonote {
+
 // What the program asks of a song-length source.
 class SonglengthSource {
 public:
@@ -67,3 +69,5 @@ private:
 // Parses one time value ("m:ss", "ss", "m:ss.f", "m:ss(G)"): seconds, with
 // 0:00 counted as 1; 0 when the value holds no digit.
 int parseSongTime(std::string_view value);
+
+}  // namespace resonote

@@ -17,6 +17,8 @@
 #include <type_traits>
 #include <utility>
 
+namespace resonote {
+
 template <typename Byte>
 class BasicBufferCursor {
     static_assert(sizeof(Byte) == 1, "a buffer cursor reads single bytes");
@@ -144,3 +146,5 @@ private:
 using BufferCursor = BasicBufferCursor<const std::uint8_t>;
 using CharBufferCursor = BasicBufferCursor<const char>;
 using MutableBufferCursor = BasicBufferCursor<std::uint8_t>;
+
+}  // namespace resonote

@@ -14,6 +14,8 @@
 #include <system_error>
 #include <vector>
 
+namespace resonote {
+
 enum class FileReadResult {
     ok,
     cannotOpen,  // missing, unreadable, or a directory
@@ -71,3 +73,5 @@ FileReadResult readWholeFile(std::istream& in, std::uint64_t maxLength, std::vec
     length = size;
     return FileReadResult::ok;
 }
+
+}  // namespace resonote

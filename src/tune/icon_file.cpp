@@ -18,6 +18,8 @@
 #include "tune/path_text.h"
 #include "tune/tune.h"
 
+namespace resonote {
+
 namespace {
 
 // Disk object fields (offsets from the start of the icon).
@@ -174,3 +176,5 @@ bool Tune::readIcon(std::span<const std::uint8_t> data, std::span<const std::uin
     info_.formatName = "Raw plus PlaySID icon tooltype file (INFO)";
     return true;
 }
+
+}  // namespace resonote

@@ -19,6 +19,8 @@
 #include "tune/path_text.h"
 #include "tune/tune.h"
 
+namespace resonote {
+
 namespace {
 
 constexpr std::string_view kInfoMagic = "MELODEX INFOFILE";
@@ -169,3 +171,5 @@ bool Tune::writeInfoFile(std::ostream& out) {
     }
     return !out.fail();
 }
+
+}  // namespace resonote

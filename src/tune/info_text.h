@@ -17,6 +17,8 @@
 #include "tune/path_text.h"
 #include "tune/tune_info.h"
 
+namespace resonote {
+
 namespace infotext {
 
 inline bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
@@ -136,3 +138,5 @@ inline std::uint32_t readSpeed(std::string_view value) {
 }
 
 }  // namespace infotext
+
+}  // namespace resonote

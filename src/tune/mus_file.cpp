@@ -21,6 +21,8 @@
 #include "tune/petscii.h"
 #include "tune/tune.h"
 
+namespace resonote {
+
 namespace {
 
 constexpr char kMusName[] = "C64 Sidplayer format (MUS)";
@@ -110,3 +112,5 @@ void Tune::installMusPlayer(C64MemoryImage memory) {
     info_.initAddress = musPlayerInitAddress;
     info_.playAddress = 0;
 }
+
+}  // namespace resonote

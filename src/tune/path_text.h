@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <string_view>
 
+namespace resonote {
+
 inline constexpr char pathSeparator = '/';
 
 // The text after the last separator (the whole text when there is none).
@@ -49,3 +51,5 @@ constexpr bool startsWithKeyword(std::string_view text, std::string_view keyword
 constexpr bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && startsWithKeyword(a, b);
 }
+
+}  // namespace resonote

@@ -3,6 +3,8 @@
 
 #include <array>
 
+namespace resonote {
+
 namespace {
 
 constexpr std::uint8_t X = petsciiNotPrintable;
@@ -57,3 +59,5 @@ constexpr std::array<std::uint8_t, 256> kTable = makeTable();
 }  // namespace
 
 std::uint8_t petsciiToAscii(std::uint8_t petscii) { return kTable[petscii]; }
+
+}  // namespace resonote

@@ -10,7 +10,11 @@
 
 #include <cstdint>
 
+namespace resonote {
+
 inline constexpr std::uint8_t petsciiNotPrintable = 0x01;
 inline constexpr std::uint8_t petsciiCursorLeft = 0x9D;
 
 std::uint8_t petsciiToAscii(std::uint8_t petscii);
+
+}  // namespace resonote

@@ -15,6 +15,8 @@
 
 #include "tune/file_reading.h"
 
+namespace resonote {
+
 namespace {
 
 constexpr char kNotPacked[] = "Not compressed with PowerPacker (PP20)";
@@ -240,3 +242,5 @@ bool PowerPackerDecoder::unpack(std::span<const std::uint8_t> file, std::vector<
     message_ = efficiencyMessage_;
     return true;
 }
+
+}  // namespace resonote

@@ -21,6 +21,8 @@
 #include <span>
 #include <vector>
 
+namespace resonote {
+
 class PowerPackerDecoder {
 public:
     // Decompresses the whole stream. True when it held PowerPacker data and
@@ -54,3 +56,5 @@ private:
     const char* efficiencyMessage_ = "";
     std::uint8_t offsetWidths_[4] = {};
 };
+
+}  // namespace resonote

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <ostream>
 
+namespace resonote {
+
 namespace {
 
 constexpr char kPsidName[] = "PlaySID one-file format (PSID)";
@@ -164,3 +166,5 @@ bool Tune::writePsid(std::ostream& out, std::span<const std::uint8_t> dataFile) 
               static_cast<std::streamsize>(info_.dataFileLength - dataOffset_));
     return static_cast<bool>(out);
 }
+
+}  // namespace resonote

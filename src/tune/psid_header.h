@@ -7,6 +7,8 @@
 
 #include <cstddef>
 
+namespace resonote {
+
 namespace psid_header {
 
 inline constexpr std::size_t magic = 0;  // "PSID" (or "RSID")
@@ -31,3 +33,5 @@ inline constexpr std::size_t version1Length = 118;
 inline constexpr std::size_t version2Length = 124;
 
 }  // namespace psid_header
+
+}  // namespace resonote

@@ -18,6 +18,8 @@
 #include "tune/path_text.h"
 #include "tune/powerpacker.h"
 
+namespace resonote {
+
 namespace {
 
 constexpr char kCannotOpen[] = "ERROR: Could not open file for binary input";
@@ -315,3 +317,5 @@ const char* Tune::storeText(int slot, std::span<const std::uint8_t> text, std::s
     std::memset(target + n, 0, textSlotSize - n);
     return target;
 }
+
+}  // namespace resonote

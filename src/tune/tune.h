@@ -24,6 +24,8 @@
 
 #include "tune/tune_info.h"
 
+namespace resonote {
+
 class Md5;
 
 // The whole C64 address space, $0000-$FFFF.
@@ -133,3 +135,5 @@ private:
     bool cacheValid_ = false;
     std::uint32_t dataOffset_ = 0;  // first C64 data byte within the cache
 };
+
+}  // namespace resonote

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <string>
 
+namespace resonote {
+
 struct TuneInfo {
     // Name of the format whose reader accepted the file; "N/A" when none did.
     const char* formatName = "N/A";
@@ -60,3 +62,5 @@ struct TuneInfo {
     // Last status or error message of the Tune; "N/A" after a reset.
     const char* statusText = "N/A";
 };
+
+}  // namespace resonote

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace resonote {
+
 namespace big_endian {
 
 // Appends the low `byteCount` bytes of value (1 to 4), high byte first.
@@ -38,3 +40,5 @@ inline std::uint32_t read32(const std::uint8_t* at) {
 inline std::uint16_t read16(const std::uint8_t* at) { return static_cast<std::uint16_t>((at[0] << 8) | at[1]); }
 
 }  // namespace big_endian
+
+}  // namespace resonote

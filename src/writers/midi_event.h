@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <span>
 
+namespace resonote {
+
 struct MidiEvent {
     // Status bytes (channel in the low nibble).
     static constexpr std::uint8_t kNoteOff = 0x80;
@@ -57,3 +59,5 @@ struct MidiEvent {
 
     bool operator==(const MidiEvent&) const = default;
 };
+
+}  // namespace resonote

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <sstream>
 
+namespace resonote {
+
 namespace midi_limits {
 
 std::string optionError(const ConversionSettings& s) {
@@ -23,3 +25,5 @@ std::string optionError(const ConversionSettings& s) {
 }
 
 }  // namespace midi_limits
+
+}  // namespace resonote

@@ -11,6 +11,8 @@
 
 #include "core/conversion_settings.h"
 
+namespace resonote {
+
 namespace midi_limits {
 
 inline constexpr int kMinTimebase = 1;
@@ -23,3 +25,5 @@ inline constexpr int kMaxSensitivity = 127;  // one data byte of controller 6
 std::string optionError(const ConversionSettings& settings);
 
 }  // namespace midi_limits
+
+}  // namespace resonote

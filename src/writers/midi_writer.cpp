@@ -7,6 +7,8 @@
 #include "c64/voice_state.h"
 #include "writers/smf_file.h"
 
+namespace resonote {
+
 namespace {
 
 // MIDI data bytes have seven bits; controller 6 carries the pitch-bend
@@ -292,3 +294,5 @@ void MidiWriter::finalNoteOffs() {
         ch.sounding.clear();
     }
 }
+
+}  // namespace resonote

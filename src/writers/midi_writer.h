@@ -29,6 +29,8 @@
 #include "writers/tempo_detector.h"
 #include "writers/tick_converter.h"
 
+namespace resonote {
+
 struct VoiceState;
 
 class MidiWriter final : public OutputWriter {
@@ -125,3 +127,5 @@ private:
     std::array<WheelMemo, kWheelMemoSize> wheelMemo_{};
     std::vector<MidiEvent> events_;
 };
+
+}  // namespace resonote

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
+namespace resonote {
+
 NoteTable::NoteTable() : semitoneRatio_(static_cast<float>(std::pow(2.0, 1.0 / 12.0))) {
     // The running product is kept in double precision over the single-precision
     // ratio; the entries are truncated, not rounded.
@@ -42,3 +44,5 @@ int NoteTable::wheelValue(float current, float reference, int range) const {
     const int value = static_cast<int>(semitones * 8192.0 / range + 8192.0);
     return value < 0 ? 0 : value;
 }
+
+}  // namespace resonote

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <optional>
 
+namespace resonote {
+
 class NoteTable {
 public:
     static constexpr int kEntryCount = 96;
@@ -41,3 +43,5 @@ private:
     float semitoneRatio_;
     std::array<std::uint32_t, kEntryCount> entries_{};
 };
+
+}  // namespace resonote

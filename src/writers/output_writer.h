@@ -25,6 +25,8 @@
 #include "core/conversion_clock.h"
 #include "writers/note_table.h"
 
+namespace resonote {
+
 struct VoiceState;
 struct SoundRecord;
 
@@ -84,3 +86,5 @@ protected:
 private:
     std::unique_ptr<std::ofstream> output_;
 };
+
+}  // namespace resonote

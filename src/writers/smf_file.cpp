@@ -4,6 +4,8 @@
 #include "writers/big_endian.h"
 #include "writers/variable_length_quantity.h"
 
+namespace resonote {
+
 namespace smf {
 
 namespace {
@@ -65,3 +67,5 @@ void finishTrack(std::ostream& out) {
 }
 
 }  // namespace smf
+
+}  // namespace resonote

@@ -20,6 +20,8 @@
 #include "writers/midi_event.h"
 #include "writers/tick_converter.h"
 
+namespace resonote {
+
 namespace smf {
 
 inline constexpr std::uint8_t kMetaText = 0x01;
@@ -52,3 +54,5 @@ void appendEvents(std::vector<std::uint8_t>& out, std::span<const MidiEvent> eve
 void finishTrack(std::ostream& out);
 
 }  // namespace smf
+
+}  // namespace resonote

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+namespace resonote {
+
 namespace {
 
 // A tempo key above this would not fit the signed 32-bit key; no interval
@@ -98,3 +100,5 @@ float TempoDetector::fold() const {
     if (x > 200.0f) x /= 2.0f;
     return x;
 }
+
+}  // namespace resonote

@@ -18,6 +18,8 @@
 
 #include "writers/midi_event.h"
 
+namespace resonote {
+
 class TempoDetector {
 public:
     static constexpr float kDefaultBpm = 100.0f;
@@ -41,3 +43,5 @@ private:
     std::map<std::int32_t, std::int32_t> histogram_;  // tempo (1/100 BPM) -> count, after the merges
     std::vector<Entry> ranking_;                      // every key, most frequent first
 };
+
+}  // namespace resonote

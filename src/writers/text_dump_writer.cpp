@@ -2,6 +2,8 @@
 
 #include "c64/voice_state.h"
 
+namespace resonote {
+
 namespace {
 
 // Note names: pitch class 0..11 in the first half, the English spelling
@@ -258,3 +260,5 @@ void TextDumpWriter::writeDataFields(const VoiceState& state) {
         line_ += "-- ";
     }
 }
+
+}  // namespace resonote

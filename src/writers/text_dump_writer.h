@@ -13,6 +13,8 @@
 #include "core/conversion_settings.h"
 #include "writers/output_writer.h"
 
+namespace resonote {
+
 class TextDumpWriter final : public OutputWriter {
 public:
     explicit TextDumpWriter(const ConversionSettings& settings);
@@ -67,3 +69,5 @@ private:
     std::string line_;     // the line being built
     std::string pending_;  // finished lines not yet written
 };
+
+}  // namespace resonote

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+namespace resonote {
+
 namespace {
 
 // Truncation toward zero that never leaves the range of the result (NaN and
@@ -57,3 +59,5 @@ std::uint64_t TickConverter::deltaTicks(std::uint64_t t) {
     consumed_ += truncateToTicks(static_cast<float>(ticks) * microsecondsPerTick_);
     return ticks;
 }
+
+}  // namespace resonote

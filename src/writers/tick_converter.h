@@ -13,6 +13,8 @@
 #include "core/conversion_clock.h"
 #include "core/conversion_settings.h"
 
+namespace resonote {
+
 class TickConverter {
 public:
     // Starts at the settings' tempo, or at 100 BPM when the tempo is to be
@@ -50,3 +52,5 @@ private:
     std::uint64_t startMark_ = 0;
     std::uint64_t consumed_ = 0;
 };
+
+}  // namespace resonote

@@ -1,6 +1,8 @@
 // Variable-length quantities: see the header.
 #include "writers/variable_length_quantity.h"
 
+namespace resonote {
+
 namespace vlq {
 
 int encodedLength(std::uint32_t value) {
@@ -31,3 +33,5 @@ std::optional<std::uint32_t> read(const std::uint8_t* data, std::size_t size, st
 }
 
 }  // namespace vlq
+
+}  // namespace resonote

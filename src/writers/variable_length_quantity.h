@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+namespace resonote {
+
 namespace vlq {
 
 inline constexpr std::uint32_t kMaxValue = 0x0FFFFFFF;
@@ -27,3 +29,5 @@ void append(std::vector<std::uint8_t>& out, std::uint32_t value);
 std::optional<std::uint32_t> read(const std::uint8_t* data, std::size_t size, std::size_t& pos);
 
 }  // namespace vlq
+
+}  // namespace resonote

@@ -18,6 +18,8 @@
 #include "app/support/scripted_desktop.h"
 #include "core/settings_store.h"
 
+using namespace resonote;
+
 namespace app_test {
 
 // A memory store that also lists every write, in order.

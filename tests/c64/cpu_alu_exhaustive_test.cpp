@@ -9,6 +9,8 @@
 #include "cpu_decimal_reference.h"
 #include "cpu_test_support.h"
 
+using namespace resonote;
+
 namespace {
 
 struct AluOutcome {

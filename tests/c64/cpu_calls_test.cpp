@@ -9,6 +9,8 @@
 
 #include "cpu_test_support.h"
 
+using namespace resonote;
+
 namespace {
 
 constexpr std::uint8_t RTS = 0x60, RTI = 0x40, BRK = 0x00, NOP = 0xEA;

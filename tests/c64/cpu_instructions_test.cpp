@@ -9,6 +9,8 @@
 
 #include "cpu_test_support.h"
 
+using namespace resonote;
+
 namespace {
 
 constexpr std::uint8_t C = Cpu6510::kCarry, Z = Cpu6510::kZero, I = Cpu6510::kInterrupt, D = Cpu6510::kDecimal,

@@ -10,6 +10,8 @@
 
 #include "cpu_test_support.h"
 
+using namespace resonote;
+
 namespace {
 
 TEST(CpuRandomCodeTest, anyBytesEndWithinTheLimitAndStayInTheImages) {

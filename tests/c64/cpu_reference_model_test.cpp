@@ -21,6 +21,8 @@
 #include "c64/cpu6510.h"
 #include "cpu_decimal_reference.h"
 
+using namespace resonote;
+
 namespace {
 
 struct ReferenceMemory {

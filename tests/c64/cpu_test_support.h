@@ -15,6 +15,8 @@
 #include "c64/c64_memory.h"
 #include "c64/cpu6510.h"
 
+using namespace resonote;
+
 struct C64Rig {
     C64Memory memory;
     Cpu6510 cpu{memory};

@@ -8,6 +8,8 @@
 
 #include "cpu_test_support.h"
 
+using namespace resonote;
+
 namespace {
 
 constexpr std::uint8_t C = Cpu6510::kCarry, Z = Cpu6510::kZero, D = Cpu6510::kDecimal, V = Cpu6510::kOverflow,

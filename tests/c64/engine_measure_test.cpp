@@ -17,6 +17,8 @@
 #include "c64/emu_engine.h"
 #include "engine_test_support.h"
 
+using namespace resonote;
+
 namespace {
 
 struct Peak {

@@ -10,6 +10,8 @@
 #include "c64/emu_engine.h"
 #include "engine_test_support.h"
 
+using namespace resonote;
+
 namespace {
 
 using namespace engine_test;

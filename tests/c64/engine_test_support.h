@@ -14,6 +14,8 @@
 #include "tune/tune.h"
 #include "tune/tune_fixtures.h"
 
+using namespace resonote;
+
 namespace engine_test {
 
 inline constexpr std::uint8_t kFlagsPal = 0x14;

@@ -8,6 +8,8 @@
 
 #include "c64/envelope_generator.h"
 
+using namespace resonote;
+
 namespace {
 
 class EnvelopeGeneratorTest : public ::testing::Test {

@@ -7,6 +7,8 @@
 
 #include "c64/envelope_tables.h"
 
+using namespace resonote;
+
 namespace {
 
 struct RateRow {

@@ -6,6 +6,8 @@
 
 #include "c64/c64_memory.h"
 
+using namespace resonote;
+
 namespace {
 
 class MemoryMapTest : public ::testing::Test {

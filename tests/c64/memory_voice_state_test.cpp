@@ -3,6 +3,8 @@
 
 #include "c64/voice_state.h"
 
+using namespace resonote;
+
 namespace {
 
 TEST(VoiceStateTest, silentRecordsFormTheSyncRing) {

@@ -10,6 +10,8 @@
 #include "songlength/md5.h"
 #include "tune/tune_fixtures.h"
 
+using namespace resonote;
+
 namespace {
 
 const std::string kFixture = std::string(RESONOTE_TEST_DATA_DIR) + "/test_tone.sid";

@@ -11,6 +11,8 @@
 #include "cli/cli_runner.h"
 #include "tune/tune_fixtures.h"
 
+using namespace resonote;
+
 namespace {
 
 using json = nlohmann::ordered_json;

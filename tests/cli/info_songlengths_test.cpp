@@ -12,6 +12,8 @@
 #include "songlength/md5.h"
 #include "tune/tune_fixtures.h"
 
+using namespace resonote;
+
 namespace {
 
 using json = nlohmann::ordered_json;

@@ -8,6 +8,8 @@
 #include "cli/cli_runner.h"
 #include "tune/tune_fixtures.h"
 
+using namespace resonote;
+
 namespace {
 
 const std::string kFixture = std::string(RESONOTE_TEST_DATA_DIR) + "/test_tone.sid";

@@ -4,6 +4,8 @@
 
 #include "core/conversion_clock.h"
 
+using namespace resonote;
+
 namespace {
 constexpr std::uint32_t kPal = 985248;
 constexpr std::uint32_t kNtsc = 1022727;

@@ -3,6 +3,8 @@
 
 #include "core/settings_store.h"
 
+using namespace resonote;
+
 namespace k = settings_keys;
 
 TEST(ConversionSettingsFrom, EmptyStoreGivesTheBuiltInDefaults) {

@@ -9,6 +9,8 @@
 #include "writers/midi_writer.h"
 #include "writers/text_dump_writer.h"
 
+using namespace resonote;
+
 namespace {
 
 class RecordingSink final : public ProgressSink {

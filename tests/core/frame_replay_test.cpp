@@ -8,6 +8,8 @@
 #include "core/frame_replay.h"
 #include "recording_writer.h"
 
+using namespace resonote;
+
 namespace {
 
 class Replay : public ::testing::Test {

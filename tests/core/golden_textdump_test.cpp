@@ -11,6 +11,8 @@
 #include "test_files.h"
 #include "tune/tune.h"
 
+using namespace resonote;
+
 namespace {
 
 struct GoldenCase {

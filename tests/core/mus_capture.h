@@ -13,6 +13,8 @@
 #include "c64/emu_engine.h"
 #include "tune/tune.h"
 
+using namespace resonote;
+
 struct SidCaptureFrame {
     std::array<std::uint8_t, 25> registers{};
     std::array<bool, 3> gateSet{};    // a control value with the gate set was written

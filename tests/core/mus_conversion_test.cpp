@@ -9,6 +9,8 @@
 #include "test_files.h"
 #include "tune/tune.h"
 
+using namespace resonote;
+
 namespace {
 
 namespace fs = std::filesystem;

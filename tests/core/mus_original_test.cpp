@@ -13,6 +13,8 @@
 #include "test_files.h"
 #include "tune/tune_fixtures.h"
 
+using namespace resonote;
+
 namespace {
 
 namespace fs = std::filesystem;

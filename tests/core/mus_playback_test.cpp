@@ -16,6 +16,8 @@
 #include "test_files.h"
 #include "tune/tune_fixtures.h"
 
+using namespace resonote;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -13,6 +13,8 @@
 #include "mus_fixture.h"
 #include "test_files.h"
 
+using namespace resonote;
+
 namespace {
 
 using mus::Voice;

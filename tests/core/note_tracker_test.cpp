@@ -6,6 +6,8 @@
 
 #include "core/note_tracker.h"
 
+using namespace resonote;
+
 namespace {
 
 WaveSequence sequenceOf(std::initializer_list<int> bytes) {

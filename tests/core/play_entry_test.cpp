@@ -12,6 +12,8 @@
 #include "tune/tune.h"
 #include "tune/tune_fixtures.h"
 
+using namespace resonote;
+
 namespace {
 
 // A PSID v2 file of one song with its load address ($1000) in the data.

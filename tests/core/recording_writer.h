@@ -9,6 +9,8 @@
 #include "core/sound_record.h"
 #include "writers/output_writer.h"
 
+using namespace resonote;
+
 struct WriterCall {
     std::string name;
     int voice = -1;

@@ -4,6 +4,8 @@
 
 #include <string>
 
+using namespace resonote;
+
 namespace k = settings_keys;
 
 namespace {

@@ -9,6 +9,8 @@
 
 #include "settings/qt_settings_store.h"
 
+using namespace resonote;
+
 namespace {
 
 std::filesystem::path iniPath() {

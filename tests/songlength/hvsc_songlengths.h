@@ -12,6 +12,8 @@
 
 #include "songlength/songlength_database.h"
 
+using namespace resonote;
+
 namespace hvsc {
 
 // HVSC path of each tune -> its entry line ("<key>=<times>").

@@ -6,6 +6,8 @@
 
 #include "songlength/md5.h"
 
+using namespace resonote;
+
 namespace {
 
 std::string md5Of(const std::string& text) {

@@ -9,6 +9,8 @@
 #include "songlength/songlength_database.h"
 #include "tune/tune_fixtures.h"
 
+using namespace resonote;
+
 namespace {
 
 constexpr char kKeyA[] = "0123456789abcdef0123456789abcdef";

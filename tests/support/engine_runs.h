@@ -15,6 +15,8 @@
 #include "c64/emu_engine.h"
 #include "tune/tune.h"
 
+using namespace resonote;
+
 namespace engine_runs {
 
 enum class SharedTunes { psid, psidAndMus };

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace resonote;
+
 namespace {
 
 const std::array<std::uint8_t, 4> kBytes{0x12, 0x34, 0x56, 0x78};

@@ -8,6 +8,8 @@
 #include "tune/icon_test_builder.h"
 #include "tune/tune.h"
 
+using namespace resonote;
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;

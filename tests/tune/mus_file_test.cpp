@@ -14,6 +14,8 @@
 #include "tune/tune.h"
 #include "tune/tune_fixtures.h"
 
+using namespace resonote;
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;

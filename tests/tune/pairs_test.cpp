@@ -12,6 +12,8 @@
 #include "tune/tune.h"
 #include "tune/tune_fixtures.h"
 
+using namespace resonote;
+
 namespace {
 
 using namespace pairtest;

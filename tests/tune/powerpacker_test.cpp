@@ -15,6 +15,8 @@
 #include "tune/powerpacker_test_packer.h"
 #include "tune/tune_fixtures.h"
 
+using namespace resonote;
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;

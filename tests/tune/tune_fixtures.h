@@ -16,6 +16,8 @@
 
 #include "tune/psid_header.h"
 
+using namespace resonote;
+
 namespace fixtures {
 
 using Bytes = std::vector<std::uint8_t>;

@@ -21,6 +21,8 @@
 #include "writers/midi_file_reader.h"
 #include "writers/midi_writer.h"
 
+using namespace resonote;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -19,6 +19,8 @@
 #include "writers/midi_writer.h"
 #include "writers/note_table.h"
 
+using namespace resonote;
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;

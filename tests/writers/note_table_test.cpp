@@ -3,6 +3,8 @@
 
 #include "writers/note_table.h"
 
+using namespace resonote;
+
 TEST(NoteTable, EntriesAreTruncatedEqualTemperedFrequencies) {
     const NoteTable table;
     EXPECT_EQ(table.entry(0), 278u);

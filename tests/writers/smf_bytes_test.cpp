@@ -7,6 +7,8 @@
 #include "writers/big_endian.h"
 #include "writers/variable_length_quantity.h"
 
+using namespace resonote;
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;

@@ -14,6 +14,8 @@
 #include "writers/tick_converter.h"
 #include "writers/variable_length_quantity.h"
 
+using namespace resonote;
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;

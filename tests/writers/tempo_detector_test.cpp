@@ -7,6 +7,8 @@
 #include "writers/midi_event.h"
 #include "writers/tempo_detector.h"
 
+using namespace resonote;
+
 namespace {
 
 constexpr float kQuarterAt100Bpm = 600000.0f;

@@ -11,6 +11,8 @@
 #include "c64/voice_state.h"
 #include "writers/text_dump_writer.h"
 
+using namespace resonote;
+
 namespace {
 
 std::string readFile(const std::string& path) {

@@ -16,7 +16,7 @@ file(WRITE "${OUTPUT}"
 "// Generated from ${INPUT} by embed_binary.cmake; do not edit.
 #include \"${HEADER}\"
 
-const std::uint8_t ${NAME}[${LENGTH} + 2] = {
+const std::uint8_t resonote::${NAME}[${LENGTH} + 2] = {
     0x00, 0xc0,
     ${bytes}
 };

@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace resonote {
+
 inline constexpr std::uint16_t musPlayerLoadAddress = 0xC000;
 inline constexpr std::uint16_t musPlayerInitAddress = 0xCC90;
 inline constexpr std::uint16_t musPlayerIrqAddress = 0xC326;
@@ -18,3 +20,5 @@ inline constexpr std::uint16_t musDataAddress = 0x0900;
 inline constexpr std::size_t musPlayerLength = 3247;
 
 extern const std::uint8_t musPlayerImage[musPlayerLength + 2];
+
+}  // namespace resonote

@@ -3,7 +3,7 @@
 
 #include <stdexcept>
 
-namespace app {
+namespace resonote::app {
 
 ScriptedWindow::ScriptedWindow(const DialogTemplate& dialog, DialogLogic& logic) : dialog_(dialog), logic_(logic) {
     for (const ControlTemplate& control : dialog.controls) {
@@ -246,4 +246,4 @@ void ScriptedDesktop::endWaitCursor() {
     record({ShownEvent::Kind::WaitCursorOff, ""});
 }
 
-}  // namespace app
+}  // namespace resonote::app

@@ -20,7 +20,7 @@
 
 #include "app/desktop.h"
 
-namespace app {
+namespace resonote::app {
 
 // The controls of one scripted form or dialog, in plain values.
 class ScriptedWindow : public DialogWindow {
@@ -195,4 +195,4 @@ private:
     bool quitRequested_ = false;
 };
 
-}  // namespace app
+}  // namespace resonote::app
