@@ -2,7 +2,8 @@
 // field of its TuneInfo and the loader's status text.
 //
 // For people: aligned "field: value" lines, addresses as $XXXX, one block per
-// file. With --json: one JSON object per file and line (JSON Lines) whose
+// file; RSID tunes and PSID versions 3 and 4 get the lines of the fields the
+// older versions lack (RSID-ness, header version, the SIDs and their models). With --json: one JSON object per file and line (JSON Lines) whose
 // keys are the field names plus "ok". A loaded tune has its default song
 // selected first, so the speed fields describe that song.
 //
@@ -67,6 +68,13 @@ Json infoToJson(const TuneInfo& info, bool ok) {
     for (int i = 0; i < info.infoStringCount && i < static_cast<int>(info.infoStrings.size()); ++i) {
         infoStrings.push_back(tuneText(info.infoStrings[i]));
     }
+    // Only the SIDs the tune has.
+    Json sidAddresses = Json::array();
+    Json sidModels = Json::array();
+    for (int sid = 0; sid < info.sidCount && sid < TuneInfo::kMaxSids; ++sid) {
+        sidAddresses.push_back(info.sidAddresses[static_cast<std::size_t>(sid)]);
+        sidModels.push_back(info.sidModels[static_cast<std::size_t>(sid)]);
+    }
     return Json{
         {"formatName", info.formatName},
         {"speedText", info.speedText},
@@ -99,6 +107,11 @@ Json infoToJson(const TuneInfo& info, bool ok) {
         {"dataFileName", info.dataFileName},
         {"infoFileName", info.infoFileName},
         {"statusText", info.statusText},
+        {"rsid", info.rsid},
+        {"formatVersion", info.formatVersion},
+        {"sidCount", info.sidCount},
+        {"sidAddresses", std::move(sidAddresses)},
+        {"sidModels", std::move(sidModels)},
         {"ok", ok},
     };
 }
@@ -178,6 +191,21 @@ void printInfo(std::ostream& out, const std::string& file, const TuneInfo& info,
     printField(out, "dataFileName", info.dataFileName);
     printField(out, "infoFileName", info.infoFileName);
     printField(out, "statusText", info.statusText);
+    // Lines of their own for what PSID versions 1 and 2 cannot say, so that
+    // those tunes keep their block as it was.
+    if (info.rsid || info.formatVersion >= 3) {
+        printField(out, "rsid", yesNo(info.rsid));
+        printField(out, "formatVersion", std::to_string(info.formatVersion));
+        printField(out, "sidCount", std::to_string(info.sidCount));
+        std::string addresses;
+        std::string models;
+        for (int sid = 0; sid < info.sidCount && sid < TuneInfo::kMaxSids; ++sid) {
+            addresses += (sid == 0 ? "" : " ") + hex(info.sidAddresses[static_cast<std::size_t>(sid)], 4);
+            models += (sid == 0 ? "" : " ") + std::to_string(info.sidModels[static_cast<std::size_t>(sid)]);
+        }
+        printField(out, "sidAddresses", addresses);
+        printField(out, "sidModels", models);
+    }
 }
 
 int runInfo(const InfoOptions& options) {
@@ -225,7 +253,7 @@ int runInfo(const InfoOptions& options) {
 void addInfoCommand(CLI::App& app, int& exitStatus) {
     auto options = std::make_shared<InfoOptions>();
     CLI::App* info = app.add_subcommand("info", "Show what tune files hold: format, addresses, songs, texts");
-    info->add_option("FILE", options->files, "Tune files (PSID, MUS, info or icon file with its data file)")
+    info->add_option("FILE", options->files, "Tune files (PSID, RSID, MUS, info or icon file with its data file)")
         ->required();
     info->add_flag("--json", options->json, "One JSON object per file and line");
     info->add_option("--songlengths", options->songlengths,

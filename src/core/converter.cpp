@@ -19,6 +19,9 @@ namespace {
 constexpr std::uint16_t kIrqVector = 0x0314;    // KERNAL's interrupt vector in RAM
 constexpr std::uint16_t kHardwareIrq = 0xFFFE;  // the processor's vector
 
+constexpr char kRsidNotConverted[] = "RSID tunes cannot be converted yet (they need a C64 with its own interrupts)";
+constexpr char kMultiSidNotConverted[] = "Tunes for two or three SIDs cannot be converted yet";
+
 std::uint16_t littleEndian16(const std::uint8_t* ram, std::uint16_t address) {
     return static_cast<std::uint16_t>(ram[address] | (ram[static_cast<std::uint16_t>(address + 1)] << 8));
 }
@@ -52,6 +55,11 @@ void Converter::configure(const ConversionSettings& settings) {
 }
 
 void Converter::initSong(Tune& tune, int song) {
+    // These tunes load, but their music runs on parts of the machine the
+    // play-call model does not have: the interrupts and timers of a real
+    // C64 (RSID), or a second and third SID.
+    if (tune.ok() && tune.info().rsid) throw Error(Error::kEngine, kRsidNotConverted);
+    if (tune.ok() && tune.info().sidCount > 1) throw Error(Error::kEngine, kMultiSidNotConverted);
     tune_ = &tune;
     const auto number = static_cast<std::uint16_t>(song < 0 ? 0 : song > 0xFFFF ? 0xFFFF : song);
     if (!engine_->startSong(tune, number))

@@ -5,7 +5,8 @@
 // Input, in order: the C64 data (no file header, no load address), the init
 // and play addresses and the song count (two bytes each, low byte first), one
 // speed byte per song (0 = vertical blank, 60 = CIA timer; songs above 32
-// repeat the speed of song 32), and a single byte
+// repeat the speed of song 32; 60 for every song of an RSID tune, whose
+// speed word is unused), and a single byte
 // 2 only for NTSC tunes, so that PAL and NTSC releases of a tune differ.
 #include <algorithm>
 
@@ -34,7 +35,7 @@ void Tune::computeFingerprint(Md5& md5) const {
     // tunes of more than 32 songs with mixed speed bits only match this way.
     const int songs = std::min<int>(info_.songCount, maxSongs);
     for (int i = 0; i < songs; ++i) {
-        md5.append(&speedTable_[std::min(i, 31)], 1);
+        md5.append(info_.rsid ? &ciaSpeed : &speedTable_[std::min(i, 31)], 1);
     }
     if (info_.clock == 2) {
         const std::uint8_t ntsc = 2;

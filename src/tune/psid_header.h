@@ -3,6 +3,9 @@
 //
 // Version 1 headers end at 118 (their data offset is normally 118); version 2
 // adds the flags, the relocation range and a reserved word, 124 bytes in all.
+// Versions 3 and 4 keep that length: the reserved word's bytes name the
+// second and third SID, and the flags' upper bits give their models. RSID
+// files ("Real SID") share the layout from version 2 on.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +30,8 @@ inline constexpr std::size_t flags = 118;  // two bytes; only the second is used
 inline constexpr std::size_t relocStartPage = 120;
 inline constexpr std::size_t relocPageCount = 121;
 inline constexpr std::size_t reserved = 122;
+inline constexpr std::size_t secondSidAddress = 122;  // version 3 and later
+inline constexpr std::size_t thirdSidAddress = 123;   // version 4
 
 inline constexpr std::size_t textFieldLength = 32;
 inline constexpr std::size_t version1Length = 118;

@@ -2,7 +2,9 @@
 // detection with the companion-file search, and the song and memory
 // operations the emulator uses.
 //
-// Detection order: PSID, then MUS (both one-file formats); then the file is
+// Detection order: PSID/RSID, then MUS (both one-file formats); a file whose
+// one-file magic is recognised but that cannot be used ends detection with
+// the reader's message. Otherwise the file is
 // asked whether it is an info text file or an Amiga icon. If it is neither it
 // is taken as raw C64 data and its info file is searched next to it by
 // extension; if it is one, its data file is searched the same way.
@@ -59,6 +61,7 @@ void Tune::reset() {
     dataCache_ = {};
     cacheValid_ = false;
     dataOffset_ = 0;
+    refusal_ = nullptr;
 }
 
 bool Tune::open(const std::string& fileName) {
@@ -134,7 +137,17 @@ void Tune::detectFromFiles(const std::string& path) {
     }
     const std::span<const std::uint8_t> file(fileBuffer.data(), fileLength);
 
-    if (readPsid(file) || readMus(file)) {
+    if (readPsid(file)) {
+        acceptTune(&path, nullptr, file);
+        return;
+    }
+    if (refusal_ != nullptr) {
+        info_.formatName = "N/A";
+        info_.statusText = refusal_;
+        ok_ = false;
+        return;
+    }
+    if (readMus(file)) {
         acceptTune(&path, nullptr, file);
         return;
     }

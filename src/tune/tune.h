@@ -117,18 +117,26 @@ protected:
     // The speed word back from the tables, for the first 32 songs (the word
     // has no room for more).
     std::uint32_t songSpeedWord() const;
+    // For a reader that recognised its format but cannot use the file:
+    // detection ends there with `message` (a constant of the program) as the
+    // status. Returns false.
+    bool refuseFormat(const char* message);
 
 private:
     void reset();
     // Stores `text` (at most `maxLength` bytes, stopping at a NUL) in text slot
     // `slot` (0-based) and returns the slot.
     const char* storeText(int slot, std::span<const std::uint8_t> text, std::size_t maxLength);
+    // The SID count, addresses and models of a PSID/RSID header.
+    void readSidFields(std::uint16_t version, std::uint16_t flags, std::uint8_t second, std::uint8_t third);
 
     bool ok_ = false;
     TuneInfo info_;
     std::uint8_t speedTable_[maxSongs] = {};  // per song: 0 (VBI) or ciaSpeed
     std::uint8_t clockTable_[maxSongs] = {};  // per song: clock value 0..3
     char textSlots_[textSlotCount][textSlotSize] = {};
+    // Why a reader refused a file of its format; null when none did.
+    const char* refusal_ = nullptr;
 
     // The data file as loaded, header included.
     std::vector<std::uint8_t> dataCache_;

@@ -17,6 +17,11 @@
 namespace resonote {
 
 struct TuneInfo {
+    // A C64 holds one SID at $D400; tunes for machines with extra chips
+    // name up to two more.
+    static constexpr int kMaxSids = 3;
+    static constexpr std::uint16_t kFirstSidAddress = 0xD400;
+
     // Name of the format whose reader accepted the file; "N/A" when none did.
     const char* formatName = "N/A";
     // "VBI" or "CIA 1 Timer A" after selectSong; the emulator replaces it
@@ -45,6 +50,18 @@ struct TuneInfo {
     std::uint8_t relocStartPage = 0;  // PSID v2 byte 120
     std::uint8_t relocPageCount = 0;  // PSID v2 byte 121
     std::uint16_t reservedWord = 0;   // PSID v2 bytes 122-123
+
+    // RSID ("Real SID") tunes need a real C64 around their code: they install
+    // their own interrupt handlers and have no play address.
+    bool rsid = false;
+    std::uint16_t formatVersion = 0;  // PSID/RSID header version; 0 for other formats
+    // The SIDs the tune writes: 1, or 2-3 for version 3 and 4 headers with
+    // valid addresses. sidAddresses[0] is $D400; an absent SID has address 0.
+    // sidModels[0] equals sidModel; the others are their flag bits as stored
+    // (0 unknown = as the first, 1 6581, 2 8580, 3 both).
+    std::uint8_t sidCount = 1;
+    std::array<std::uint16_t, kMaxSids> sidAddresses{kFirstSidAddress, 0, 0};
+    std::array<std::uint8_t, kMaxSids> sidModels{};
 
     std::uint8_t infoStringCount = 0;  // 3, or 5 for MUS; 0 before a load
     std::array<const char*, 5> infoStrings{};

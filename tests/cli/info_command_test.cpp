@@ -27,7 +27,8 @@ const std::vector<std::string> kInfoKeys = {
     "relocStartPage",  "relocPageCount", "reservedWord", "infoStringCount",
     "infoStrings",     "title",          "author",       "copyright",
     "dataFileLength",  "c64DataLength",  "directory",    "dataFileName",
-    "infoFileName",    "statusText",     "ok",
+    "infoFileName",    "statusText",     "rsid",         "formatVersion",
+    "sidCount",        "sidAddresses",   "sidModels",    "ok",
 };
 
 std::vector<json> jsonLines(const std::string& out) {
@@ -109,6 +110,56 @@ TEST(InfoCommand, ShowsAlignedFieldsForPeople) {
     EXPECT_EQ(cli::lines(result.out), expected);
 }
 
+// RSID tunes and PSID versions 3 and 4 end their block with the lines of
+// the fields that PSID versions 1 and 2 do not have; JSON always has them.
+TEST(InfoCommand, ShowsRsidAndTheExtraSids) {
+    fixtures::ScratchFolder folder;
+    fixtures::PsidFields threeSids;
+    threeSids.version = 4;
+    threeSids.reserved = 0x42E0;  // $D420 and $DE00
+    threeSids.flagsHigh = 0x01;   // third SID 6581
+    threeSids.flags = 0xA4;       // PAL, 8580, second SID 8580
+    fixtures::PsidFields real;
+    real.magic = "RSID";
+    real.loadAddress = 0;
+    real.initAddress = 0;
+    real.playAddress = 0;
+    real.speed = 0;
+    struct Case {
+        std::string path;
+        std::vector<std::string> tail;
+        json addresses, models;
+    };
+    const Case cases[] = {
+        {folder.write("three.sid", fixtures::psidFile(threeSids)),
+         {"rsid:                no", "formatVersion:       4", "sidCount:            3",
+          "sidAddresses:        $D400 $D420 $DE00", "sidModels:           2 2 1"},
+         json({0xD400, 0xD420, 0xDE00}),
+         json({2, 2, 1})},
+        {folder.write("real.sid", fixtures::psidFile(real, {0x00, 0x10, 0x60})),
+         {"rsid:                yes", "formatVersion:       2", "sidCount:            1", "sidAddresses:        $D400",
+          "sidModels:           1"},
+         json({0xD400}),
+         json({1})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const cli::Result text = cli::run({"info", c.path});
+        ASSERT_EQ(text.exitStatus, 0) << text.err;
+        const std::vector<std::string> lines = cli::lines(text.out);
+        ASSERT_GE(lines.size(), c.tail.size() + 1);
+        EXPECT_EQ(lines[lines.size() - c.tail.size() - 1], "statusText:          No errors");
+        EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<std::ptrdiff_t>(c.tail.size()), lines.end()),
+                  c.tail);
+        const cli::Result asJson = cli::run({"info", "--json", c.path});
+        ASSERT_EQ(asJson.exitStatus, 0);
+        const json object = json::parse(asJson.out);
+        EXPECT_EQ(object["sidAddresses"], c.addresses);
+        EXPECT_EQ(object["sidModels"], c.models);
+        EXPECT_EQ(object["sidCount"], c.addresses.size());
+    }
+}
+
 TEST(InfoCommand, JsonHasOneObjectPerFileWithTheFieldNames) {
     fixtures::ScratchFolder folder;
     const std::string missing = (folder.path() / "missing.sid").string();
@@ -167,14 +218,28 @@ TEST(InfoCommand, BadInputEndsWithItsMessage) {
     truncated.resize(100);
     fixtures::Bytes beyondEnd = fixtures::psidFile(fixtures::PsidFields{});
     fixtures::putBigEndian16(beyondEnd, fixtures::psid::dataOffset, 0x4000);
+    fixtures::PsidFields basicFields;
+    basicFields.magic = "RSID";
+    basicFields.loadAddress = 0;
+    basicFields.initAddress = 0;
+    basicFields.playAddress = 0;
+    basicFields.speed = 0;
+    basicFields.flags = 0x16;  // BASIC
+    const fixtures::Bytes basic = fixtures::psidFile(basicFields, {0x01, 0x08, 0x00, 0x00});
+    fixtures::PsidFields version5Fields;
+    version5Fields.version = 5;
+    const fixtures::Bytes version5 = fixtures::psidFile(version5Fields);
     std::filesystem::create_directory(folder.path() / "folder.sid");
     struct Case {
         std::string path;
         const char* status;
     };
     const Case cases[] = {
-        {folder.write("truncated.sid", truncated), "ERROR: Could not determine file format"},
-        {folder.write("beyond.sid", beyondEnd), "ERROR: Could not determine file format"},
+        {folder.write("truncated.sid", truncated), "ERROR: PSID file is most likely truncated"},
+        {folder.write("beyond.sid", beyondEnd), "ERROR: PSID file is most likely truncated"},
+        {folder.write("basic.sid", basic), "ERROR: BASIC tunes are not supported (they need the C64 BASIC ROM)"},
+        {folder.write("version5.sid", version5), "ERROR: PSID version 5 is not supported"},
+        {folder.write("unknown.sid", fixtures::Bytes{'S', 'I', 'D', '\n'}), "ERROR: Could not determine file format"},
         {folder.write("empty.sid", fixtures::Bytes{}), "ERROR: File is empty"},
         {(folder.path() / "folder.sid").string(), "ERROR: Could not open file for binary input"},
         {(folder.path() / "missing.sid").string(), "ERROR: Could not open file for binary input"},

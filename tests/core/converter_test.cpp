@@ -186,6 +186,27 @@ TEST(Converter, SongThatCannotStartIsErrorOne) {
     }
 }
 
+// demo.sid turned into an RSID file (magic, no play address) loads, but
+// the play-call model does not convert it.
+TEST(Converter, RsidTuneIsRefusedWithItsReason) {
+    std::string file = readFile(exampleTune("demo.sid"));
+    file.replace(0, 4, "RSID");
+    file[12] = file[13] = 0;  // play address
+    const std::filesystem::path path = testFolder() / "demo_rsid.sid";
+    writeFile(path, file);
+    Tune tune;
+    ASSERT_TRUE(tune.open(path.string())) << tune.statusText();
+    BackEnd::Converter converter;
+    converter.configure(ConversionSettings{});
+    try {
+        converter.initSong(tune, 1);
+        FAIL() << "no error";
+    } catch (const BackEnd::Error& error) {
+        EXPECT_EQ(error.code(), 1);
+        EXPECT_STREQ(error.what(), "RSID tunes cannot be converted yet (they need a C64 with its own interrupts)");
+    }
+}
+
 TEST(Converter, SoundsAndChannelsOfARealRun) {
     Tune tune;
     ASSERT_TRUE(tune.open(exampleTune("demo.sid")));

@@ -1,7 +1,7 @@
-// Every .sid file of the shared collection of real tunes: PSID versions 1 and
-// 2 load with the values their header states; RSID and PSID 3 and 4 are not
-// read. The expected values are taken from the header here, independently of
-// the reader.
+// Every .sid file of the shared collection of real tunes: PSID versions 1 to
+// 4 and RSID tunes load with the values their header states, BASIC RSID
+// tunes are refused with their message. The expected values are taken from
+// the header here, independently of the reader.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -49,14 +49,16 @@ TEST(PsidCorpus, RealTunesLoadWithTheirHeaderValues) {
         SCOPED_TRACE(path.string());
         const fixtures::Bytes file = fixtures::readFile(path.string());
         ASSERT_GE(file.size(), 126u);
-        const bool psid = std::memcmp(file.data(), "PSID", 4) == 0;
+        const bool rsid = std::memcmp(file.data(), "RSID", 4) == 0;
+        ASSERT_TRUE(rsid || std::memcmp(file.data(), "PSID", 4) == 0);
         const unsigned version = be16(file, 4);
+        const unsigned flags = version >= 2 ? be16(file, 118) : 0;
         Tune tune;
         const bool ok = tune.open(path.string());
         const TuneInfo& info = tune.info();
-        if (!psid || version >= 3) {
+        if (rsid && (flags & 2)) {
             EXPECT_FALSE(ok);
-            EXPECT_STREQ(info.statusText, "ERROR: Could not determine file format");
+            EXPECT_STREQ(info.statusText, "ERROR: BASIC tunes are not supported (they need the C64 BASIC ROM)");
             ++declined;
             continue;
         }
@@ -71,7 +73,15 @@ TEST(PsidCorpus, RealTunesLoadWithTheirHeaderValues) {
         const unsigned init = be16(file, 10) != 0 ? be16(file, 10) : load;
         const unsigned songs = std::clamp(be16(file, 14), 1u, 256u);
         const unsigned start = be16(file, 16);
-        EXPECT_STREQ(info.formatName, "PlaySID one-file format (PSID)");
+        EXPECT_STREQ(info.formatName, rsid ? "Real C64 one-file format (RSID)" : "PlaySID one-file format (PSID)");
+        EXPECT_EQ(info.rsid, rsid);
+        EXPECT_EQ(info.formatVersion, version);
+        // Every multi-SID tune of the collection names valid, distinct SIDs.
+        const unsigned second = version >= 3 && file[122] != 0 ? 0xD000u | (file[122] << 4) : 0;
+        const unsigned third = version >= 4 && file[123] != 0 ? 0xD000u | (file[123] << 4) : 0;
+        EXPECT_EQ(info.sidCount, 1 + (second != 0) + (third != 0));
+        EXPECT_EQ(info.sidAddresses[1], second);
+        EXPECT_EQ(info.sidAddresses[2], third);
         EXPECT_STREQ(info.statusText, "No errors");
         EXPECT_EQ(info.loadAddress, load);
         EXPECT_EQ(info.initAddress, init);
@@ -81,8 +91,8 @@ TEST(PsidCorpus, RealTunesLoadWithTheirHeaderValues) {
         EXPECT_EQ(info.title, field(file, 22));
         EXPECT_EQ(info.author, field(file, 54));
         EXPECT_EQ(info.copyright, field(file, 86));
-        EXPECT_EQ(info.clock, version == 2 ? (file[119] >> 2) & 3 : 0);
-        EXPECT_EQ(info.sidModel, version == 2 ? (file[119] >> 4) & 3 : 0);
+        EXPECT_EQ(info.clock, (flags >> 2) & 3);
+        EXPECT_EQ(info.sidModel, (flags >> 4) & 3);
         EXPECT_EQ(info.dataFileLength, file.size());
         EXPECT_EQ(info.c64DataLength, file.size() - dataOffset);
 
@@ -90,6 +100,7 @@ TEST(PsidCorpus, RealTunesLoadWithTheirHeaderValues) {
         for (unsigned song = 1; song <= songs; ++song) {
             tune.selectSong(static_cast<std::uint16_t>(song));
             EXPECT_EQ(info.songSpeed, (speed >> ((song - 1) % 32)) & 1 ? 60 : 0) << "song " << song;
+            EXPECT_TRUE(!rsid || speed == 0);
         }
         std::array<std::uint8_t, c64MemorySize> memory{};
         EXPECT_EQ(tune.placeInMemory(memory), info.c64DataLength <= c64MemorySize);

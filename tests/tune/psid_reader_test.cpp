@@ -120,26 +120,16 @@ TEST(PsidReader, VersionsBelowTwoIgnoreTheVersion2Fields) {
     }
 }
 
-TEST(PsidReader, DeclinesOtherMagicsVersionsAndShortFiles) {
+TEST(PsidReader, DeclinesOtherMagicsAsUnknown) {
     struct Case {
         const char* what;
         Bytes file;
     };
-    PsidFields rsid;
-    rsid.magic = "RSID";
-    PsidFields version3;
-    version3.version = 3;
-    PsidFields version4;
-    version4.version = 4;
-    Bytes short125 = psidFile(PsidFields{});
-    short125.resize(125);
-    Bytes magicOnly = {'P', 'S', 'I', 'D', 0x00};
+    PsidFields lowerCase;
+    lowerCase.magic = "psid";
     const Case cases[] = {
-        {"RSID", psidFile(rsid)},
-        {"version 3", psidFile(version3)},
-        {"version 4", psidFile(version4)},
-        {"125 bytes", short125},
-        {"5 bytes", magicOnly},
+        {"lower-case magic", psidFile(lowerCase)},
+        {"three bytes of the magic", Bytes{'P', 'S', 'I'}},
         {"text", Bytes{'h', 'e', 'l', 'l', 'o', '\n'}},
     };
     for (const Case& c : cases) {
@@ -148,6 +138,160 @@ TEST(PsidReader, DeclinesOtherMagicsVersionsAndShortFiles) {
         EXPECT_FALSE(loaded.ok);
         EXPECT_STREQ(loaded.info.statusText, kUnknown);
         EXPECT_STREQ(loaded.info.formatName, "N/A");
+    }
+}
+
+// A file with the PSID or RSID magic is never "unknown": what is wrong with
+// it is named.
+TEST(PsidReader, RefusesRecognisedFilesWithTheReason) {
+    struct Case {
+        const char* what;
+        Bytes file;
+        std::string status;
+    };
+    const auto with = [](auto change) {
+        PsidFields fields;
+        change(fields);
+        return psidFile(fields);
+    };
+    const auto rsid = [](auto change) {
+        PsidFields fields;
+        fields.magic = "RSID";
+        fields.loadAddress = 0;
+        fields.playAddress = 0;
+        fields.speed = 0;
+        change(fields);
+        return psidFile(fields, {0x00, 0x10, 0x60});
+    };
+    Bytes short125 = psidFile(PsidFields{});
+    short125.resize(125);
+    const std::string damaged = "ERROR: RSID header is damaged: ";
+    const Case cases[] = {
+        {"125 bytes", short125, "ERROR: PSID file is most likely truncated"},
+        {"5 bytes", Bytes{'P', 'S', 'I', 'D', 0x00}, "ERROR: PSID file is most likely truncated"},
+        {"RSID magic only", Bytes{'R', 'S', 'I', 'D'}, "ERROR: RSID file is most likely truncated"},
+        {"PSID version 5", with([](PsidFields& f) { f.version = 5; }), "ERROR: PSID version 5 is not supported"},
+        {"PSID version 15", with([](PsidFields& f) { f.version = 15; }), "ERROR: PSID version 15 is not supported"},
+        {"PSID version 258", with([](PsidFields& f) { f.version = 0x0102; }),
+         "ERROR: PSID header is damaged: its version number is far out of range"},
+        {"RSID version 16", rsid([](PsidFields& f) { f.version = 16; }),
+         "ERROR: RSID header is damaged: its version number is far out of range"},
+        {"RSID version 0", rsid([](PsidFields& f) { f.version = 0; }), "ERROR: RSID version 0 is not supported"},
+        {"RSID version 1", rsid([](PsidFields& f) { f.version = 1; }), "ERROR: RSID version 1 is not supported"},
+        {"RSID version 5", rsid([](PsidFields& f) { f.version = 5; }), "ERROR: RSID version 5 is not supported"},
+        {"RSID load address", rsid([](PsidFields& f) { f.loadAddress = 0x1000; }),
+         damaged + "its load address must be 0 (the data carries it)"},
+        {"RSID play address", rsid([](PsidFields& f) { f.playAddress = 0x1003; }),
+         damaged + "its play address must be 0"},
+        {"RSID speed", rsid([](PsidFields& f) { f.speed = 1; }), damaged + "its speed word must be 0"},
+        {"RSID BASIC", rsid([](PsidFields& f) { f.flags = 0x16; }),
+         "ERROR: BASIC tunes are not supported (they need the C64 BASIC ROM)"},
+        {"RSID init under the BASIC ROM", rsid([](PsidFields& f) { f.initAddress = 0xA000; }),
+         damaged + "the init address lies outside $07E8-$9FFF and $C000-$CFFF"},
+        {"RSID init in the I/O area", rsid([](PsidFields& f) { f.initAddress = 0xD000; }),
+         damaged + "the init address lies outside $07E8-$9FFF and $C000-$CFFF"},
+        {"RSID init below $07E8", rsid([](PsidFields& f) { f.initAddress = 0x07E7; }),
+         damaged + "the init address lies outside $07E8-$9FFF and $C000-$CFFF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Loaded loaded = load(c.file);
+        EXPECT_FALSE(loaded.ok);
+        EXPECT_EQ(std::string(loaded.info.statusText), c.status);
+        EXPECT_STREQ(loaded.info.formatName, "N/A");
+    }
+}
+
+TEST(PsidReader, RsidDataMustLoadAtOrAbove07E8) {
+    PsidFields fields;
+    fields.magic = "RSID";
+    fields.loadAddress = 0;
+    fields.initAddress = 0;  // the load address
+    fields.playAddress = 0;
+    fields.speed = 0;
+    for (const auto& [address, ok] : {std::pair{0x07E7, false}, std::pair{0x07E8, true}, std::pair{0x0400, false}}) {
+        SCOPED_TRACE(address);
+        const Loaded loaded =
+            load(psidFile(fields, {static_cast<std::uint8_t>(address), static_cast<std::uint8_t>(address >> 8), 0x60}));
+        EXPECT_EQ(loaded.ok, ok);
+        if (!ok) {
+            EXPECT_STREQ(loaded.info.statusText, "ERROR: RSID header is damaged: the tune loads below $07E8");
+        }
+    }
+}
+
+TEST(PsidReader, ReadsAnRsidHeader) {
+    PsidFields fields;
+    fields.magic = "RSID";
+    fields.version = 3;
+    fields.loadAddress = 0;
+    fields.initAddress = 0xC000;
+    fields.playAddress = 0;
+    fields.speed = 0;
+    fields.reserved = 0xE000;  // second SID at $DE00
+    fields.flags = 0xA8;       // NTSC, 8580, second SID 8580
+    const Loaded loaded = load(psidFile(fields, {0x00, 0x08, 0x60}));
+    ASSERT_TRUE(loaded.ok) << loaded.info.statusText;
+    EXPECT_STREQ(loaded.info.formatName, "Real C64 one-file format (RSID)");
+    EXPECT_TRUE(loaded.info.rsid);
+    EXPECT_EQ(loaded.info.formatVersion, 3);
+    EXPECT_EQ(loaded.info.loadAddress, 0x0800);
+    EXPECT_EQ(loaded.info.initAddress, 0xC000);
+    EXPECT_EQ(loaded.info.playAddress, 0);
+    EXPECT_FALSE(loaded.info.playSidSpecific);
+    EXPECT_EQ(loaded.info.clock, 2);
+    EXPECT_EQ(loaded.info.sidCount, 2);
+    EXPECT_EQ(loaded.info.sidAddresses[1], 0xDE00);
+    EXPECT_EQ(loaded.info.sidModels[1], 2);
+}
+
+// Bytes 122 and 123 of a version 3 or 4 header name the second and third
+// SID by the middle byte of their address; the flags' bits 6-9 their models.
+TEST(PsidReader, ReadsTheSecondAndThirdSid) {
+    struct Case {
+        std::uint16_t version;
+        std::uint16_t reserved;  // bytes 122 (second SID) and 123 (third SID)
+        std::uint8_t flagsHigh, flags;
+        int sidCount;
+        std::uint16_t second, third;
+        std::uint8_t secondModel, thirdModel;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {2, 0x4244, 0x00, 0x14, 1, 0, 0, 0, 0},            // version 2: a reserved word
+        {3, 0x4244, 0x02, 0x94, 2, 0xD420, 0, 2, 0},       // version 3: no third SID
+        {4, 0x4244, 0x02, 0x94, 3, 0xD420, 0xD440, 2, 2},
+        {4, 0x7EE0, 0x01, 0x54, 3, 0xD7E0, 0xDE00, 1, 1},
+        {4, 0xFEFE, 0x03, 0xD4, 2, 0xDFE0, 0, 3, 0},       // third at the second's address
+        {4, 0x0044, 0x00, 0x14, 1, 0, 0, 0, 0},            // a third SID needs a second
+        {3, 0x4000, 0x00, 0x54, 1, 0, 0, 0, 0},            // $D400 is the first SID
+        {3, 0x4300, 0x00, 0x54, 1, 0, 0, 0, 0},            // odd: not on a $20 step
+        {3, 0x8000, 0x00, 0x54, 1, 0, 0, 0, 0},            // $D800: colour RAM
+        {3, 0xDE00, 0x00, 0x54, 1, 0, 0, 0, 0},            // $DDE0: CIA 2
+        {3, 0x7F00, 0x00, 0x54, 1, 0, 0, 0, 0},
+        {3, 0xE000, 0x00, 0x14, 2, 0xDE00, 0, 0, 0},       // model unknown: as the first
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "version " << c.version << std::hex << " bytes $" << c.reserved);
+        PsidFields fields;
+        fields.version = c.version;
+        fields.reserved = c.reserved;
+        fields.flagsHigh = c.flagsHigh;
+        fields.flags = c.flags;
+        const Loaded loaded = load(psidFile(fields));
+        ASSERT_TRUE(loaded.ok) << loaded.info.statusText;
+        EXPECT_FALSE(loaded.info.rsid);
+        EXPECT_EQ(loaded.info.formatVersion, c.version);
+        EXPECT_STREQ(loaded.info.formatName, kPsidName);
+        EXPECT_EQ(loaded.info.sidCount, c.sidCount);
+        EXPECT_EQ(loaded.info.sidAddresses[0], 0xD400);
+        EXPECT_EQ(loaded.info.sidAddresses[1], c.second);
+        EXPECT_EQ(loaded.info.sidAddresses[2], c.third);
+        EXPECT_EQ(loaded.info.sidModels[0], loaded.info.sidModel);
+        EXPECT_EQ(loaded.info.sidModels[1], c.secondModel);
+        EXPECT_EQ(loaded.info.sidModels[2], c.thirdModel);
+        EXPECT_EQ(loaded.info.reservedWord, c.reserved);
     }
 }
 
@@ -209,7 +353,7 @@ TEST(PsidReader, DeclinesDataOffsetsOutsideTheFile) {
         EXPECT_STREQ(tune.info().formatName, "ERROR: PSID file is most likely truncated");
         const Loaded loaded = load(file);
         EXPECT_FALSE(loaded.ok);
-        EXPECT_STREQ(loaded.info.statusText, kUnknown);
+        EXPECT_STREQ(loaded.info.statusText, "ERROR: PSID file is most likely truncated");
     }
 }
 
