@@ -11,6 +11,7 @@ RESONOTE_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     acme libcli11-dev nlohmann-json3-dev qt6-base-dev
     midicsv clang libclang-rt-14-dev libfuzzer-14-dev clang-format
+    desktop-file-utils man-db dpkg-dev
 )
 
 resonote_install_packages() {

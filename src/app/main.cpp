@@ -23,7 +23,8 @@ void printUsage(std::FILE* out) {
     std::fputs(
         "Usage: resonotew [TUNE]\n"
         "       resonotew --screenshots DIR [TUNE]\n"
-        "Opens the Resonotew window, with TUNE loaded when one is named.\n"
+        "       resonotew --help | --version\n"
+        "Opens the Resonote window, with TUNE loaded when one is named.\n"
         "--screenshots writes main.png and a picture of every dialog into DIR\n"
         "without a display, then exits.\n",
         out);
