@@ -26,10 +26,10 @@
 
 #include "c64/voice_state.h"
 #include "core/converter.h"
-#include "core/sound_record.h"
 #include "tune/tune.h"
 #include "writers/midi_writer.h"
 #include "writers/output_writer.h"
+#include "writers/sound_record.h"
 
 using namespace resonote;
 
@@ -50,6 +50,7 @@ ConversionSettings benchSettings() {
 
 class NullWriter final : public OutputWriter {
 public:
+    using OutputWriter::OutputWriter;
     bool openFile(const std::string&, const std::string&) override { return true; }
     bool finish() override { return true; }
     std::string reportText() const override { return {}; }
@@ -57,15 +58,15 @@ public:
     void setFilter(int, int, int, int) override {}
     void setSound(int, int, const SoundRecord&) override {}
     void endFrame() override {}
-    void gateHeld(const VoiceState&, int) override {}
-    void gateOn(const VoiceState&, int) override {}
-    void gateOff(const VoiceState&, int) override {}
+    void gateHeld(const VoiceValues&, int) override {}
+    void gateOn(const VoiceValues&, int) override {}
+    void gateOff(const VoiceValues&, int) override {}
     void noteOn(int, int, int, int, std::uint32_t) override {}
     void noteOff(int, const char*, int) override {}
     void envelopeLevel(int, int) override {}
     void digiStart(int, std::uint16_t) override {}
     void digiStop(int, std::uint16_t) override {}
-    void envelopeUpdate(const VoiceState&, int) override {}
+    void envelopeUpdate(const VoiceValues&, int) override {}
 };
 
 // One replay call as the MIDI writer received it.
@@ -76,12 +77,13 @@ struct Call {
     int sound;
     std::uint32_t seconds;
     std::uint32_t microseconds;
-    VoiceState state;
+    VoiceValues state;
 };
 
 class RecordingWriter final : public OutputWriter {
 public:
-    RecordingWriter(std::vector<Call>& calls, std::vector<SoundRecord>& sounds) : calls_(calls), sounds_(sounds) {}
+    RecordingWriter(const ConversionClock& clock, std::vector<Call>& calls, std::vector<SoundRecord>& sounds)
+        : OutputWriter(clock), calls_(calls), sounds_(sounds) {}
     bool openFile(const std::string&, const std::string&) override { return true; }
     bool finish() override { return true; }
     std::string reportText() const override { return {}; }
@@ -97,18 +99,18 @@ public:
         record(Call::SetSound, voice, {}, index);
     }
     void endFrame() override { record(Call::EndFrame, 0, {}); }
-    void gateHeld(const VoiceState& s, int voice) override { record(Call::GateHeld, voice, s); }
-    void gateOn(const VoiceState& s, int voice) override { record(Call::GateOn, voice, s); }
-    void gateOff(const VoiceState& s, int voice) override { record(Call::GateOff, voice, s); }
+    void gateHeld(const VoiceValues& s, int voice) override { record(Call::GateHeld, voice, s); }
+    void gateOn(const VoiceValues& s, int voice) override { record(Call::GateOn, voice, s); }
+    void gateOff(const VoiceValues& s, int voice) override { record(Call::GateOff, voice, s); }
     void noteOn(int, int, int, int, std::uint32_t) override {}
     void noteOff(int, const char*, int) override {}
     void envelopeLevel(int, int) override {}
     void digiStart(int, std::uint16_t) override {}
     void digiStop(int, std::uint16_t) override {}
-    void envelopeUpdate(const VoiceState& s, int voice) override { record(Call::EnvelopeUpdate, voice, s); }
+    void envelopeUpdate(const VoiceValues& s, int voice) override { record(Call::EnvelopeUpdate, voice, s); }
 
 private:
-    void record(Call::Kind kind, int voice, const VoiceState& state, int sound = -1) {
+    void record(Call::Kind kind, int voice, const VoiceValues& state, int sound = -1) {
         calls_.push_back({kind, voice, sound, clock_.wholeSeconds(), clock_.microseconds, state});
     }
     std::vector<Call>& calls_;
@@ -141,7 +143,9 @@ void runConversion(benchmark::State& state, const BackEnd::Converter::WriterFact
 void BM_MidiConversion(benchmark::State& state) { runConversion(state, nullptr); }
 
 void BM_NullConversion(benchmark::State& state) {
-    runConversion(state, [](const ConversionSettings&, const ChannelTable&) { return std::make_unique<NullWriter>(); });
+    runConversion(state, [](const ConversionSettings&, const ChannelTable&, const ConversionClock& clock) {
+        return std::make_unique<NullWriter>(clock);
+    });
 }
 
 void BM_MidiWriterOnly(benchmark::State& state) {
@@ -150,8 +154,8 @@ void BM_MidiWriterOnly(benchmark::State& state) {
     std::vector<Call> calls;
     std::vector<SoundRecord> sounds;
     BackEnd::Converter converter;
-    converter.setWriterFactory([&](const ConversionSettings&, const ChannelTable&) {
-        return std::make_unique<RecordingWriter>(calls, sounds);
+    converter.setWriterFactory([&](const ConversionSettings&, const ChannelTable&, const ConversionClock& clock) {
+        return std::make_unique<RecordingWriter>(clock, calls, sounds);
     });
     const ConversionSettings settings = benchSettings();
     converter.configure(settings);
@@ -161,10 +165,11 @@ void BM_MidiWriterOnly(benchmark::State& state) {
 
     std::size_t events = 0;
     for (auto _ : state) {
-        MidiWriter writer(settings, table);
+        ConversionClock clock;
+        MidiWriter writer(settings, table, clock);
         writer.openFile(kOutput.string(), "Commando");
         for (const Call& call : calls) {
-            writer.clock().setTime(call.seconds, call.microseconds);
+            clock.setTime(call.seconds, call.microseconds);
             switch (call.kind) {
             case Call::BeginFrame: writer.beginFrame(); break;
             case Call::EnvelopeUpdate: writer.envelopeUpdate(call.state, call.voice); break;

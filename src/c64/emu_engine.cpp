@@ -120,7 +120,7 @@ void EmuEngine::retimeCia() {
 }
 
 void EmuEngine::resetSid() {
-    for (int number = 0; number < 3; ++number) resetVoice(voices_[static_cast<unsigned>(number)], number);
+    for (int number = 0; number < kVoiceCount; ++number) resetVoice(voices_[static_cast<unsigned>(number)], number);
     memory_.writeFlags().clearGateFlags();
 }
 

@@ -125,8 +125,8 @@ public:
     Cpu6510& cpu() { return cpu_; }
     const Cpu6510& cpu() const { return cpu_; }
 
-    std::array<VoiceState, 3>& voices() { return voices_; }
-    const std::array<VoiceState, 3>& voices() const { return voices_; }
+    std::array<VoiceState, kVoiceCount>& voices() { return voices_; }
+    const std::array<VoiceState, kVoiceCount>& voices() const { return voices_; }
     VoiceState& voice(int number) { return voices_[static_cast<unsigned>(number)]; }
     const VoiceState& voice(int number) const { return voices_[static_cast<unsigned>(number)]; }
     const EnvelopeTables& envelopeTables() const { return envelopeTables_; }
@@ -151,7 +151,7 @@ private:
     C64Memory memory_;
     Cpu6510 cpu_{memory_};
     EnvelopeTables envelopeTables_;
-    std::array<VoiceState, 3> voices_{};
+    std::array<VoiceState, kVoiceCount> voices_{};
     RoutineResult initResult_;
     std::uint32_t initInstructionLimit_ = kInitInstructionLimit;
     std::uint32_t playInstructionLimit_ = kPlayInstructionLimit;

@@ -1,5 +1,6 @@
 // VoiceState and the gate-write flags: the per-voice SID state that the
-// emulation, the conversion core and the writers share.
+// emulation and the conversion core share (the writers get a copy of the
+// values they read, writers/voice_values.h).
 //
 // The memory map sets the gate-write flags whenever the tune writes a SID
 // register, the processor clears the three voices' flags when a routine call
@@ -17,6 +18,8 @@
 #include <array>
 #include <cstdint>
 
+#include "sid/sid_voices.h"
+
 namespace resonote {
 
 struct VoiceState;
@@ -27,32 +30,6 @@ struct EnvelopeTables;
 // never chooses again; the tables are those built for the engine's sample
 // rate.
 using EnvelopeStep = void (*)(VoiceState& voice, const EnvelopeTables& tables);
-
-// Envelope state codes. The writers test 6, 8 and 10; the replay requests 0
-// and 2, adding 0x20 when the voice's AD or SR register changed.
-namespace EnvelopeState {
-inline constexpr std::uint8_t kStartAttack = 0;
-inline constexpr std::uint8_t kStartRelease = 2;
-inline constexpr std::uint8_t kAttack = 4;
-inline constexpr std::uint8_t kDecay = 6;
-inline constexpr std::uint8_t kSustain = 8;
-inline constexpr std::uint8_t kRelease = 10;
-inline constexpr std::uint8_t kRedecay = 12;  // decay towards a lowered sustain level
-inline constexpr std::uint8_t kSilent = 14;
-inline constexpr std::uint8_t kParametersChanged = 0x20;
-}  // namespace EnvelopeState
-
-// Control register bits ($D404, $D40B, $D412).
-namespace VoiceControl {
-inline constexpr std::uint8_t kGate = 0x01;
-inline constexpr std::uint8_t kSync = 0x02;
-inline constexpr std::uint8_t kRingModulation = 0x04;
-inline constexpr std::uint8_t kTest = 0x08;
-inline constexpr std::uint8_t kTriangle = 0x10;
-inline constexpr std::uint8_t kSawtooth = 0x20;
-inline constexpr std::uint8_t kPulse = 0x40;
-inline constexpr std::uint8_t kNoise = 0x80;
-}  // namespace VoiceControl
 
 struct VoiceState {
     std::uint32_t frequency = 0;   // the 16-bit frequency register, as set by the replay
@@ -118,7 +95,7 @@ struct SidWriteFlags {
     // The six flags of the control registers; the other registers' flags
     // keep their values.
     void clearGateFlags() {
-        for (int voice = 0; voice < 3; ++voice) setGateFlags(voice, 0, 0);
+        for (int voice = 0; voice < kVoiceCount; ++voice) setGateFlags(voice, 0, 0);
     }
 };
 

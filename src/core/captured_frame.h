@@ -9,6 +9,8 @@
 #include <array>
 #include <cstdint>
 
+#include "sid/sid_voices.h"
+
 namespace resonote {
 
 struct CapturedFrame {
@@ -19,10 +21,10 @@ struct CapturedFrame {
     std::int32_t microseconds = 0;  // microseconds within that second
     // Per voice: the sound of the note that starts in this frame, or -1 when
     // no note starts here or the note never selected a waveform.
-    std::array<std::int32_t, 3> soundIndex{-1, -1, -1};
+    std::array<std::int32_t, kVoiceCount> soundIndex = noSounds();
     std::int32_t envelopeTicks = 0;  // envelope generator steps of this frame (0..65535)
-    std::array<std::uint8_t, 3> gateSetWritten{};
-    std::array<std::uint8_t, 3> gateClearWritten{};
+    std::array<std::uint8_t, kVoiceCount> gateSetWritten{};
+    std::array<std::uint8_t, kVoiceCount> gateClearWritten{};
     std::array<std::uint8_t, kSidRegisterCount> sidRegisters{};
     std::array<std::uint8_t, kSampleRegisterCount> sampleRegisters{};
 
@@ -31,6 +33,13 @@ struct CapturedFrame {
     std::uint8_t control(int voice) const { return reg(7 * voice + 4); }
 
     bool operator==(const CapturedFrame&) const = default;
+
+private:
+    static constexpr std::array<std::int32_t, kVoiceCount> noSounds() {
+        std::array<std::int32_t, kVoiceCount> none{};
+        none.fill(-1);
+        return none;
+    }
 };
 
 }  // namespace resonote

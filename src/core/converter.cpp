@@ -69,12 +69,13 @@ void Converter::initSong(Tune& tune, int song) {
 
 void Converter::createWriter() {
     writer_.reset();
+    clock_ = ConversionClock{};
     if (writerFactory_)
-        writer_ = writerFactory_(settings_, channels_);
+        writer_ = writerFactory_(settings_, channels_, clock_);
     else if (settings_.isText())
-        writer_ = std::make_unique<TextDumpWriter>(settings_);
+        writer_ = std::make_unique<TextDumpWriter>(settings_, clock_);
     else
-        writer_ = std::make_unique<MidiWriter>(settings_, channels_);
+        writer_ = std::make_unique<MidiWriter>(settings_, channels_, clock_);
 }
 
 void Converter::run(const std::string& outputPath, bool overwrite, ProgressSink* sink) {
@@ -111,7 +112,7 @@ void Converter::run(const std::string& outputPath, bool overwrite, ProgressSink*
     tracker_.reset();
 
     // First pass: capture.
-    ConversionClock& clock = writer_->clock();
+    const ConversionClock& clock = clock_;
     std::uint32_t lastSecond = 0;
     while (clock.wholeSeconds() < static_cast<std::uint32_t>(seconds)) {
         if (frames_.size() >= kMaxFrames)  // a CIA tune that sped up beyond the estimate
@@ -125,13 +126,13 @@ void Converter::run(const std::string& outputPath, bool overwrite, ProgressSink*
         }
     }
     frameCount_ = frames_.size();
-    for (int voice = 0; voice < 3; ++voice) tracker_.finishNote(voice, frames_);
+    for (int voice = 0; voice < kVoiceCount; ++voice) tracker_.finishNote(voice, frames_);
 
     channelAttempt_ = assignChannelsWithRetries(tracker_.sounds(), settings_.noiseMode, channels_);
 
     // Second pass: replay from a silent SID.
     engine_->resetSid();
-    FrameReplay replay(engine_->memory(), engine_->voices(), engine_->envelopeTables(), settings_.checkEnvelope,
+    FrameReplay replay(clock_, engine_->memory(), engine_->voices(), engine_->envelopeTables(), settings_.checkEnvelope,
                        tracker_.sounds());
     lastSecond = 0;
     for (const CapturedFrame& frame : frames_) {
@@ -162,15 +163,14 @@ void Converter::frameStep() {
     const std::uint16_t entry = playEntry();
     engine_->runRoutine(entry, playPort_, 0, 0, 0);
 
-    ConversionClock& clock = writer_->clock();
     CapturedFrame& frame = frames_.emplace_back();
-    frame.seconds = static_cast<std::int32_t>(clock.wholeSeconds());
-    frame.microseconds = static_cast<std::int32_t>(clock.microseconds);
+    frame.seconds = static_cast<std::int32_t>(clock_.wholeSeconds());
+    frame.microseconds = static_cast<std::int32_t>(clock_.microseconds);
     captureFrame(engine_->memory(), frame);
 
     // The voices' gate-write copies are left alone here: the tracker reads
     // the frame's flags, and the replay starts from reset voices.
-    for (int v = 0; v < 3; ++v) {
+    for (int v = 0; v < kVoiceCount; ++v) {
         VoiceState& voice = engine_->voice(v);
         tracker_.onsetStep(v, voice.control, frames_);
         voice.control = frame.control(v);
@@ -180,7 +180,7 @@ void Converter::frameStep() {
     // length and tick count already apply to this frame.
     if (tune_->info().songSpeed == EmuEngine::kCiaSpeed) engine_->retimeCia();
     frame.envelopeTicks = static_cast<std::int32_t>(engine_->nextFrameTicks());
-    clock.advanceFrame(engine_->frameCycles(), engine_->cpuClockHz());
+    clock_.advanceFrame(engine_->frameCycles(), engine_->cpuClockHz());
 }
 
 }  // namespace BackEnd

@@ -25,11 +25,12 @@
 #include <vector>
 
 #include "core/captured_frame.h"
-#include "core/channel_table.h"
 #include "core/conversion_error.h"
 #include "core/conversion_settings.h"
 #include "core/note_tracker.h"
 #include "core/progress_sink.h"
+#include "writers/channel_table.h"
+#include "writers/conversion_clock.h"
 
 namespace resonote {
 
@@ -47,7 +48,8 @@ public:
     // 4M frames are 23 hours of a 50 Hz song, about 270 MiB.
     static constexpr std::size_t kMaxFrames = std::size_t{1} << 22;
 
-    using WriterFactory = std::function<std::unique_ptr<OutputWriter>(const ConversionSettings&, const ChannelTable&)>;
+    using WriterFactory = std::function<std::unique_ptr<OutputWriter>(const ConversionSettings&, const ChannelTable&,
+                                                                      const ConversionClock&)>;
 
     Converter();
     ~Converter();
@@ -64,6 +66,8 @@ public:
     const ConversionSettings& settings() const { return settings_; }
     const NoteTracker& tracker() const { return tracker_; }
     const ChannelTable& channelTable() const { return channels_; }
+    // The time of the latest run; the run hands it to its writer.
+    const ConversionClock& clock() const { return clock_; }
     // The attempt of the channel assignment that succeeded, -1 when none did.
     int channelAttempt() const { return channelAttempt_; }
     // Frames of the latest run's first pass.
@@ -80,6 +84,7 @@ private:
 
     std::unique_ptr<EmuEngine> engine_;
     Tune* tune_ = nullptr;
+    ConversionClock clock_;
     std::unique_ptr<OutputWriter> writer_;
     ConversionSettings settings_;
     std::vector<CapturedFrame> frames_;

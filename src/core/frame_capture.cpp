@@ -22,7 +22,7 @@ void captureFrame(const C64Memory& memory, CapturedFrame& frame) {
     for (int i = 0; i < CapturedFrame::kSampleRegisterCount; ++i)
         frame.sampleRegisters[static_cast<unsigned>(i)] = io[kSampleRegisters[i]];
     const SidWriteFlags& flags = memory.writeFlags();
-    for (int voice = 0; voice < 3; ++voice) {
+    for (int voice = 0; voice < kVoiceCount; ++voice) {
         frame.gateSetWritten[static_cast<unsigned>(voice)] = flags.gateSetWritten(voice);
         frame.gateClearWritten[static_cast<unsigned>(voice)] = flags.gateClearWritten(voice);
     }
@@ -34,7 +34,7 @@ void restoreFrame(const CapturedFrame& frame, C64Memory& memory) {
     for (int i = 0; i < CapturedFrame::kSampleRegisterCount; ++i)
         io[kSampleRegisters[i]] = frame.sampleRegisters[static_cast<unsigned>(i)];
     SidWriteFlags& flags = memory.writeFlags();
-    for (int voice = 0; voice < 3; ++voice)
+    for (int voice = 0; voice < kVoiceCount; ++voice)
         flags.setGateFlags(voice, frame.gateSetWritten[static_cast<unsigned>(voice)],
                            frame.gateClearWritten[static_cast<unsigned>(voice)]);
 }

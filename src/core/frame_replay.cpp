@@ -7,19 +7,21 @@
 
 namespace resonote {
 
-FrameReplay::FrameReplay(C64Memory& memory, std::array<VoiceState, 3>& voices, const EnvelopeTables& envelopeTables,
-                         bool checkEnvelope, const std::vector<SoundRecord>& sounds)
-    : memory_(memory),
+FrameReplay::FrameReplay(ConversionClock& clock, C64Memory& memory, std::array<VoiceState, kVoiceCount>& voices,
+                         const EnvelopeTables& envelopeTables, bool checkEnvelope,
+                         const std::vector<SoundRecord>& sounds)
+    : clock_(clock),
+      memory_(memory),
       voices_(voices),
       envelopeTables_(envelopeTables),
       checkEnvelope_(checkEnvelope),
       sounds_(sounds) {}
 
 void FrameReplay::replay(const CapturedFrame& frame, OutputWriter& writer) {
-    writer.clock().setTime(static_cast<std::uint32_t>(frame.seconds), static_cast<std::uint32_t>(frame.microseconds));
+    clock_.setTime(static_cast<std::uint32_t>(frame.seconds), static_cast<std::uint32_t>(frame.microseconds));
     writer.beginFrame();
     if (checkEnvelope_) {
-        for (int v = 0; v < 3; ++v) writer.envelopeUpdate(voices_[static_cast<unsigned>(v)], v);
+        for (int v = 0; v < kVoiceCount; ++v) writer.envelopeUpdate(valuesOf(voices_[static_cast<unsigned>(v)]), v);
     } else {
         // Without the generators every gated voice counts as fully loud.
         for (auto& voice : voices_) voice.envelopeLevel = 255;
@@ -30,7 +32,7 @@ void FrameReplay::replay(const CapturedFrame& frame, OutputWriter& writer) {
     writer.setFilter((sid[0x15] & 7) | (sid[0x16] << 3), sid[0x17] >> 4, sid[0x17] & 7, sid[0x18] & 0x70);
 
     updateFrequencies(frame);
-    for (int v = 0; v < 3; ++v) {
+    for (int v = 0; v < kVoiceCount; ++v) {
         VoiceState& voice = voices_[static_cast<unsigned>(v)];
         voice.gateSetWritten = frame.gateSetWritten[static_cast<unsigned>(v)];
         voice.gateClearWritten = frame.gateClearWritten[static_cast<unsigned>(v)];
@@ -46,8 +48,8 @@ void FrameReplay::replay(const CapturedFrame& frame, OutputWriter& writer) {
 }
 
 void FrameReplay::updateFrequencies(const CapturedFrame& frame) {
-    std::array<std::uint8_t, 3> previousControl{};
-    for (int v = 0; v < 3; ++v) {
+    std::array<std::uint8_t, kVoiceCount> previousControl{};
+    for (int v = 0; v < kVoiceCount; ++v) {
         VoiceState& voice = voices_[static_cast<unsigned>(v)];
         previousControl[static_cast<unsigned>(v)] = voice.control;
         voice.frequency = static_cast<std::uint32_t>(frame.reg(7 * v) | (frame.reg(7 * v + 1) << 8));
@@ -57,7 +59,7 @@ void FrameReplay::updateFrequencies(const CapturedFrame& frame) {
     // source runs slower than about twice this voice the heard pitch is the
     // source's. Voice 0 sees voice 2 unchanged, later voices the values
     // already replaced before them.
-    for (int v = 0; v < 3; ++v) {
+    for (int v = 0; v < kVoiceCount; ++v) {
         VoiceState& voice = voices_[static_cast<unsigned>(v)];
         const VoiceState& source = voices_[voice.syncSource];
         const VoiceState& target = voices_[voice.syncTarget];
@@ -69,7 +71,8 @@ void FrameReplay::updateFrequencies(const CapturedFrame& frame) {
         }
         if (voice.syncPitch) voice.frequency = source.frequency;
     }
-    for (int v = 0; v < 3; ++v) voices_[static_cast<unsigned>(v)].control = previousControl[static_cast<unsigned>(v)];
+    for (int v = 0; v < kVoiceCount; ++v)
+        voices_[static_cast<unsigned>(v)].control = previousControl[static_cast<unsigned>(v)];
 }
 
 void FrameReplay::updateVoice(const CapturedFrame& frame, int v, OutputWriter& writer) {
@@ -83,9 +86,9 @@ void FrameReplay::updateVoice(const CapturedFrame& frame, int v, OutputWriter& w
     if (!(voice.control & VoiceControl::kGate)) {
         if (previous & VoiceControl::kGate) request = EnvelopeState::kStartRelease;
         if (!checkEnvelope_) voice.envelopeLevel = 0;
-        writer.gateOff(voice, v);
+        writer.gateOff(valuesOf(voice), v);
     } else if (!voice.gateClearWritten && (previous & VoiceControl::kGate)) {
-        writer.gateHeld(voice, v);
+        writer.gateHeld(valuesOf(voice), v);
     } else {
         // A note starts: the gate rose, or was cleared and set again inside
         // the play call.
@@ -100,7 +103,7 @@ void FrameReplay::updateVoice(const CapturedFrame& frame, int v, OutputWriter& w
             // MIDI writer ends the voice's previous note and starts none.
             writer.setSound(v, -1, SoundRecord{});
         }
-        writer.gateOn(voice, v);
+        writer.gateOn(valuesOf(voice), v);
     }
 
     const std::uint8_t attackDecay = frame.reg(7 * v + 5);

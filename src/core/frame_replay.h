@@ -1,6 +1,6 @@
 // FrameReplay: the second pass, one captured frame at a time.
 //
-// Every frame is written back into the emulation, the three VoiceState
+// Every frame is written back into the emulation, the voices' VoiceState
 // records are brought up to date (frequency, pulse width, control, envelope
 // requests) and the writer is told what each voice did, always in the same
 // order:
@@ -9,9 +9,10 @@
 //   per voice 0 1 2: gateOff | gateHeld | setSound + gateOn, endFrame,
 //   then the envelope generators run for the frame's ticks.
 //
-// During the voice calls a VoiceState shows this frame's frequency, pulse
-// width and control but the previous frame's envelope registers, state and
-// level: the writers judge a note by how loud it was when the frame began.
+// Each voice call shows the writer the VoiceValues copied from the voice's
+// VoiceState at that moment: this frame's frequency, pulse width and control
+// but the previous frame's envelope registers, state and level: the writers
+// judge a note by how loud it was when the frame began.
 #pragma once
 
 #include <array>
@@ -20,7 +21,9 @@
 
 #include "c64/voice_state.h"
 #include "core/captured_frame.h"
-#include "core/sound_record.h"
+#include "writers/conversion_clock.h"
+#include "writers/sound_record.h"
+#include "writers/voice_values.h"
 
 namespace resonote {
 
@@ -29,8 +32,15 @@ class OutputWriter;
 
 class FrameReplay {
 public:
-    FrameReplay(C64Memory& memory, std::array<VoiceState, 3>& voices, const EnvelopeTables& envelopeTables,
-                bool checkEnvelope, const std::vector<SoundRecord>& sounds);
+    // The clock is the run's: the replay sets it from every frame's stamp.
+    FrameReplay(ConversionClock& clock, C64Memory& memory, std::array<VoiceState, kVoiceCount>& voices,
+                const EnvelopeTables& envelopeTables, bool checkEnvelope, const std::vector<SoundRecord>& sounds);
+
+    // What a writer is shown of a voice.
+    static VoiceValues valuesOf(const VoiceState& voice) {
+        return {voice.frequency,      voice.pulseWidth, voice.control,       voice.attackDecay,
+                voice.sustainRelease, voice.syncPitch,  voice.envelopeState, voice.envelopeLevel};
+    }
 
     void replay(const CapturedFrame& frame, OutputWriter& writer);
 
@@ -38,8 +48,9 @@ private:
     void updateFrequencies(const CapturedFrame& frame);
     void updateVoice(const CapturedFrame& frame, int voice, OutputWriter& writer);
 
+    ConversionClock& clock_;
     C64Memory& memory_;
-    std::array<VoiceState, 3>& voices_;
+    std::array<VoiceState, kVoiceCount>& voices_;
     const EnvelopeTables& envelopeTables_;
     bool checkEnvelope_;
     const std::vector<SoundRecord>& sounds_;

@@ -27,7 +27,7 @@ int countOf(const WaveSequence& sequence, std::uint8_t value) {
 
 void NoteTracker::reset() {
     sounds_.clear();
-    for (int voice = 0; voice < 3; ++voice) open_[static_cast<std::size_t>(voice)] = OpenNote{};
+    for (int voice = 0; voice < kVoiceCount; ++voice) open_[static_cast<std::size_t>(voice)] = OpenNote{};
 }
 
 void NoteTracker::onsetStep(int voice, std::uint8_t previousControl, std::span<CapturedFrame> frames) {

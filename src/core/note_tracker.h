@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "core/captured_frame.h"
-#include "core/channel_table.h"
-#include "core/sound_record.h"
+#include "writers/channel_table.h"
+#include "writers/sound_record.h"
 
 namespace resonote {
 
@@ -56,7 +56,7 @@ private:
     };
 
     std::vector<SoundRecord> sounds_;  // one per known sequence, in order of first appearance
-    std::array<OpenNote, 3> open_;
+    std::array<OpenNote, kVoiceCount> open_;
 };
 
 // Gives every voice of every sound a MIDI channel as far as the 15 melodic

@@ -8,7 +8,7 @@ namespace resonote {
 
 namespace midi_limits {
 
-std::string optionError(const ConversionSettings& s) {
+std::string optionError(const WriterOptions& s) {
     std::ostringstream message;
     if (s.timebase < kMinTimebase || s.timebase > kMaxTimebase) {
         message << "Timebase (PPQ) " << s.timebase << " is outside " << kMinTimebase << " to " << kMaxTimebase;

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "core/conversion_settings.h"
+#include "writers/writer_options.h"
 
 namespace resonote {
 
@@ -22,7 +22,7 @@ inline constexpr int kMaxSensitivity = 127;  // one data byte of controller 6
 
 // Empty when a MIDI file can be written with these options, else a message
 // that names the option, the value and the range.
-std::string optionError(const ConversionSettings& settings);
+std::string optionError(const WriterOptions& settings);
 
 }  // namespace midi_limits
 

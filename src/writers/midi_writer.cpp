@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "c64/voice_state.h"
 #include "writers/smf_file.h"
 
 namespace resonote {
@@ -22,8 +21,8 @@ constexpr std::uint8_t kAnyWaveform = 0xF0;
 
 }  // namespace
 
-MidiWriter::MidiWriter(const ConversionSettings& settings, const ChannelTable& channels)
-    : settings_(settings), channelTable_(channels), ticks_(settings_, clock_) {
+MidiWriter::MidiWriter(const WriterOptions& settings, const ChannelTable& channels, const ConversionClock& clock)
+    : OutputWriter(clock), settings_(settings), channelTable_(channels), ticks_(settings_, clock_) {
     // A 180-second tune at 50 Hz makes a few tens of thousands of events.
     events_.reserve(32768);
 }
@@ -90,7 +89,7 @@ void MidiWriter::initialiseChannels() {
     }
 }
 
-void MidiWriter::gateOn(const VoiceState& state, int voice) {
+void MidiWriter::gateOn(const VoiceValues& state, int voice) {
     if (muted(voice)) return;
     noteBudget_ = settings_.pitchToNote;
     wheelBudget_ = settings_.pitchToWheel;
@@ -143,7 +142,7 @@ void MidiWriter::gateOn(const VoiceState& state, int voice) {
     noteOn(c, match->note, 127, voice, match->entry);
 }
 
-void MidiWriter::gateHeld(const VoiceState& state, int voice) {
+void MidiWriter::gateHeld(const VoiceValues& state, int voice) {
     Voice& v = voices_[static_cast<std::size_t>(voice)];
     if (v.pendingStart) {
         v.pendingStart = false;
@@ -201,7 +200,7 @@ void MidiWriter::gateHeld(const VoiceState& state, int voice) {
     retrigger(state, voice);
 }
 
-void MidiWriter::retrigger(const VoiceState& state, int voice) {
+void MidiWriter::retrigger(const VoiceValues& state, int voice) {
     const int noteBudget = noteBudget_;
     const int wheelBudget = wheelBudget_;
     gateOn(state, voice);
@@ -209,7 +208,7 @@ void MidiWriter::retrigger(const VoiceState& state, int voice) {
     wheelBudget_ = wheelBudget;
 }
 
-void MidiWriter::envelopeUpdate(const VoiceState& state, int voice) {
+void MidiWriter::envelopeUpdate(const VoiceValues& state, int voice) {
     const Voice& v = voices_[static_cast<std::size_t>(voice)];
     if (muted(voice) || v.soundIndex < 0 || v.channel < 0) return;
     const int c = v.channel;

@@ -9,7 +9,7 @@
 // All events are kept in memory with their real times and written by
 // finish(), after the tempo detection has fixed the beat grid.
 //
-//   MidiWriter writer(settings, channelTable);   // table filled later by the run
+//   MidiWriter writer(settings, channelTable, clock);  // table filled later by the run
 //   writer.openFile("tune.mid", "Title");        // header and text events
 //   ... replay: beginFrame, envelopeUpdate, setFilter, gate*, endFrame ...
 //   writer.finish();                             // note-offs, tempo, track
@@ -21,17 +21,14 @@
 #include <string>
 #include <vector>
 
-#include "core/channel_table.h"
-#include "core/conversion_settings.h"
-#include "core/sound_record.h"
+#include "writers/channel_table.h"
 #include "writers/midi_event.h"
 #include "writers/output_writer.h"
+#include "writers/sound_record.h"
 #include "writers/tempo_detector.h"
 #include "writers/tick_converter.h"
 
 namespace resonote {
-
-struct VoiceState;
 
 class MidiWriter final : public OutputWriter {
 public:
@@ -45,7 +42,7 @@ public:
 
     // The channel table belongs to the run, which fills it between the two
     // passes; it must outlive the writer's replay.
-    MidiWriter(const ConversionSettings& settings, const ChannelTable& channels);
+    MidiWriter(const WriterOptions& settings, const ChannelTable& channels, const ConversionClock& clock);
 
     bool openFile(const std::string& path, const std::string& title) override;
     bool finish() override;
@@ -54,15 +51,15 @@ public:
     void setFilter(int, int, int, int) override {}
     void setSound(int voice, int soundIndex, const SoundRecord& sound) override;
     void endFrame() override {}
-    void gateHeld(const VoiceState& state, int voice) override;
-    void gateOn(const VoiceState& state, int voice) override;
-    void gateOff(const VoiceState& state, int voice) override { gateHeld(state, voice); }
+    void gateHeld(const VoiceValues& state, int voice) override;
+    void gateOn(const VoiceValues& state, int voice) override;
+    void gateOff(const VoiceValues& state, int voice) override { gateHeld(state, voice); }
     void noteOn(int channel, int note, int velocity, int voice, std::uint32_t frequency) override;
     void noteOff(int channel, const char* text, int voice) override;
     void envelopeLevel(int channel, int level) override;
     void digiStart(int channel, std::uint16_t sample) override;
     void digiStop(int channel, std::uint16_t sample) override;
-    void envelopeUpdate(const VoiceState& state, int voice) override;
+    void envelopeUpdate(const VoiceValues& state, int voice) override;
 
     // For tests and the benchmark.
     const std::vector<MidiEvent>& events() const { return events_; }
@@ -107,12 +104,12 @@ private:
     void sendPulseWidth(int channel, int width);
     // Starts the voice's note again at its new pitch; the budgets belong to
     // the note that is still going on.
-    void retrigger(const VoiceState& state, int voice);
+    void retrigger(const VoiceValues& state, int voice);
     // Decrements a budget; true when it was already used up (0 or less).
     static bool spend(int& budget) { return budget-- <= 0; }
     void finalNoteOffs();
 
-    const ConversionSettings settings_;
+    const WriterOptions settings_;
     const ChannelTable& channelTable_;
     TickConverter ticks_;
     TempoDetector tempoDetector_;
@@ -121,7 +118,7 @@ private:
     int noteBudget_ = 0;
     int wheelBudget_ = 0;
     bool firstNote_ = true;
-    std::array<Voice, 3> voices_{};
+    std::array<Voice, kVoiceCount> voices_{};
     std::array<std::size_t, kDigiVoice + 1> currentNoteOn_{kNoEvent, kNoEvent, kNoEvent, kNoEvent, kNoEvent};
     std::array<Channel, kChannelCount> channels_{};
     std::array<WheelMemo, kWheelMemoSize> wheelMemo_{};

@@ -1,8 +1,11 @@
 // OutputWriter: the interface through which a conversion produces its file.
 //
 // The run constructs one writer per conversion (TextDumpWriter or
-// MidiWriter), opens it, advances its clock during the first pass, drives it
-// frame by frame during the replay and finishes it. The replay's order of
+// MidiWriter) and hands it the conversion's clock, opens it, advances the
+// clock during the first pass, drives the writer frame by frame during the
+// replay and finishes it. Everything a writer is given is a record of this
+// folder (VoiceValues, SoundRecord, ChannelTable, WriterOptions,
+// ConversionClock), so the writers know nothing of the layers that feed them. The replay's order of
 // calls for every frame is fixed and both writers rely on it:
 //
 //   clock set from the frame's time stamp
@@ -22,17 +25,17 @@
 #include <memory>
 #include <string>
 
-#include "core/conversion_clock.h"
+#include "writers/conversion_clock.h"
 #include "writers/note_table.h"
+#include "writers/sound_record.h"
+#include "writers/voice_values.h"
 
 namespace resonote {
 
-struct VoiceState;
-struct SoundRecord;
-
 class OutputWriter {
 public:
-    OutputWriter() = default;
+    // The clock belongs to the run and must outlive the writer.
+    explicit OutputWriter(const ConversionClock& clock) : clock_(clock) {}
     OutputWriter(const OutputWriter&) = delete;
     OutputWriter& operator=(const OutputWriter&) = delete;
 
@@ -49,21 +52,20 @@ public:
     virtual void setFilter(int cutoff, int resonance, int routing, int mode) = 0;
     virtual void setSound(int voice, int soundIndex, const SoundRecord& sound) = 0;
     virtual void endFrame() = 0;
-    virtual void gateHeld(const VoiceState& state, int voice) = 0;
-    virtual void gateOn(const VoiceState& state, int voice) = 0;
-    virtual void gateOff(const VoiceState& state, int voice) = 0;
+    virtual void gateHeld(const VoiceValues& state, int voice) = 0;
+    virtual void gateOn(const VoiceValues& state, int voice) = 0;
+    virtual void gateOff(const VoiceValues& state, int voice) = 0;
     virtual void noteOn(int channel, int note, int velocity, int voice, std::uint32_t frequency) = 0;
     virtual void noteOff(int channel, const char* text, int voice) = 0;
     virtual void envelopeLevel(int channel, int level) = 0;
     virtual void digiStart(int channel, std::uint16_t sample) = 0;
     virtual void digiStop(int channel, std::uint16_t sample) = 0;
-    virtual void envelopeUpdate(const VoiceState& state, int voice) = 0;
+    virtual void envelopeUpdate(const VoiceValues& state, int voice) = 0;
 
     virtual ~OutputWriter() = default;
 
     // The run advances the clock in the first pass and sets it in the
     // replay; writers only read it.
-    ConversionClock& clock() { return clock_; }
     const ConversionClock& clock() const { return clock_; }
     const NoteTable& noteTable() const { return noteTable_; }
 
@@ -80,7 +82,7 @@ protected:
     std::ofstream& output() { return *output_; }
     bool hasOutput() const { return output_ != nullptr && output_->is_open(); }
 
-    ConversionClock clock_;
+    const ConversionClock& clock_;
     NoteTable noteTable_;
 
 private:

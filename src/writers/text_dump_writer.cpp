@@ -1,7 +1,5 @@
 #include "writers/text_dump_writer.h"
 
-#include "c64/voice_state.h"
-
 namespace resonote {
 
 namespace {
@@ -39,7 +37,8 @@ void appendHex(std::string& out, std::uint32_t value, int width, char fill) {
 
 }  // namespace
 
-TextDumpWriter::TextDumpWriter(const ConversionSettings& settings) : settings_(settings) {
+TextDumpWriter::TextDumpWriter(const WriterOptions& settings, const ConversionClock& clock)
+    : OutputWriter(clock), settings_(settings) {
     line_.reserve(128);
     pending_.reserve(kFlushSize + 128);
 }
@@ -146,14 +145,14 @@ void TextDumpWriter::writePending() {
 
 TextDumpWriter::~TextDumpWriter() { writePending(); }
 
-void TextDumpWriter::gateOn(const VoiceState& state, int voice) {
+void TextDumpWriter::gateOn(const VoiceValues& state, int voice) {
     // Every note start grants its voice the re-trigger budget afresh; a
     // re-trigger (writeNoteStart from gateHeld) does not.
     noteBudget_[static_cast<std::size_t>(voice)] = settings_.pitchToNote;
     writeNoteStart(state, voice);
 }
 
-void TextDumpWriter::writeNoteStart(const VoiceState& state, int voice) {
+void TextDumpWriter::writeNoteStart(const VoiceValues& state, int voice) {
     const auto v = static_cast<std::size_t>(voice);
     const std::uint32_t frequency = state.frequency;
     if (frequency == 0) {
@@ -203,7 +202,7 @@ void TextDumpWriter::noteOn(int, int note, int, int voice, std::uint32_t frequen
     line_ += static_cast<char>('0' + note / 12);
 }
 
-void TextDumpWriter::gateHeld(const VoiceState& state, int voice) {
+void TextDumpWriter::gateHeld(const VoiceValues& state, int voice) {
     const auto v = static_cast<std::size_t>(voice);
     if (pendingStart_[v]) {
         pendingStart_[v] = false;
@@ -238,7 +237,7 @@ void TextDumpWriter::gateHeld(const VoiceState& state, int voice) {
     line_ += ' ';
 }
 
-void TextDumpWriter::writeDataFields(const VoiceState& state) {
+void TextDumpWriter::writeDataFields(const VoiceValues& state) {
     if (settings_.noFrequencyColumn) {
         line_ += "---- ";
     } else {

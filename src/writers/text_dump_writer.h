@@ -10,14 +10,14 @@
 #include <cstdint>
 #include <string>
 
-#include "core/conversion_settings.h"
 #include "writers/output_writer.h"
+#include "writers/writer_options.h"
 
 namespace resonote {
 
 class TextDumpWriter final : public OutputWriter {
 public:
-    explicit TextDumpWriter(const ConversionSettings& settings);
+    TextDumpWriter(const WriterOptions& settings, const ConversionClock& clock);
     // Writes the lines still held (a run that ended by an exception).
     ~TextDumpWriter() override;
 
@@ -28,23 +28,23 @@ public:
     void setFilter(int cutoff, int resonance, int routing, int mode) override;
     void setSound(int, int, const SoundRecord&) override {}
     void endFrame() override;
-    void gateHeld(const VoiceState& state, int voice) override;
-    void gateOn(const VoiceState& state, int voice) override;
-    void gateOff(const VoiceState& state, int voice) override { gateHeld(state, voice); }
+    void gateHeld(const VoiceValues& state, int voice) override;
+    void gateOn(const VoiceValues& state, int voice) override;
+    void gateOff(const VoiceValues& state, int voice) override { gateHeld(state, voice); }
     void noteOn(int channel, int note, int velocity, int voice, std::uint32_t frequency) override;
     void noteOff(int channel, const char* text, int voice) override;
     void envelopeLevel(int, int) override {}
     void digiStart(int, std::uint16_t) override {}
     void digiStop(int, std::uint16_t) override {}
-    void envelopeUpdate(const VoiceState&, int) override {}
+    void envelopeUpdate(const VoiceValues&, int) override {}
 
     // The 17 header lines for a title, as openFile writes them.
     static std::string headerText(const std::string& title, bool hundredths);
 
 private:
-    void writeNoteStart(const VoiceState& state, int voice);
+    void writeNoteStart(const VoiceValues& state, int voice);
     void writeNoteField(std::uint32_t frequency, int voice);
-    void writeDataFields(const VoiceState& state);
+    void writeDataFields(const VoiceValues& state);
     void endLine();
     void writePending();
 
@@ -54,14 +54,14 @@ private:
     // reaches the file, through finish() or the destructor.
     static constexpr std::size_t kFlushSize = 64 * 1024;
 
-    ConversionSettings settings_;
+    WriterOptions settings_;
     // Per voice, the re-triggers left to the current note with a custom
     // pitch-to-note count: set to the count at the voice's note start, one
     // used by every pitch change shown as a new note.
-    std::array<std::int32_t, 3> noteBudget_{};
-    std::array<bool, 3> pendingStart_{};
-    std::array<std::uint32_t, 3> lastFrequency_{};
-    std::array<std::uint32_t, 3> lastNote_{};
+    std::array<std::int32_t, kVoiceCount> noteBudget_{};
+    std::array<bool, kVoiceCount> pendingStart_{};
+    std::array<std::uint32_t, kVoiceCount> lastFrequency_{};
+    std::array<std::uint32_t, kVoiceCount> lastNote_{};
     int filterCutoff_ = 0;
     int filterResonance_ = 0;
     int filterRouting_ = 0;

@@ -17,7 +17,7 @@ std::uint64_t truncateToTicks(double value) {
 
 }  // namespace
 
-TickConverter::TickConverter(const ConversionSettings& settings, const ConversionClock& clock)
+TickConverter::TickConverter(const WriterOptions& settings, const ConversionClock& clock)
     : clock_(clock),
       bpm_(settings.detectTempo ? 100.0f : settings.tempo),
       ppq_(settings.timebase),

@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-#include "core/conversion_clock.h"
-#include "core/conversion_settings.h"
+#include "writers/conversion_clock.h"
+#include "writers/writer_options.h"
 
 namespace resonote {
 
@@ -19,7 +19,7 @@ class TickConverter {
 public:
     // Starts at the settings' tempo, or at 100 BPM when the tempo is to be
     // detected (the detection then only moves the beat grid).
-    TickConverter(const ConversionSettings& settings, const ConversionClock& clock);
+    TickConverter(const WriterOptions& settings, const ConversionClock& clock);
 
     void setBPM(float bpm);
     float bpm() const { return bpm_; }

@@ -2,7 +2,7 @@
 // setTime.
 #include <gtest/gtest.h>
 
-#include "core/conversion_clock.h"
+#include "writers/conversion_clock.h"
 
 using namespace resonote;
 

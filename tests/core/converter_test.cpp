@@ -38,11 +38,12 @@ protected:
     void prepare(const ConversionSettings& settings) {
         converter_.configure(settings);
         converter_.initSong(tune_, 0);
-        converter_.setWriterFactory([this](const ConversionSettings&, const ChannelTable&) {
-            auto writer = std::make_unique<RecordingWriter>();
-            recording_ = writer.get();
-            return writer;
-        });
+        converter_.setWriterFactory(
+            [this](const ConversionSettings&, const ChannelTable&, const ConversionClock& clock) {
+                auto writer = std::make_unique<RecordingWriter>(clock);
+                recording_ = writer.get();
+                return writer;
+            });
     }
     std::string output(const char* name) const { return (folder_ / name).string(); }
 

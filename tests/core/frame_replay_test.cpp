@@ -38,7 +38,7 @@ protected:
     }
 
     void replay(const CapturedFrame& f, bool checkEnvelope = true) {
-        FrameReplay replay(memory_, voices_, tables_, checkEnvelope, sounds_);
+        FrameReplay replay(clock_, memory_, voices_, tables_, checkEnvelope, sounds_);
         replay.replay(f, writer_);
     }
     const WriterCall& call(const std::string& name, int voice) const {
@@ -53,7 +53,8 @@ protected:
     std::array<VoiceState, 3> voices_;
     EnvelopeTables tables_;
     std::vector<SoundRecord> sounds_;
-    RecordingWriter writer_;
+    ConversionClock clock_;
+    RecordingWriter writer_{clock_};
 };
 
 using Names = std::vector<std::string>;
@@ -118,7 +119,7 @@ TEST_F(Replay, FilterAndVoiceRegisters) {
     EXPECT_EQ(filter.filter[1], 15);
     EXPECT_EQ(filter.filter[2], 3);
     EXPECT_EQ(filter.filter[3], 0x50);
-    const VoiceState& shown = call("gateOn", 0).state;
+    const VoiceValues& shown = call("gateOn", 0).state;
     EXPECT_EQ(shown.frequency, 4455u);
     EXPECT_EQ(shown.pulseWidth, 0x234);
     EXPECT_EQ(shown.control, 0x41);
@@ -153,7 +154,7 @@ TEST_F(Replay, HardSyncReportsTheSourcePitch) {
         setFrequency(f, 1, 0x0100);
         setFrequency(f, 2, c.voice3Frequency);
         replay(f);
-        const VoiceState& shown = call("gateOn", 0).state;
+        const VoiceValues& shown = call("gateOn", 0).state;
         EXPECT_EQ(shown.frequency, c.expected) << std::hex << c.voice3Frequency;
         EXPECT_EQ(shown.syncPitch != 0, c.syncPitch) << std::hex << c.voice3Frequency;
     }

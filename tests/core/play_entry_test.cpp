@@ -75,7 +75,9 @@ Recorded record(const std::string& tuneFile) {
     recorded.converter->configure(settings);
     recorded.converter->initSong(tune, 0);
     recorded.converter->setWriterFactory(
-        [](const ConversionSettings&, const ChannelTable&) { return std::make_unique<RecordingWriter>(); });
+        [](const ConversionSettings&, const ChannelTable&, const ConversionClock& clock) {
+            return std::make_unique<RecordingWriter>(clock);
+        });
     recorded.converter->run((folder / "out.txt").string(), true);
     return recorded;
 }

@@ -5,9 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "c64/voice_state.h"
-#include "core/sound_record.h"
 #include "writers/output_writer.h"
+#include "writers/sound_record.h"
 
 using namespace resonote;
 
@@ -15,12 +14,13 @@ struct WriterCall {
     std::string name;
     int voice = -1;
     int soundIndex = -1;
-    VoiceState state{};
+    VoiceValues state{};
     int filter[4] = {0, 0, 0, 0};
 };
 
 class RecordingWriter final : public OutputWriter {
 public:
+    explicit RecordingWriter(const ConversionClock& clock) : OutputWriter(clock) {}
     bool openFile(const std::string& path, const std::string& title) override {
         log("openFile");
         path_ = path;
@@ -48,15 +48,15 @@ public:
         call.soundIndex = index;
     }
     void endFrame() override { log("endFrame"); }
-    void gateHeld(const VoiceState& state, int voice) override { log("gateHeld", voice).state = state; }
-    void gateOn(const VoiceState& state, int voice) override { log("gateOn", voice).state = state; }
-    void gateOff(const VoiceState& state, int voice) override { log("gateOff", voice).state = state; }
+    void gateHeld(const VoiceValues& state, int voice) override { log("gateHeld", voice).state = state; }
+    void gateOn(const VoiceValues& state, int voice) override { log("gateOn", voice).state = state; }
+    void gateOff(const VoiceValues& state, int voice) override { log("gateOff", voice).state = state; }
     void noteOn(int, int, int, int, std::uint32_t) override { log("noteOn"); }
     void noteOff(int, const char*, int) override { log("noteOff"); }
     void envelopeLevel(int, int) override { log("envelopeLevel"); }
     void digiStart(int, std::uint16_t) override { log("digiStart"); }
     void digiStop(int, std::uint16_t) override { log("digiStop"); }
-    void envelopeUpdate(const VoiceState& state, int voice) override { log("envelopeUpdate", voice).state = state; }
+    void envelopeUpdate(const VoiceValues& state, int voice) override { log("envelopeUpdate", voice).state = state; }
 
     // The call names of one frame: from its beginFrame to its endFrame.
     std::vector<std::string> namesOfFrame(std::size_t frame) const {

@@ -10,14 +10,14 @@
 #include <filesystem>
 #include <memory>
 
-#include "c64/voice_state.h"
-#include "core/channel_table.h"
 #include "core/conversion_settings.h"
-#include "core/sound_record.h"
+#include "writers/channel_table.h"
 #include "writers/midi_file_reader.h"
 #include "writers/midi_option_limits.h"
 #include "writers/midi_writer.h"
 #include "writers/note_table.h"
+#include "writers/sound_record.h"
+#include "writers/voice_values.h"
 
 using namespace resonote;
 
@@ -60,9 +60,9 @@ SoundRecord noiseThenTone(int index) {
     return s;
 }
 
-VoiceState voice(std::uint32_t frequency, std::uint8_t control = 0x41, std::uint8_t level = 255,
-                 std::uint8_t state = EnvelopeState::kSustain) {
-    VoiceState v = VoiceState::silent(0);
+VoiceValues voice(std::uint32_t frequency, std::uint8_t control = 0x41, std::uint8_t level = 255,
+                  std::uint8_t state = EnvelopeState::kSustain) {
+    VoiceValues v;
     v.frequency = frequency;
     v.control = control;
     v.envelopeLevel = level;
@@ -88,12 +88,12 @@ protected:
     }
 
     MidiWriter& open() {
-        writer = std::make_unique<MidiWriter>(settings, table);
+        writer = std::make_unique<MidiWriter>(settings, table, clock);
         EXPECT_TRUE(writer->openFile(path.string(), "Test Tune"));
         return *writer;
     }
-    void at(std::uint32_t milliseconds) { writer->clock().setTime(milliseconds / 1000, (milliseconds % 1000) * 1000); }
-    void start(int v, int sound, const VoiceState& state) {
+    void at(std::uint32_t milliseconds) { clock.setTime(milliseconds / 1000, (milliseconds % 1000) * 1000); }
+    void start(int v, int sound, const VoiceValues& state) {
         writer->setSound(v, sound, sound == 3 ? noiseSound(sound) : toneSound(sound));
         writer->gateOn(state, v);
     }
@@ -132,6 +132,7 @@ protected:
 
     ConversionSettings settings;
     ChannelTable table;
+    ConversionClock clock;
     std::unique_ptr<MidiWriter> writer;
     std::filesystem::path path;
 };
@@ -421,7 +422,7 @@ TEST_F(MidiWriterTest, ExtraEventsSendPulseWidthAndEnvelopeControllers) {
     settings.extraEvents = 1;
     open();
     start(0, 0, voice(kC4));
-    VoiceState held = voice(kC4, 0x41, 200);
+    VoiceValues held = voice(kC4, 0x41, 200);
     held.pulseWidth = 0x800;
     writer->envelopeUpdate(held, 0);
     writer->gateHeld(held, 0);
@@ -512,7 +513,7 @@ TEST_F(MidiWriterTest, DigiNotesUseTheirOwnVoice) {
 }
 
 TEST_F(MidiWriterTest, UnwritablePathFailsToOpen) {
-    MidiWriter w(settings, table);
+    MidiWriter w(settings, table, clock);
     EXPECT_FALSE(w.openFile("/nonexistent-directory/x.mid", "t"));
     EXPECT_TRUE(w.finish());  // nothing to write
 }
@@ -564,7 +565,7 @@ TEST_F(MidiWriterTest, OptionsAtTheirEdgesGiveValidFiles) {
                 writer->gateOff(voice(0, 0x40, 0), 0);
                 continue;
             }
-            const VoiceState state = voice(steps[frame % steps.size()], frame % 13 == 12 ? 0x40 : 0x41);
+            const VoiceValues state = voice(steps[frame % steps.size()], frame % 13 == 12 ? 0x40 : 0x41);
             writer->envelopeUpdate(state, 0);
             if (frame % 13 == 0)
                 start(0, static_cast<int>(frame / 13 % 3), state);
@@ -693,7 +694,7 @@ TEST_F(MidiWriterTest, RandomReplaysGiveValidFiles) {
         for (std::uint32_t frame = 0; frame < 1500; ++frame) {
             at(frame * 20);
             writer->beginFrame();
-            std::array<VoiceState, 3> states{};
+            std::array<VoiceValues, 3> states{};
             for (int v = 0; v < 3; ++v) {
                 const std::uint8_t waveform = static_cast<std::uint8_t>(0x10u << next(4));
                 const bool gateNow = next(8) != 0;
@@ -707,7 +708,7 @@ TEST_F(MidiWriterTest, RandomReplaysGiveValidFiles) {
                 for (int v = 0; v < 3; ++v) writer->envelopeUpdate(states[static_cast<std::size_t>(v)], v);
             writer->setFilter(0, 0, 0, 0);
             for (int v = 0; v < 3; ++v) {
-                const VoiceState& s = states[static_cast<std::size_t>(v)];
+                const VoiceValues& s = states[static_cast<std::size_t>(v)];
                 const bool gateNow = s.control & 1;
                 if (!gateNow) {
                     writer->gateOff(s, v);

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/conversion_clock.h"
 #include "core/conversion_settings.h"
+#include "writers/conversion_clock.h"
 #include "writers/midi_file_reader.h"
 #include "writers/smf_file.h"
 #include "writers/tick_converter.h"

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "c64/voice_state.h"
+#include "core/conversion_settings.h"
 #include "writers/text_dump_writer.h"
 
 using namespace resonote;
@@ -22,9 +22,9 @@ std::string readFile(const std::string& path) {
     return text.str();
 }
 
-VoiceState voice(std::uint32_t frequency, std::uint8_t control, std::uint16_t pulseWidth = 2048, std::uint8_t ad = 0x09,
-                 std::uint8_t sr = 0xA0, std::uint8_t level = 255) {
-    VoiceState v = VoiceState::silent(0);
+VoiceValues voice(std::uint32_t frequency, std::uint8_t control, std::uint16_t pulseWidth = 2048,
+                  std::uint8_t ad = 0x09, std::uint8_t sr = 0xA0, std::uint8_t level = 255) {
+    VoiceValues v;
     v.frequency = frequency;
     v.control = control;
     v.pulseWidth = pulseWidth;
@@ -53,20 +53,20 @@ protected:
         path_ =
             (scratchFolder() / (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".txt"))
                 .string();
-        writer_ = std::make_unique<TextDumpWriter>(settings);
+        writer_ = std::make_unique<TextDumpWriter>(settings, clock_);
         ASSERT_TRUE(writer_->openFile(path_, "Title"));
     }
     // One frame: the three voice operations given as lambdas on the writer.
     template <typename Voices>
     void frame(std::uint32_t seconds, std::uint32_t microseconds, Voices voices) {
-        writer_->clock().setTime(seconds, microseconds);
+        clock_.setTime(seconds, microseconds);
         writer_->beginFrame();
         writer_->setFilter(0, 0, 0, 0);
         voices(*writer_);
         writer_->endFrame();
     }
     void silentVoices(int from) {
-        for (int v = from; v < 3; ++v) writer_->gateOff(VoiceState::silent(v), v);
+        for (int v = from; v < 3; ++v) writer_->gateOff(VoiceValues{}, v);
     }
     std::vector<std::string> frameLines() {
         writer_->finish();
@@ -83,6 +83,7 @@ protected:
     }
 
     std::string path_;
+    ConversionClock clock_;
     std::unique_ptr<TextDumpWriter> writer_;
 };
 
@@ -117,14 +118,14 @@ TEST_F(TextDump, HeaderIsSeventeenFixedLines) {
 }
 
 TEST_F(TextDump, OpenFileFailsWithoutWritingWhenTheFolderIsMissing) {
-    TextDumpWriter writer{ConversionSettings{}};
+    TextDumpWriter writer{ConversionSettings{}, clock_};
     EXPECT_FALSE(writer.openFile(::testing::TempDir() + "/no/such/folder/x.txt", "T"));
     EXPECT_TRUE(writer.finish());
 }
 
 TEST_F(TextDump, WorkedExampleLine) {
     open();
-    writer_->clock().setTime(1, 500000);
+    clock_.setTime(1, 500000);
     writer_->beginFrame();
     writer_->setFilter(0x400, 15, 1, 0x10);
     writer_->gateOn(voice(4455, 0x41), 0);
@@ -155,8 +156,9 @@ TEST_F(TextDump, TimeFieldRoundsToHundredthsOrFrames) {
     for (const auto& c : cases) {
         ConversionSettings settings;
         settings.hundredths = c.hundredths;
-        TextDumpWriter writer(settings);
-        writer.clock().setTime(c.seconds, c.microseconds);
+        ConversionClock clock;
+        TextDumpWriter writer(settings, clock);
+        clock.setTime(c.seconds, c.microseconds);
         const std::string path = (scratchFolder() / "time.txt").string();
         ASSERT_TRUE(writer.openFile(path, ""));
         writer.beginFrame();
@@ -173,18 +175,18 @@ TEST_F(TextDump, NoteStartWithoutPitchIsShownAgainWhenThePitchArrives) {
     open();
     frame(0, 0, [](TextDumpWriter& w) {
         w.gateOn(voice(0, 0x41), 0);
-        w.gateOff(VoiceState::silent(1), 1);
-        w.gateOff(VoiceState::silent(2), 2);
+        w.gateOff(VoiceValues{}, 1);
+        w.gateOff(VoiceValues{}, 2);
     });
     frame(0, 20000, [](TextDumpWriter& w) {
         w.gateHeld(voice(4455, 0x41), 0);
-        w.gateOff(VoiceState::silent(1), 1);
-        w.gateOff(VoiceState::silent(2), 2);
+        w.gateOff(VoiceValues{}, 1);
+        w.gateOff(VoiceValues{}, 2);
     });
     frame(0, 40000, [](TextDumpWriter& w) {
         w.gateHeld(voice(4455, 0x41), 0);
-        w.gateOff(VoiceState::silent(1), 1);
-        w.gateOff(VoiceState::silent(2), 2);
+        w.gateOff(VoiceValues{}, 1);
+        w.gateOff(VoiceValues{}, 2);
     });
     const auto lines = frameLines();
     ASSERT_EQ(lines.size(), 3u);
@@ -214,7 +216,7 @@ TEST_F(TextDump, CheckEnvelopeOffHidesTheLevel) {
     frame(0, 0, [](TextDumpWriter& w) {
         w.gateHeld(voice(4455, 0x41, 2048, 0x09, 0xA0, 0), 0);  // level 0 does not count
         w.gateOn(voice(4455, 0x41), 1);
-        w.gateOff(VoiceState::silent(2), 2);
+        w.gateOff(VoiceValues{}, 2);
     });
     const auto lines = frameLines();
     EXPECT_EQ(column(lines[0], 0), " +++  ---- 2048 40 09a0 --  ");
@@ -238,8 +240,8 @@ TEST_F(TextDump, NoteNamesAndOctaves) {
         open(settings);
         frame(0, 0, [&](TextDumpWriter& w) {
             w.gateOn(voice(c.frequency, 0x11), 0);
-            w.gateOff(VoiceState::silent(1), 1);
-            w.gateOff(VoiceState::silent(2), 2);
+            w.gateOff(VoiceValues{}, 1);
+            w.gateOff(VoiceValues{}, 2);
         });
         EXPECT_EQ(column(frameLines()[0], 0).substr(1, 3), c.name) << c.frequency;
     }
@@ -257,8 +259,8 @@ protected:
                     w.gateOn(voice(pitches[i], 0x41), 0);
                 else
                     w.gateHeld(voice(pitches[i], 0x41), 0);
-                w.gateOff(VoiceState::silent(1), 1);
-                w.gateOff(VoiceState::silent(2), 2);
+                w.gateOff(VoiceValues{}, 1);
+                w.gateOff(VoiceValues{}, 2);
             });
         }
         std::vector<std::string> notes;
@@ -300,7 +302,7 @@ TEST_F(TextDump, LinesReachTheFileWhenTheWriterIsDestroyedUnfinished) {
     open();
     for (int i = 0; i < 3; ++i) {
         frame(0, static_cast<std::uint32_t>(i) * 20000, [](TextDumpWriter& w) {
-            for (int v = 0; v < 3; ++v) w.gateOff(VoiceState::silent(v), v);
+            for (int v = 0; v < 3; ++v) w.gateOff(VoiceValues{}, v);
         });
     }
     writer_.reset();

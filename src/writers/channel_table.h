@@ -3,13 +3,15 @@
 // Built by the channel assignment between the two passes and read by the
 // MIDI writer of the same conversion when a note starts. Channels are 0..15
 // (9 is the percussion channel, MIDI channel 10); -1 means the notes of that
-// sound on that voice produce no events. Header-only so the writers can read
-// it without linking the core.
+// sound on that voice produce no events. The table is the MIDI writer's
+// input, so it lives here; the core fills it. Header-only.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <vector>
+
+#include "sid/sid_voices.h"
 
 namespace resonote {
 
@@ -18,7 +20,7 @@ public:
     static constexpr int kNoChannel = -1;
     static constexpr int kPercussionChannel = 9;
 
-    // Three rows of `sounds` entries, all kNoChannel.
+    // A row of `sounds` entries per voice, all kNoChannel.
     void reset(std::size_t sounds) {
         for (auto& row : rows_) row.assign(sounds, kNoChannel);
     }
@@ -27,7 +29,7 @@ public:
 
     // kNoChannel for a voice or sound outside the table.
     int channel(int voice, int sound) const {
-        if (voice < 0 || voice > 2 || sound < 0) return kNoChannel;
+        if (voice < 0 || voice >= kVoiceCount || sound < 0) return kNoChannel;
         const auto& row = rows_[static_cast<std::size_t>(voice)];
         return static_cast<std::size_t>(sound) < row.size() ? row[static_cast<std::size_t>(sound)] : kNoChannel;
     }
@@ -41,7 +43,7 @@ public:
     bool operator==(const ChannelTable&) const = default;
 
 private:
-    std::array<std::vector<int>, 3> rows_;
+    std::array<std::vector<int>, kVoiceCount> rows_;
 };
 
 }  // namespace resonote

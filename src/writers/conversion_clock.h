@@ -1,8 +1,9 @@
-// ConversionClock: the time of the conversion, kept in the output writer.
+// ConversionClock: the time of the conversion.
 //
-// The first pass advances it by one frame (one play call) at a time in CPU
-// cycles; the replay sets it from every frame's time stamp. Header-only so
-// that the writers can hold one without linking the core.
+// The converter owns it and hands it to the writer it constructs, which only
+// reads it. The first pass advances it by one frame (one play call) at a time
+// in CPU cycles; the replay sets it from every frame's time stamp.
+// Header-only.
 #pragma once
 
 #include <cstdint>

@@ -4,11 +4,15 @@
 // note sounds (a drum: a burst of noise, then a triangle). The note tracker
 // records for every note the sequence of waveform bytes it used, and every
 // distinct sequence becomes one sound. The MIDI writer receives the record of
-// each note's sound; header-only so the writers can use it.
+// each note's sound, so the records live here; the core fills them.
+// Header-only.
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
+
+#include "sid/sid_voices.h"
 
 namespace resonote {
 
@@ -44,23 +48,25 @@ struct WaveSequence {
     }
 };
 
-// An ordered set of the voices 0..2, kept as three bits.
+// An ordered set of the voices, kept as one bit per voice.
 class VoiceSet {
 public:
     bool empty() const { return bits_ == 0; }
     bool contains(int voice) const { return (bits_ >> voice) & 1u; }
-    void insert(int voice) { bits_ = static_cast<std::uint8_t>(bits_ | (1u << voice)); }
-    int size() const { return (bits_ & 1) + ((bits_ >> 1) & 1) + ((bits_ >> 2) & 1); }
+    void insert(int voice) { bits_ = static_cast<Bits>(bits_ | (1u << voice)); }
+    int size() const { return std::popcount(bits_); }
     // Removes and returns the smallest voice; the set must not be empty.
     int takeSmallest() {
-        const int voice = (bits_ & 1) ? 0 : (bits_ & 2) ? 1 : 2;
-        bits_ = static_cast<std::uint8_t>(bits_ & ~(1u << voice));
+        const int voice = std::countr_zero(bits_);
+        bits_ = static_cast<Bits>(bits_ & ~(1u << voice));
         return voice;
     }
     bool operator==(const VoiceSet&) const = default;
 
 private:
-    std::uint8_t bits_ = 0;
+    using Bits = std::uint16_t;
+    static_assert(kVoiceCount <= 16, "one bit per voice");
+    Bits bits_ = 0;
 };
 
 struct SoundRecord {
