@@ -150,7 +150,7 @@ std::vector<StartedSong> startSongs(const std::vector<std::filesystem::path>& fi
         StartedSong song;
         song.tune = std::make_unique<Tune>();
         if (!song.tune->open(file.string())) continue;
-        song.engine = std::make_unique<EmuEngine>(std::uint8_t{0x5A});
+        song.engine = std::make_unique<EmuEngine>();
         if (!song.engine->ready() || !song.engine->startSong(*song.tune, 0)) continue;
         song.selectEntry();
         songs.push_back(std::move(song));

@@ -35,7 +35,7 @@ void playTunes(benchmark::State& state, const std::vector<std::string>& paths, i
         state.SkipWithError("no tunes found");
         return;
     }
-    EmuEngine engine(0);
+    EmuEngine engine;
     std::int64_t instructions = 0;
     for (auto _ : state) {
         for (auto& tune : tunes) {

@@ -1,16 +1,10 @@
 #include "c64/emu_engine.h"
 
-#include <ctime>
-
 #include "tune/tune.h"
 
 namespace resonote {
 
 namespace {
-
-std::uint8_t wallClockSeed() {
-    return static_cast<std::uint8_t>(static_cast<unsigned long long>(std::time(nullptr)) & 0xFFu);
-}
 
 std::uint16_t littleEndianWord(const std::uint8_t* image, std::uint16_t address) {
     return static_cast<std::uint16_t>(image[address] | (image[static_cast<std::uint16_t>(address + 1)] << 8));
@@ -18,15 +12,11 @@ std::uint16_t littleEndianWord(const std::uint8_t* image, std::uint16_t address)
 
 }  // namespace
 
-EmuEngine::EmuEngine() : EmuEngine(wallClockSeed()) {}
-
-EmuEngine::EmuEngine(std::uint8_t randomSeed) {
+EmuEngine::EmuEngine() {
     envelopeTables_ = EnvelopeTables::forSampleRate(config_.sampleRate);
     computeTicksPerCall();
     cpu_.setInstructionLimit(playInstructionLimit_);
     if (!memory_.ok()) return;
-    randomSeed_ = randomSeed;
-    memory_.setRandomSeed(randomSeed_);
     memory_.resetMemory(EngineLimits::kClockPal);
     resetSid();
     ready_ = true;
@@ -52,6 +42,7 @@ bool EmuEngine::applyConfig(const EngineConfig& config) {
     else
         valid = false;
     config_.forceSongSpeed = config.forceSongSpeed;
+    config_.randomSeed = config.randomSeed;
     return valid;
 }
 
@@ -92,6 +83,9 @@ bool EmuEngine::startSong(Tune& tune, std::uint16_t song) {
 
     memory_.clearMemory();
     memory_.resetMemory(clock);
+    // Raster and timer reads start from the seed again: a conversion depends
+    // on its tune, song and options only, not on the songs before it.
+    memory_.setRandomState(config_.randomSeed);
     if (!tune.placeInMemory(C64MemoryImage(memory_.ram(), C64Memory::kImageSize))) return false;
     if (info.needsMusPlayer) tune.installMusPlayer(C64MemoryImage(memory_.ram(), C64Memory::kImageSize));
     resetSid();

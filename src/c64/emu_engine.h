@@ -55,10 +55,7 @@ public:
     static constexpr std::uint16_t kNtsc50HzFrameCycles = 20455;
     static constexpr std::uint8_t kCiaSpeed = 60;  // song speed value of CIA 1 timer A timing
 
-    // Seeds the pseudo-random raster and timer reads from the wall clock.
     EmuEngine();
-    // The same with a given seed, for reproducible runs.
-    explicit EmuEngine(std::uint8_t randomSeed);
     EmuEngine(const EmuEngine&) = delete;
     EmuEngine& operator=(const EmuEngine&) = delete;
 
@@ -131,7 +128,6 @@ public:
     const VoiceState& voice(int number) const { return voices_[static_cast<unsigned>(number)]; }
     const EnvelopeTables& envelopeTables() const { return envelopeTables_; }
 
-    std::uint8_t randomSeed() const { return randomSeed_; }
     std::uint32_t cpuClockHz() const { return cpuClockHz_; }
     std::uint16_t defaultFrameCycles() const { return defaultFrameCycles_; }
     std::uint16_t frameCycles() const { return frameCycles_; }
@@ -156,7 +152,6 @@ private:
     std::uint32_t initInstructionLimit_ = kInitInstructionLimit;
     std::uint32_t playInstructionLimit_ = kPlayInstructionLimit;
     bool ready_ = false;
-    std::uint8_t randomSeed_ = 0;
 
     // Until a song starts, the timing of a PAL vertical-blank song, so that
     // a sample-rate change before the first song has a rate to divide by.

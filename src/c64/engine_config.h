@@ -23,6 +23,9 @@ struct EngineConfig {
     // forceSongSpeed is set): 1 PAL, 2 NTSC.
     int clockStandard = EngineLimits::kClockPal;
     bool forceSongSpeed = false;
+    // The pseudo-random state of the raster and timer reads at every song
+    // start, so that a song plays the same whatever ran before it.
+    std::uint32_t randomSeed = 0;
 
     bool operator==(const EngineConfig&) const = default;
 

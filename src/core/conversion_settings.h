@@ -24,6 +24,7 @@ struct ConversionSettings : WriterOptions {
     int outputKind = kMidiOutput;
     int seconds = 180;       // running time: length of the first pass
     bool forceNtsc = false;  // NTSC clock whatever the tune asks for
+    int randomSeed = 0;      // raster and timer reads at every song start
 
     bool isText() const { return outputKind == kTextOutput; }
 

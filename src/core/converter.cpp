@@ -47,6 +47,7 @@ void Converter::configure(const ConversionSettings& settings) {
     // 44100 ticks per second: the rate the envelope timing was made for.
     config.sampleRate = 44100;
     config.memoryModel = EngineLimits::kBankSwitchingMemory;
+    config.randomSeed = static_cast<std::uint32_t>(settings_.randomSeed);
     if (settings_.forceNtsc) {
         config.clockStandard = EngineLimits::kClockNtsc;
         config.forceSongSpeed = true;

@@ -64,6 +64,7 @@ constexpr std::array kOptionKeys{
     kP2wArg,
     kP2nThreshold,
     kNoiseMode,
+    kRandomSeed,
     kDetectBpm,
     kExtraEvents,
     kSmpteTime,
@@ -141,6 +142,7 @@ ConversionSettings conversionSettingsFrom(const SettingsStore& store, int output
     s.pitchToWheel = foldedMode(store, k::kP2wMode, k::kP2wArg);
     s.extraEvents = readInteger(store, k::kExtraEvents);
     s.noiseMode = readInteger(store, k::kNoiseMode);
+    s.randomSeed = readInteger(store, k::kRandomSeed);
     s.hundredths = isOn(store, k::kSmpteTime) ? 0 : 1;
     s.englishNotes = isOn(store, k::kTextEnglishNotes);
     s.noFrequencyColumn = isOn(store, k::kTextInhibitFreqDisplay);

@@ -143,6 +143,8 @@ inline constexpr SettingKey kP2nThreshold =
     integerTextKey(kOptions, "P2N_Threshold", "1", 0, 999, "smallest pitch change in semitones that makes a new note");
 inline constexpr SettingKey kNoiseMode =
     integerKey(kOptions, "Noise_Mode", 1, 0, 3, "how noise becomes notes: level 0 to 3");
+inline constexpr SettingKey kRandomSeed = integerKey(kOptions, "Random_Seed", 0, 0, 2147483647,
+                                                     "start of the pseudo-random raster and timer reads of every song");
 inline constexpr SettingKey kDetectBpm = switchKey(kOptions, "Detect_BPM", 1, "find the tempo from the music");
 inline constexpr SettingKey kExtraEvents =
     switchKey(kOptions, "Extra_Events", 0, "add controllers for pulse width and envelope level");

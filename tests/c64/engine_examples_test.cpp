@@ -24,7 +24,7 @@ struct DemoFeatures {
 
 DemoFeatures playDemo(const char* name, int frames) {
     DemoFeatures features;
-    EmuEngine engine(0);
+    EmuEngine engine;
     Tune tune(examplePath(name));
     EXPECT_TRUE(tune.ok()) << tune.statusText();
     EXPECT_TRUE(engine.startSong(tune, 1));
@@ -80,7 +80,7 @@ TEST(ExampleTunes, variantsPlayTheSameMusic) {
 }
 
 TEST(ExampleTunes, eachSongOfTheSongsTunePlays) {
-    EmuEngine engine(0);
+    EmuEngine engine;
     Tune tune(examplePath("songs"));
     ASSERT_TRUE(tune.ok());
     EXPECT_EQ(tune.info().songCount, 3);

@@ -38,7 +38,7 @@ TEST(EngineMeasure, DISABLED_MeasureRealTunes) {
     std::vector<std::uint32_t> playPeaks;
     int tunes = 0, songs = 0, initsAtBound = 0, playsAtBound = 0;
     long long frames = 0;
-    EmuEngine engine(0);
+    EmuEngine engine;
     engine.setInstructionLimits(1'000'000'000, 100'000'000);
     for (const auto& path : files) {
         Tune tune(path.string());

@@ -19,7 +19,7 @@ using namespace engine_test;
 TEST(EngineRealTunes, everyDefaultSongStartsAndPlaysWithinTheBounds) {
     const std::vector<std::filesystem::path> paths = engine_runs::sharedTuneFiles(engine_runs::SharedTunes::psidAndMus);
     if (paths.empty()) GTEST_SKIP() << "no shared tunes at " << RESONOTE_SHARED_TUNES_DIR;
-    EmuEngine engine(0);
+    EmuEngine engine;
     int started = 0;
     for (const auto& path : paths) {
         Tune tune(path.string());
@@ -40,7 +40,7 @@ TEST(EngineBadInput, randomBytesRunAsCodeAlwaysEnd) {
     // Whatever the code, every call ends within its bound and stays inside
     // the emulated memory (the sanitizer build checks the second part).
     std::mt19937 random(2026);
-    EmuEngine engine(3);
+    EmuEngine engine;
     engine.setInstructionLimits(20000, 20000);
     for (int round = 0; round < 150; ++round) {
         PsidLayout layout;

@@ -14,14 +14,14 @@ namespace {
 using namespace engine_test;
 
 TEST(EmuEngine, comesUpReadyWithTheDefaults) {
-    EmuEngine engine(7);
+    EmuEngine engine;
     ASSERT_TRUE(engine.ready());
     EXPECT_EQ(engine.readConfig(), EngineConfig{});
     EXPECT_EQ(engine.readConfig().sampleRate, 44100);
     EXPECT_EQ(engine.readConfig().memoryModel, 32);
     EXPECT_EQ(engine.readConfig().clockStandard, 1);
     EXPECT_FALSE(engine.readConfig().forceSongSpeed);
-    EXPECT_EQ(engine.randomSeed(), 7);
+    EXPECT_EQ(engine.readConfig().randomSeed, 0u);
     EXPECT_EQ(engine.envelopeTables().sampleRate, 44100u);
     EXPECT_EQ(engine.ram()[1], 0x07);
     EXPECT_EQ(engine.ioImage()[0xDC04] | engine.ioImage()[0xDC05] << 8, 16421);
@@ -32,7 +32,7 @@ TEST(EmuEngine, comesUpReadyWithTheDefaults) {
 }
 
 TEST(EmuEngineConfig, invalidFieldsAreRefusedOneByOne) {
-    EmuEngine engine(0);
+    EmuEngine engine;
     EngineConfig config;
     config.sampleRate = 3999;
     config.clockStandard = 2;
@@ -68,7 +68,7 @@ TEST(EmuEngineConfig, invalidFieldsAreRefusedOneByOne) {
 }
 
 TEST(EmuEngineConfig, aNewSampleRateRebuildsTheTablesAndTheTicksPerCall) {
-    EmuEngine engine(0);
+    EmuEngine engine;
     Tune tune(examplePath("demo"));
     ASSERT_TRUE(engine.startSong(tune, 1));
     engine.setTickAccumulator(0x8000);
@@ -87,7 +87,7 @@ TEST(EmuEngineConfig, aNewSampleRateRebuildsTheTablesAndTheTicksPerCall) {
 }
 
 TEST(EmuEngineConfig, aSampleRateBeforeAnySongUsesFiftyCalls) {
-    EmuEngine engine(0);
+    EmuEngine engine;
     EngineConfig config;
     config.sampleRate = 8000;
     ASSERT_TRUE(engine.applyConfig(config));
@@ -112,7 +112,7 @@ TEST(EmuEngineStart, theSongIndexIsPassedInAXAndY) {
     layout.startSong = 3;
     auto tune = loadTune(layout, "registers");
     ASSERT_TRUE(tune->ok());
-    EmuEngine engine(0);
+    EmuEngine engine;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.song);
         ASSERT_TRUE(engine.startSong(*tune, c.song));
@@ -123,7 +123,7 @@ TEST(EmuEngineStart, theSongIndexIsPassedInAXAndY) {
 }
 
 TEST(EmuEngineStart, preparesMemoryVoicesAndPort) {
-    EmuEngine engine(0);
+    EmuEngine engine;
     Tune tune(examplePath("songs"));
     ASSERT_TRUE(tune.ok()) << tune.statusText();
     ASSERT_TRUE(engine.startSong(tune, 0));
@@ -144,7 +144,7 @@ TEST(EmuEngineStart, preparesMemoryVoicesAndPort) {
 }
 
 TEST(EmuEngineStart, aTuneWithItsOwnHandlerIsFoundThroughTheKernalVector) {
-    EmuEngine engine(0);
+    EmuEngine engine;
     Tune tune(examplePath("irq"));
     ASSERT_TRUE(tune.ok()) << tune.statusText();
     ASSERT_TRUE(engine.startSong(tune, 1));
@@ -166,7 +166,7 @@ TEST(EmuEngineStart, withTheKernalSwitchedOutTheHandlerComesFromFFFE) {
     layout.play = 0;
     layout.data = {0xA9, 0x35, 0x85, 0x01, 0xA9, 0x34, 0x8D, 0xFE, 0xFF, 0xA9, 0x12, 0x8D, 0xFF, 0xFF, 0x60};
     auto tune = loadTune(layout, "fffe");
-    EmuEngine engine(0);
+    EmuEngine engine;
     ASSERT_TRUE(engine.startSong(*tune, 1));
     EXPECT_EQ(tune->info().irqAddress, 0x1234);
 
@@ -178,7 +178,7 @@ TEST(EmuEngineStart, withTheKernalSwitchedOutTheHandlerComesFromFFFE) {
 }
 
 TEST(EmuEngineStart, failsForAnUnloadedTune) {
-    EmuEngine engine(0);
+    EmuEngine engine;
     Tune empty;
     EXPECT_FALSE(engine.startSong(empty, 1));
 }
@@ -188,7 +188,7 @@ TEST(EmuEngineStart, dataLargerThanMemoryFailsAfterTheTimingIsWritten) {
     layout.data.assign(0x10001, 0x60);
     auto tune = loadTune(layout, "huge");
     ASSERT_TRUE(tune->ok()) << tune->statusText();
-    EmuEngine engine(0);
+    EmuEngine engine;
     EXPECT_FALSE(engine.startSong(*tune, 1));
     EXPECT_STREQ(tune->statusText(), "ERROR: Music data size exceeds C64 memory");
     EXPECT_STREQ(tune->info().speedText, "50 Hz VBI (PAL)");
@@ -205,7 +205,7 @@ TEST(EmuEngineStart, dataRunningPastTheTopWrapsToZeroPage) {
     layout.data.assign(300, 0x60);
     for (std::size_t i = 256; i < 300; ++i) layout.data[i] = static_cast<std::uint8_t>(i);
     auto tune = loadTune(layout, "wrap");
-    EmuEngine engine(0);
+    EmuEngine engine;
     ASSERT_TRUE(engine.startSong(*tune, 1));
     EXPECT_EQ(engine.ram()[0x0002], 2);
     EXPECT_EQ(engine.ram()[0x002B], 43);
@@ -213,21 +213,24 @@ TEST(EmuEngineStart, dataRunningPastTheTopWrapsToZeroPage) {
 }
 
 TEST(EmuEngineStart, aSecondStartBeginsFromScratch) {
-    EmuEngine engine(9);
+    EmuEngine engine;
+    EngineConfig config = engine.readConfig();
+    config.randomSeed = 9;
+    ASSERT_TRUE(engine.applyConfig(config));
     Tune tune(examplePath("demo"));
     ASSERT_TRUE(engine.startSong(tune, 1));
     for (int frame = 0; frame < 20; ++frame) playFrame(engine, tune);
     engine.ram()[0x8000] = 0x55;
     engine.voice(1).envelopeLevel = 200;
-    const std::uint32_t random = engine.memory().randomState();
+    engine.memory().setRandomState(12345);  // as if the tune had read the raster
     ASSERT_TRUE(engine.startSong(tune, 1));
     EXPECT_EQ(engine.ram()[0x8000], 0);
     EXPECT_EQ(engine.voice(1).envelopeLevel, 0);
-    EXPECT_EQ(engine.memory().randomState(), random + 9) << "only the pseudo-random state carries over";
+    EXPECT_EQ(engine.memory().randomState(), 9u) << "the raster and timer reads start from the seed again";
 }
 
 TEST(EmuEngineSid, resetSilencesTheVoicesAndKeepsMemoryAndTiming) {
-    EmuEngine engine(0);
+    EmuEngine engine;
     Tune tune(examplePath("demo"));
     ASSERT_TRUE(engine.startSong(tune, 1));
     playFrame(engine, tune);
@@ -271,7 +274,7 @@ TEST(EmuEngineBounds, anInitThatNeverReturnsStopsAtItsBound) {
     layout.data = {0x4C, 0x00, 0x10, 0x60};
     layout.play = 0x1003;
     auto tune = loadTune(layout, "endlessInit");
-    EmuEngine engine(0);
+    EmuEngine engine;
     engine.setInstructionLimits(100000, 5000);
     ASSERT_TRUE(engine.startSong(*tune, 1));
     EXPECT_EQ(engine.initResult().end, RoutineEnd::InstructionLimit);
@@ -286,7 +289,7 @@ TEST(EmuEngineBounds, aPlayCallThatNeverReturnsIsCapturedWhereItStopped) {
     layout.play = 0x1001;
     layout.data = {0x60, 0xEE, 0x04, 0xD4, 0x4C, 0x01, 0x10};
     auto tune = loadTune(layout, "endlessPlay");
-    EmuEngine engine(0);
+    EmuEngine engine;
     engine.setInstructionLimits(1000, 2001);
     ASSERT_TRUE(engine.startSong(*tune, 1));
     const RoutineResult play = playFrame(engine, *tune);
@@ -303,7 +306,7 @@ TEST(EmuEngineBounds, aPlayCallThatNeverReturnsIsCapturedWhereItStopped) {
 }
 
 TEST(EmuEngineBounds, defaultBoundsApplyToInitAndPlay) {
-    EmuEngine engine(0);
+    EmuEngine engine;
     EXPECT_EQ(engine.initInstructionLimit(), EmuEngine::kInitInstructionLimit);
     EXPECT_EQ(engine.playInstructionLimit(), EmuEngine::kPlayInstructionLimit);
     Tune tune(examplePath("demo"));

@@ -55,7 +55,7 @@ const TimingCase kTimingCases[] = {
 TEST(EngineTiming, everyClockAndSpeedCase) {
     for (const TimingCase& c : kTimingCases) {
         SCOPED_TRACE(c.name);
-        EmuEngine engine(0);
+        EmuEngine engine;
         EngineConfig config = engine.readConfig();
         config.clockStandard = c.configClock;
         config.forceSongSpeed = c.force;
@@ -86,7 +86,7 @@ TEST(EngineTiming, everyClockAndSpeedCase) {
 }
 
 TEST(EngineTiming, palDemoRunsFiftyFramesOf882Ticks) {
-    EmuEngine engine(0);
+    EmuEngine engine;
     Tune tune(examplePath("demo"));
     ASSERT_TRUE(tune.ok()) << tune.statusText();
     ASSERT_TRUE(engine.startSong(tune, 0));
@@ -103,7 +103,7 @@ TEST(EngineTiming, palDemoRunsFiftyFramesOf882Ticks) {
 TEST(EngineTiming, ciaDemoSetsItsTimerInInit) {
     // demo_cia's init sets timer A to 9852 cycles: 100 calls per second,
     // 441 ticks per call, from the first play call on.
-    EmuEngine engine(0);
+    EmuEngine engine;
     Tune tune(examplePath("demo_cia"));
     ASSERT_TRUE(tune.ok()) << tune.statusText();
     ASSERT_TRUE(engine.startSong(tune, 1));
@@ -116,7 +116,7 @@ TEST(EngineTiming, ciaDemoSetsItsTimerInInit) {
 }
 
 TEST(EngineTiming, ntscDemoSettlesAtSixtyCallsPerSecond) {
-    EmuEngine engine(0);
+    EmuEngine engine;
     Tune tune(examplePath("ntsc"));
     ASSERT_TRUE(tune.ok()) << tune.statusText();
     ASSERT_TRUE(engine.startSong(tune, 1));
@@ -151,7 +151,7 @@ std::unique_ptr<Tune> ciaTune(std::uint16_t initTimer, const std::string& name) 
 }
 
 TEST(EngineRetiming, timerValueOfTheTuneGivesItsCallsPerSecond) {
-    EmuEngine engine(0);
+    EmuEngine engine;
     auto tune = ciaTune(19656, "cia19656");
     ASSERT_TRUE(engine.startSong(*tune, 1));
     engine.setTickAccumulator(0x12345);
@@ -169,7 +169,7 @@ TEST(EngineRetiming, timerValueOfTheTuneGivesItsCallsPerSecond) {
 }
 
 TEST(EngineRetiming, aTimerChangedByThePlayRoutineAppliesToThatFrame) {
-    EmuEngine engine(0);
+    EmuEngine engine;
     auto tune = ciaTune(19656, "ciaChange");
     ASSERT_TRUE(engine.startSong(*tune, 1));
     playFrame(engine, *tune);
@@ -183,7 +183,7 @@ TEST(EngineRetiming, aTimerChangedByThePlayRoutineAppliesToThatFrame) {
 }
 
 TEST(EngineRetiming, timerBelowSixteenUsesTheDefaultFrameAndRetimesEveryCall) {
-    EmuEngine engine(0);
+    EmuEngine engine;
     auto tune = ciaTune(5, "ciaTiny");
     ASSERT_TRUE(engine.startSong(*tune, 1));
     playFrame(engine, *tune);
@@ -201,7 +201,7 @@ TEST(EngineRetiming, timerBelowSixteenUsesTheDefaultFrameAndRetimesEveryCall) {
 
 TEST(EngineRetiming, aCiaSongStartsFromTheTimerThePreviousSongLeft) {
     // The frame length is read before the memory reset of the new song.
-    EmuEngine engine(0);
+    EmuEngine engine;
     auto first = ciaTune(19656, "ciaFirst");
     ASSERT_TRUE(engine.startSong(*first, 1));
     auto second = ciaTune(0x3000, "ciaSecond");
@@ -214,7 +214,7 @@ TEST(EngineRetiming, aCiaSongStartsFromTheTimerThePreviousSongLeft) {
 TEST(EngineTicks, fractionOfTheTicksCarriesOverFromFrameToFrame) {
     // 58 calls per second: 760.34... ticks per frame, so frames get 760 or
     // 761 ticks and 58 of them add up to almost 44100.
-    EmuEngine engine(0);
+    EmuEngine engine;
     auto tune = ciaTune(17045, "ciaFraction");
     ASSERT_TRUE(engine.startSong(*tune, 1));
     playFrame(engine, *tune);

@@ -56,7 +56,7 @@ struct SidCapture {
 
 inline SidCapture captureSid(Tune& tune, long frameCount, int clockStandard = 2) {
     SidCapture capture;
-    EmuEngine engine(0);
+    EmuEngine engine;
     EngineConfig config = engine.readConfig();
     config.clockStandard = clockStandard;
     engine.applyConfig(config);
