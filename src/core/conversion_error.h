@@ -23,6 +23,11 @@ public:
         // Ours beside the four above: the running time needs more frames
         // than the first pass may keep ("Running time too long: ...").
         kRunningTimeTooLong = 4,
+        // A write, the close or the final rename failed ("Could not write
+        // file: " + path + ": " + the system's reason); nothing is left.
+        kCannotWriteFile = 5,
+        // The output would replace the tune's own data or companion file.
+        kOutputIsInput = 6,
     };
 
     Error(int code, std::string message) : code_(code), message_(std::move(message)) {}

@@ -1,7 +1,9 @@
 #include "core/converter.h"
 
-#include <fstream>
+#include <filesystem>
+#include <initializer_list>
 #include <new>
+#include <string_view>
 
 #include "c64/emu_engine.h"
 #include "core/frame_capture.h"
@@ -26,12 +28,29 @@ std::uint16_t littleEndian16(const std::uint8_t* ram, std::uint16_t address) {
     return static_cast<std::uint16_t>(ram[address] | (ram[static_cast<std::uint16_t>(address + 1)] << 8));
 }
 
-// "Exists" as the overwrite question means it: the file can be opened for
-// reading and writing. A file that cannot be opened so counts as absent and
-// the run fails later when it cannot be created.
+// "Exists" as the overwrite question means it: the name holds a regular
+// file. Anything else fails when the output is created, with its reason; the
+// rename that puts the finished file in place checks the name again.
 bool fileExists(const std::string& path) {
-    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-    return file.is_open();
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error);
+}
+
+// The output names the tune's data file or its companion (the same file,
+// whatever the spelling of the path).
+// Pieces of a message joined by appending: GCC 12 warns wrongly
+// (-Wrestrict) about long chains of + on strings.
+std::string joined(std::initializer_list<std::string_view> pieces) {
+    std::string text;
+    for (const std::string_view piece : pieces) text += piece;
+    return text;
+}
+
+bool isTuneFile(const TuneInfo& info, const std::string& path) {
+    std::error_code error;
+    for (const std::string* name : {&info.dataFileName, &info.infoFileName})
+        if (!name->empty() && std::filesystem::equivalent(info.directory + *name, path, error)) return true;
+    return false;
 }
 
 }  // namespace
@@ -63,8 +82,11 @@ void Converter::initSong(Tune& tune, int song) {
     if (tune.ok() && tune.info().sidCount > 1) throw Error(Error::kEngine, kMultiSidNotConverted);
     tune_ = &tune;
     const auto number = static_cast<std::uint16_t>(song < 0 ? 0 : song > 0xFFFF ? 0xFFFF : song);
+    // A loaded tune that the engine cannot place (too much data) says why.
     if (!engine_->startSong(tune, number))
-        throw Error(Error::kEngine, "EmuEngine: Emulator engine components not ready!");
+        throw Error(Error::kEngine, tune.ok() || tune.info().songCount == 0
+                                        ? "EmuEngine: Emulator engine components not ready!"
+                                        : tune.statusText());
     playPort_ = engine_->playPort();
 }
 
@@ -101,10 +123,23 @@ void Converter::run(const std::string& outputPath, bool overwrite, ProgressSink*
                     "Not enough memory for " + std::to_string(seconds) + " seconds of frames");
     }
 
+    if (isTuneFile(tune_->info(), outputPath))
+        throw Error(Error::kOutputIsInput,
+                    joined({"Not converted: the output ", outputPath, " is the tune's own file"}));
     if (!overwrite && fileExists(outputPath)) throw Error(Error::kFileExists, "File already exists: " + outputPath);
     const char* title = tune_->info().title ? tune_->info().title : "";
+    writer_->setReplaceExisting(overwrite);
     if (!writer_->openFile(outputPath, title))
-        throw Error(Error::kCannotCreateFile, "Could not create file: " + outputPath);
+        throw Error(Error::kCannotCreateFile,
+                    joined({"Could not create file: ", outputPath, ": ", writer_->outputFile().error()}));
+    // Whatever ends the run early, the output is given up, not left behind.
+    struct DiscardUnlessFinished {
+        OutputWriter& writer;
+        bool finished = false;
+        ~DiscardUnlessFinished() {
+            if (!finished) writer.discardOutput();
+        }
+    } guard{*writer_};
 
     ProgressSink noProgress;  // the base class does nothing
     ProgressSink& progress = sink ? *sink : noProgress;
@@ -143,7 +178,13 @@ void Converter::run(const std::string& outputPath, bool overwrite, ProgressSink*
             progress.update(static_cast<int>(clock.wholeSeconds()) + seconds);
         }
     }
-    writer_->finish();
+    guard.finished = true;
+    if (!writer_->finish()) {
+        if (writer_->outputFile().alreadyExists())
+            throw Error(Error::kFileExists, "File already exists: " + outputPath);
+        throw Error(Error::kCannotWriteFile,
+                    joined({"Could not write file: ", outputPath, ": ", writer_->outputFile().error()}));
+    }
     frames_.clear();
     frames_.shrink_to_fit();
     progress.done();

@@ -29,10 +29,10 @@ MidiWriter::MidiWriter(const WriterOptions& settings, const ChannelTable& channe
 
 bool MidiWriter::openFile(const std::string& path, const std::string& title) {
     if (!openStream(path)) return false;
-    std::vector<std::uint8_t> start = smf::headerChunk(static_cast<std::uint16_t>(ticks_.ppq()));
-    smf::appendTextEvent(start, smf::kMetaTrackName, title);
-    smf::appendTextEvent(start, smf::kMetaCopyright, smf::kNotice);
-    output().write(reinterpret_cast<const char*>(start.data()), static_cast<std::streamsize>(start.size()));
+    // Kept until finish(): the whole file is written there in one piece.
+    file_ = smf::headerChunk(static_cast<std::uint16_t>(ticks_.ppq()));
+    smf::appendTextEvent(file_, smf::kMetaTrackName, title);
+    smf::appendTextEvent(file_, smf::kMetaCopyright, smf::kNotice);
     return true;
 }
 
@@ -43,14 +43,13 @@ bool MidiWriter::finish() {
         const float bpm = tempoDetector_.detect(events_, static_cast<float>(ticks_.tempoValue()));
         if (std::fabs(bpm - TempoDetector::kDefaultBpm) >= 0.01f) ticks_.setBPM(bpm);
     }
-    std::vector<std::uint8_t> track;
-    smf::appendTempoAndTimeSignature(track, ticks_.tempoValue());
+    smf::appendTempoAndTimeSignature(file_, ticks_.tempoValue());
     add(MidiEvent::endOfTrack(ticks_.now()));
-    smf::appendEvents(track, events_, ticks_);
-    output().write(reinterpret_cast<const char*>(track.data()), static_cast<std::streamsize>(track.size()));
-    smf::finishTrack(output());
-    closeStream();
-    return true;
+    smf::appendEvents(file_, events_, ticks_);
+    smf::finishTrack(file_);
+    output().write(reinterpret_cast<const char*>(file_.data()), static_cast<std::streamsize>(file_.size()));
+    file_ = {};
+    return closeStream();
 }
 
 std::string MidiWriter::reportText() const {

@@ -123,6 +123,7 @@ private:
     std::array<Channel, kChannelCount> channels_{};
     std::array<WheelMemo, kWheelMemoSize> wheelMemo_{};
     std::vector<MidiEvent> events_;
+    std::vector<std::uint8_t> file_;  // from openFile() to finish()
 };
 
 }  // namespace resonote

@@ -17,16 +17,21 @@
 //
 // noteOn, noteOff and envelopeLevel are called only by the writers' own
 // code; digiStart and digiStop are not called by the run. Writers never
-// throw; openFile is their only way to report a failure.
+// throw; openFile and finish report failures through their result and
+// outputFile().error().
+//
+// The file is an OutputFile: it appears under its name only when finish()
+// has written it whole; a writer destroyed or discarded before leaves
+// nothing behind.
 #pragma once
 
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <string>
 
 #include "writers/conversion_clock.h"
 #include "writers/note_table.h"
+#include "writers/output_file.h"
 #include "writers/sound_record.h"
 #include "writers/voice_values.h"
 
@@ -39,10 +44,11 @@ public:
     OutputWriter(const OutputWriter&) = delete;
     OutputWriter& operator=(const OutputWriter&) = delete;
 
-    // Creates the output file (binary, truncated) and writes what belongs at
-    // its start; false when the file cannot be created.
+    // Creates the output file and writes what belongs at its start; false
+    // when the file cannot be created. "-" is the standard output.
     virtual bool openFile(const std::string& path, const std::string& title) = 0;
-    // Writes what is still held and closes the file; always true.
+    // Writes what is still held, closes the file and puts it under its name;
+    // false when a write or the rename failed.
     virtual bool finish() = 0;
     // Warnings collected during the conversion (may be empty).
     virtual std::string reportText() const = 0;
@@ -69,24 +75,29 @@ public:
     const ConversionClock& clock() const { return clock_; }
     const NoteTable& noteTable() const { return noteTable_; }
 
+    // Whether finish() may replace an existing file of the output's name
+    // (the default); without, it fails when the name is taken.
+    void setReplaceExisting(bool replace) { replaceExisting_ = replace; }
+    // The file and the reason of its last failure.
+    const OutputFile& outputFile() const { return output_; }
+    // Gives up the output: nothing is left under its name or a temporary one.
+    void discardOutput() { output_.discard(); }
+
 protected:
-    // Opens `path` for writing in binary mode (no newline translation),
-    // truncating it; false when the stream is in a failed state afterwards.
-    bool openStream(const std::string& path) {
-        output_ = std::make_unique<std::ofstream>(path, std::ios::binary | std::ios::trunc);
-        return static_cast<bool>(*output_);
-    }
-    void closeStream() {
-        if (output_) output_->close();
-    }
-    std::ofstream& output() { return *output_; }
-    bool hasOutput() const { return output_ != nullptr && output_->is_open(); }
+    // Opens `path` for writing; "-" is the standard output.
+    bool openStream(const std::string& path) { return path == "-" ? output_.openStandardOutput() : output_.open(path); }
+    // True when nothing was open: a writer whose file could not be created
+    // has nothing to finish.
+    bool closeStream() { return !output_.isOpen() || output_.commit(replaceExisting_); }
+    std::ostream& output() { return output_.stream(); }
+    bool hasOutput() const { return output_.isOpen(); }
 
     const ConversionClock& clock_;
     NoteTable noteTable_;
 
 private:
-    std::unique_ptr<std::ofstream> output_;
+    OutputFile output_;
+    bool replaceExisting_ = true;
 };
 
 }  // namespace resonote

@@ -1,6 +1,8 @@
 // The Standard MIDI File layout: see the header.
 #include "writers/smf_file.h"
 
+#include <algorithm>
+
 #include "writers/big_endian.h"
 #include "writers/variable_length_quantity.h"
 
@@ -56,15 +58,28 @@ void appendEvents(std::vector<std::uint8_t>& out, std::span<const MidiEvent> eve
     }
 }
 
+namespace {
+
+// "MTrk" and the length of a track that ends at `end` bytes into the file.
+void putTrackHeader(std::uint8_t* header, std::uint64_t end) {
+    const auto length = static_cast<std::uint32_t>(end - kTrackDataOffset);
+    const std::uint8_t tag[4] = {'M', 'T', 'r', 'k'};
+    std::copy(tag, tag + 4, header);
+    big_endian::put32(header + 4, length);
+}
+
+}  // namespace
+
 void finishTrack(std::ostream& out) {
     const auto end = out.tellp();
-    const auto length = static_cast<std::uint32_t>(static_cast<std::uint64_t>(end) - kTrackDataOffset);
-    std::uint8_t trackHeader[8] = {'M', 'T', 'r', 'k'};
-    big_endian::put32(trackHeader + 4, length);
+    std::uint8_t trackHeader[8];
+    putTrackHeader(trackHeader, static_cast<std::uint64_t>(end));
     out.seekp(static_cast<std::streamoff>(kHeaderChunkSize));
     out.write(reinterpret_cast<const char*>(trackHeader), sizeof trackHeader);
     out.seekp(end);
 }
+
+void finishTrack(std::vector<std::uint8_t>& file) { putTrackHeader(file.data() + kHeaderChunkSize, file.size()); }
 
 }  // namespace smf
 

@@ -8,7 +8,8 @@
 //              one the end of track
 //
 // The pieces are built into byte vectors (so tests can check them without a
-// file) and written to a seekable output stream.
+// file); the MIDI writer finishes the whole file in memory and writes it in
+// one piece, so its output need not be seekable (standard output).
 #pragma once
 
 #include <cstdint>
@@ -52,6 +53,8 @@ void appendEvents(std::vector<std::uint8_t>& out, std::span<const MidiEvent> eve
 // Fills in "MTrk" and the track length from the stream's current position
 // and leaves the position at the end.
 void finishTrack(std::ostream& out);
+// The same for a whole file in memory: the track runs to its end.
+void finishTrack(std::vector<std::uint8_t>& file);
 
 }  // namespace smf
 

@@ -81,8 +81,7 @@ bool TextDumpWriter::openFile(const std::string& path, const std::string& title)
 
 bool TextDumpWriter::finish() {
     writePending();
-    closeStream();
-    return true;
+    return closeStream();
 }
 
 void TextDumpWriter::beginFrame() {

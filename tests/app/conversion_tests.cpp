@@ -191,8 +191,8 @@ TEST_F(ConversionTest, AFolderThatCannotBeWrittenIsReported) {
     const std::string missing = (folder.path() / "no" / "such" / "folder").string() + "/";
     autoSave(missing);
     form().click(kIdcCreateMidi);
-    EXPECT_EQ(desktop.messages(),
-              std::vector<std::string>{"Could not create file: " + missing + "Arpeggio_subtune2.mid"});
+    EXPECT_EQ(desktop.messages(), std::vector<std::string>{"Could not create file: " + missing +
+                                                           "Arpeggio_subtune2.mid: No such file or directory"});
     EXPECT_EQ(desktop.statusText(), "Done");
 }
 

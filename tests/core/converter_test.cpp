@@ -142,7 +142,7 @@ TEST_F(ConverterRun, UncreatableFileIsErrorThree) {
         FAIL() << "no error";
     } catch (const BackEnd::Error& error) {
         EXPECT_EQ(error.code(), 3);
-        EXPECT_EQ(error.message(), "Could not create file: " + path);
+        EXPECT_EQ(error.message(), "Could not create file: " + path + ": No such file or directory");
     }
 }
 
@@ -218,4 +218,68 @@ TEST(Converter, SoundsAndChannelsOfARealRun) {
     ASSERT_FALSE(converter.tracker().sounds().empty());
     EXPECT_EQ(converter.channelTable().soundCount(), converter.tracker().sounds().size());
     EXPECT_GE(converter.channelAttempt(), 0);
+}
+
+TEST(Converter, TheOutputIsNeverTheTunesOwnFile) {
+    const auto folder = testFolder();
+    const std::string copy = (folder / "own.sid").string();
+    std::filesystem::copy_file(exampleTune("demo.sid"), copy);
+    const std::string before = readFile(copy);
+    Tune tune;
+    ASSERT_TRUE(tune.open(copy));
+    BackEnd::Converter converter;
+    converter.configure(textSettings(1));
+    converter.initSong(tune, 0);
+    // The same file under another spelling of its path is still the tune.
+    for (const std::string& path : {copy, (folder / "." / "own.sid").string()}) {
+        try {
+            converter.run(path, true);
+            ADD_FAILURE() << "no error for " << path;
+        } catch (const BackEnd::Error& error) {
+            EXPECT_EQ(error.code(), BackEnd::Error::kOutputIsInput);
+            EXPECT_EQ(error.message(), "Not converted: the output " + path + " is the tune's own file");
+        }
+    }
+    EXPECT_EQ(readFile(copy), before);
+}
+
+TEST(Converter, AFailedWriteLeavesNoFileAndSaysWhy) {
+    Tune tune;
+    ASSERT_TRUE(tune.open(exampleTune("demo.sid")));
+    for (const int kind : {ConversionSettings::kTextOutput, ConversionSettings::kMidiOutput}) {
+        ConversionSettings settings = textSettings(1);
+        settings.outputKind = kind;
+        BackEnd::Converter converter;
+        converter.configure(settings);
+        converter.initSong(tune, 0);
+        try {
+            converter.run("/dev/full", true);
+            ADD_FAILURE() << "no error for kind " << kind;
+        } catch (const BackEnd::Error& error) {
+            EXPECT_EQ(error.code(), BackEnd::Error::kCannotWriteFile);
+            EXPECT_EQ(error.message(), "Could not write file: /dev/full: No space left on device");
+        }
+    }
+}
+
+TEST(Converter, ATuneTooLargeForTheMemorySaysSo) {
+    // A PSID header and 70,000 data bytes: more than the C64's 64 KiB.
+    const std::string demo = readFile(exampleTune("demo.sid"));
+    const std::size_t dataOffset = static_cast<std::uint8_t>(demo[6]) << 8 | static_cast<std::uint8_t>(demo[7]);
+    std::string file = demo.substr(0, dataOffset);
+    file[0x08] = file[0x09] = 0;  // the load address comes from the data
+    file += std::string("\x00\x10", 2) + std::string(70000, '\0');
+    const auto path = testFolder() / "big.sid";
+    writeFile(path.string(), file);
+    Tune tune;
+    ASSERT_TRUE(tune.open(path.string())) << tune.statusText();
+    BackEnd::Converter converter;
+    converter.configure(textSettings(1));
+    try {
+        converter.initSong(tune, 0);
+        FAIL() << "no error";
+    } catch (const BackEnd::Error& error) {
+        EXPECT_EQ(error.code(), BackEnd::Error::kEngine);
+        EXPECT_STREQ(error.what(), "ERROR: Music data size exceeds C64 memory");
+    }
 }

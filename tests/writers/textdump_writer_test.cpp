@@ -297,8 +297,9 @@ TEST_F(TextDumpPitchToNote, AlwaysNotesNamesEveryNewNearestNote) {
     EXPECT_EQ(slide(settings), (std::vector<std::string>{">C-4<", " C#4 ", " +++ ", " C-4 ", " +++ "}));
 }
 
-TEST_F(TextDump, LinesReachTheFileWhenTheWriterIsDestroyedUnfinished) {
-    // A run that ends by an exception destroys its writer without finish.
+TEST_F(TextDump, NothingIsLeftWhenTheWriterIsDestroyedUnfinished) {
+    // A run that ends by an exception destroys its writer without finish:
+    // neither a cut-off dump under the name nor a temporary file remains.
     open();
     for (int i = 0; i < 3; ++i) {
         frame(0, static_cast<std::uint32_t>(i) * 20000, [](TextDumpWriter& w) {
@@ -306,6 +307,9 @@ TEST_F(TextDump, LinesReachTheFileWhenTheWriterIsDestroyedUnfinished) {
         });
     }
     writer_.reset();
-    const std::string text = readFile(path_);
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 17 + 3);
+    EXPECT_FALSE(std::filesystem::exists(path_));
+    const auto folder = std::filesystem::path(path_).parent_path();
+    const std::string temporary = std::filesystem::path(OutputFile::temporaryPrefix(path_)).filename().string();
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        EXPECT_NE(entry.path().filename().string().rfind(temporary, 0), 0u) << entry.path();
 }
