@@ -13,6 +13,8 @@
 #include <set>
 #include <streambuf>
 
+namespace resonote {
+
 namespace {
 
 std::string reasonOf(int error) { return std::strerror(error); }
@@ -165,7 +167,7 @@ bool OutputFile::openStandardOutput() {
     discard();
     error_.clear();
     alreadyExists_ = false;
-    finalPath_ = "-";
+    finalPath_.clear();
     fd_ = STDOUT_FILENO;
     ownsDescriptor_ = false;
     buffer_ = std::make_unique<Buffer>(fd_);
@@ -254,3 +256,5 @@ void OutputFile::discardAllForExit() {
     for (const std::string& path : all.paths) ::unlink(path.c_str());
     all.paths.clear();
 }
+
+}  // namespace resonote

@@ -28,6 +28,8 @@
 #include <ostream>
 #include <string>
 
+namespace resonote {
+
 class OutputFile {
 public:
     OutputFile();
@@ -83,3 +85,5 @@ private:
     std::string error_;
     bool alreadyExists_ = false;
 };
+
+}  // namespace resonote
