@@ -18,6 +18,11 @@ constexpr unsigned kFirstSampleRegister = 0x1D;  // PlaySID extension $D41D-$D41
 
 bool isSid(std::uint16_t address) { return address >= 0xD400 && address <= 0xD7FF; }
 
+// Where the C64's I/O decoding leaves room for another SID.
+bool validExtraSidBase(std::uint16_t base) {
+    return (base & 0x1F) == 0 && ((base >= 0xD420 && base <= 0xD7E0) || (base >= 0xDE00 && base <= 0xDFE0));
+}
+
 // Raster line ($D011 bit 7, $D012) and CIA 1 timer A ($DC04/$DC05): tunes
 // poll these for timing or randomness; without a VIC or CIA they answer
 // from a generator.
@@ -74,10 +79,24 @@ void C64Memory::updateBanking() {
         const bool sid = page >= 0xD4 && page <= 0xD7;
         writeMap_[page] = !ioVisible_ ? WriteTarget::Ram : sid ? WriteTarget::Sid : WriteTarget::Other;
     }
+    // A page with an extra SID decodes every write (writeTrapped).
+    if (ioVisible_)
+        for (int i = 0; i < extraSidCount_; ++i)
+            writeMap_[extraSidBases_[static_cast<std::size_t>(i)] >> 8] = WriteTarget::Other;
+}
+
+void C64Memory::setExtraSids(std::span<const std::uint16_t> bases) {
+    extraSidCount_ = 0;
+    for (const std::uint16_t base : bases)
+        if (extraSidCount_ < kMaxExtraSids && validExtraSidBase(base) && extraSidAt(base) < 0)
+            extraSidBases_[static_cast<std::size_t>(extraSidCount_++)] = base;
+    for (SidWriteFlags& flags : extraWriteFlags_) flags = SidWriteFlags{};
+    bankedPort_ = 0x100;  // the write map changes with the SIDs
+    updateBanking();
 }
 
 std::uint8_t C64Memory::readIoArea(std::uint16_t address) {
-    if (isSid(address)) {
+    if (isSid(address) || (extraSidCount_ != 0 && extraSidAt(address) >= 0)) {
         const unsigned reg = address & 0x1F;
         if (reg >= kFirstSampleRegister) return io_[address];
         if (reg == kOscillator3 || reg == kEnvelope3) return 0;
@@ -91,8 +110,19 @@ std::uint8_t C64Memory::readIoArea(std::uint16_t address) {
 }
 
 void C64Memory::writeTrapped(std::uint16_t address, std::uint8_t value) {
-    // The SID pages never come here: the write map sends them to writeSid.
+    // The SID pages come here only when they hold an extra SID.
     if (address >= 0xD000 && address <= 0xDFFF && ioVisible_) {
+        if (const int sid = extraSidAt(address); sid >= 0) {
+            lastSidWrite_ = value;
+            io_[address] = value;
+            const unsigned reg = address & 0x1F;
+            if (reg < SidWriteFlags::kRegisterCount) extraWriteFlags_[static_cast<std::size_t>(sid)].record(reg, value);
+            return;
+        }
+        if (isSid(address)) {
+            writeSid(address, value);
+            return;
+        }
         io_[address] = value;
         return;
     }

@@ -17,7 +17,13 @@
 // registers 0-28 of any mirror land on $D400-$D41C and are recorded in the
 // SidWriteFlags; the PlaySID sample registers 29-31 keep every mirror apart.
 // Reads of the write-only registers return the last byte written to the SID,
-// as the chip's data bus does. Raster ($D011/$D012) and CIA 1 timer A
+// as the chip's data bus does.
+//
+// A second and third SID (setExtraSids: $D420-$D7E0 or $DE00-$DFE0, on $20
+// steps) keep their 32-byte blocks apart at their own addresses, each with
+// its own write flags; every other SID address still folds onto $D400. The
+// pages holding an extra SID take the slow write path, so a tune for one SID
+// keeps the inline path it has without them. Raster ($D011/$D012) and CIA 1 timer A
 // ($DC04/$DC05) reads come from a small pseudo-random generator.
 //
 // readByte() and writeByte() are the processor's data paths; they are
@@ -27,6 +33,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "c64/voice_state.h"
 
@@ -51,6 +58,16 @@ public:
     const std::uint8_t* ioImage() const { return io_; }
     SidWriteFlags& writeFlags() { return writeFlags_; }
     const SidWriteFlags& writeFlags() const { return writeFlags_; }
+
+    static constexpr int kMaxExtraSids = 2;
+    // Places the extra SIDs at these block addresses (at most kMaxExtraSids,
+    // each a multiple of $20 in $D420-$D7E0 or $DE00-$DFE0; others are
+    // ignored); an empty list leaves the single SID at $D400.
+    void setExtraSids(std::span<const std::uint16_t> bases);
+    int extraSidCount() const { return extraSidCount_; }
+    std::uint16_t extraSidBase(int index) const { return extraSidBases_[static_cast<std::size_t>(index)]; }
+    SidWriteFlags& extraWriteFlags(int index) { return extraWriteFlags_[static_cast<std::size_t>(index)]; }
+    const SidWriteFlags& extraWriteFlags(int index) const { return extraWriteFlags_[static_cast<std::size_t>(index)]; }
 
     // The processor's data accesses (absolute, indexed and indirect targets).
     std::uint8_t readByte(std::uint16_t address) {
@@ -112,6 +129,12 @@ private:
 
     std::uint8_t readIoArea(std::uint16_t address);
     void writeTrapped(std::uint16_t address, std::uint8_t value);
+    // The extra SID whose register block holds the address, or -1.
+    int extraSidAt(std::uint16_t address) const {
+        for (int i = 0; i < extraSidCount_; ++i)
+            if ((address & 0xFFE0u) == extraSidBases_[static_cast<std::size_t>(i)]) return i;
+        return -1;
+    }
 
     // Registers 0-28 fold onto the first block and record their write
     // flags; the sample registers 29-31 keep every mirror apart.
@@ -153,6 +176,9 @@ private:
     std::uint8_t randomSeed_ = 0;
     std::uint32_t randomState_ = 0;
     SidWriteFlags writeFlags_;
+    int extraSidCount_ = 0;
+    std::array<std::uint16_t, kMaxExtraSids> extraSidBases_{};
+    std::array<SidWriteFlags, kMaxExtraSids> extraWriteFlags_{};
 };
 
 }  // namespace resonote

@@ -117,6 +117,66 @@ TEST_F(MemoryMapTest, sidMirrorsFoldOntoTheFirstBlock) {
     EXPECT_EQ(memory.writeFlags().gateSetWritten(2), 0);
 }
 
+// A second SID at $D420 and a third at $DE00: their blocks stay apart with
+// write flags of their own, the first SID keeps every other mirror.
+TEST_F(MemoryMapTest, extraSidsKeepTheirBlocksApart) {
+    const std::uint16_t bases[] = {0xD420, 0xDE00};
+    memory.setExtraSids(bases);
+    ASSERT_EQ(memory.extraSidCount(), 2);
+    struct Case {
+        std::uint16_t address;
+        std::uint16_t stored;  // where the value lands in the I/O image
+        int sid;               // 0 the first SID, 1 and 2 the extra ones
+    };
+    const Case cases[] = {
+        {0xD404, 0xD404, 0}, {0xD424, 0xD424, 1}, {0xD444, 0xD404, 0}, {0xD7E4, 0xD404, 0},
+        {0xDE04, 0xDE04, 2}, {0xDE0B, 0xDE0B, 2}, {0xD438, 0xD438, 1},
+    };
+    std::uint8_t value = 0x11;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "$" << std::hex << c.address);
+        memory.writeFlags().clearGateFlags();
+        memory.extraWriteFlags(0).clearGateFlags();
+        memory.extraWriteFlags(1).clearGateFlags();
+        memory.writeByte(c.address, value);
+        EXPECT_EQ(memory.ioImage()[c.stored], value);
+        EXPECT_EQ(memory.lastSidWrite(), value);
+        const unsigned reg = c.address & 0x1F;
+        const SidWriteFlags& flags = c.sid == 0 ? memory.writeFlags() : memory.extraWriteFlags(c.sid - 1);
+        EXPECT_EQ(flags.setWritten[reg], 1);
+        if (reg == 4) {
+            EXPECT_EQ(memory.writeFlags().gateSetWritten(0), c.sid == 0 ? 1 : 0);
+            EXPECT_EQ(memory.extraWriteFlags(0).gateSetWritten(0), c.sid == 1 ? 1 : 0);
+            EXPECT_EQ(memory.extraWriteFlags(1).gateSetWritten(0), c.sid == 2 ? 1 : 0);
+        }
+        value += 0x22;
+    }
+    // Reads answer as the first SID's do: the bus value, voice 3's outputs 0.
+    memory.writeByte(0xD425, 0x5A);
+    EXPECT_EQ(memory.readByte(0xDE06), 0x5A);
+    EXPECT_EQ(memory.readByte(0xD43B), 0);
+    EXPECT_EQ(memory.readByte(0xDE1C), 0);
+    // Other I/O addresses of the third SID's page are plain I/O registers.
+    memory.writeByte(0xDE40, 0x77);
+    EXPECT_EQ(memory.ioImage()[0xDE40], 0x77);
+    // With the I/O area switched out the pages are RAM again.
+    setPort(0x34);
+    memory.writeByte(0xD424, 0x99);
+    EXPECT_EQ(memory.ram()[0xD424], 0x99);
+}
+
+TEST_F(MemoryMapTest, extraSidsOutsideTheFreeAddressesAreIgnored) {
+    const std::uint16_t bases[] = {0xD400, 0xD430, 0xD800, 0xDDE0, 0xD500, 0xD500, 0xDFE0, 0xD600};
+    memory.setExtraSids(bases);
+    ASSERT_EQ(memory.extraSidCount(), 2);
+    EXPECT_EQ(memory.extraSidBase(0), 0xD500);
+    EXPECT_EQ(memory.extraSidBase(1), 0xDFE0);
+    memory.setExtraSids({});
+    EXPECT_EQ(memory.extraSidCount(), 0);
+    memory.writeByte(0xD504, 0x41);  // a mirror of the first SID again
+    EXPECT_EQ(memory.ioImage()[0xD404], 0x41);
+}
+
 TEST_F(MemoryMapTest, writeOnlyRegistersReadBackTheLastSidWrite) {
     setPort(0x37);
     memory.writeByte(0xD418, 0x0F);
