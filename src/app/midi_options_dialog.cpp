@@ -52,6 +52,7 @@ CMidiOptionsDialog::CMidiOptionsDialog(const SettingsStore& store) {
     noiseMode_ = readInteger(store, keys::kNoiseMode);
     detectTempo_ = isOn(store, keys::kDetectBpm);
     extraEvents_ = isOn(store, keys::kExtraEvents);
+    ownSyncPitch_ = isOn(store, keys::kSyncPitch);
 }
 
 void CMidiOptionsDialog::onInitDialog(DialogWindow& w) {
@@ -72,6 +73,7 @@ void CMidiOptionsDialog::onInitDialog(DialogWindow& w) {
     w.setText(kIdcNoiseLevel, std::to_string(noiseMode_));
     w.setChecked(kIdcDetectTempo, detectTempo_);
     w.setChecked(kIdcExtraEvents, extraEvents_);
+    w.setChecked(kIdcOwnSyncPitch, ownSyncPitch_);
     updateEnabling(w);
 }
 
@@ -118,6 +120,7 @@ bool CMidiOptionsDialog::onOk(DialogWindow& w) {
     pitchToNoteThreshold_ = w.text(kIdcP2nThreshold);
     detectTempo_ = w.isChecked(kIdcDetectTempo);
     extraEvents_ = w.isChecked(kIdcExtraEvents);
+    ownSyncPitch_ = w.isChecked(kIdcOwnSyncPitch);
     return true;
 }
 
@@ -139,6 +142,7 @@ void CMidiOptionsDialog::save(SettingsStore& store) const {
     writeInteger(store, keys::kNoiseMode, noiseMode_);
     writeSwitch(store, keys::kDetectBpm, detectTempo_);
     writeSwitch(store, keys::kExtraEvents, extraEvents_);
+    writeSwitch(store, keys::kSyncPitch, ownSyncPitch_);
 }
 
 }  // namespace resonote::app

@@ -49,6 +49,7 @@ private:
     int noiseMode_ = 0;
     bool detectTempo_ = false;
     bool extraEvents_ = false;
+    bool ownSyncPitch_ = false;  // Sync_Pitch 1
 };
 
 // "480.0" is shown as "480": the text is cut at its last '.'.

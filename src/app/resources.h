@@ -55,6 +55,7 @@ inline constexpr int kIdcNoiseUpDown = 1070;
 inline constexpr int kIdcNoiseLevel = 1071;
 inline constexpr int kIdcDetectTempo = 1072;
 inline constexpr int kIdcExtraEvents = 1073;
+inline constexpr int kIdcOwnSyncPitch = 1074;
 
 // Other options.
 inline constexpr int kIdcPlaySidMemory = 1026;

@@ -25,6 +25,11 @@ struct ConversionSettings : WriterOptions {
     int seconds = 180;       // running time: length of the first pass
     bool forceNtsc = false;  // NTSC clock whatever the tune asks for
     int randomSeed = 0;      // raster and timer reads at every song start
+    // Pitch of a hard-synced voice: 0 the sync source's where the source
+    // restarts it (see FrameReplay), 1 always the voice's own register.
+    static constexpr int kSourcePitchUnderSync = 0;
+    static constexpr int kOwnPitchUnderSync = 1;
+    int syncPitch = kSourcePitchUnderSync;
 
     bool isText() const { return outputKind == kTextOutput; }
 

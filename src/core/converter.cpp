@@ -169,7 +169,7 @@ void Converter::run(const std::string& outputPath, bool overwrite, ProgressSink*
     // Second pass: replay from a silent SID.
     engine_->resetSid();
     FrameReplay replay(clock_, engine_->memory(), engine_->voices(), engine_->envelopeTables(), settings_.checkEnvelope,
-                       tracker_.sounds());
+                       tracker_.sounds(), settings_.syncPitch == ConversionSettings::kOwnPitchUnderSync);
     lastSecond = 0;
     for (const CapturedFrame& frame : frames_) {
         replay.replay(frame, *writer_);

@@ -9,13 +9,14 @@ namespace resonote {
 
 FrameReplay::FrameReplay(ConversionClock& clock, C64Memory& memory, std::array<VoiceState, kVoiceCount>& voices,
                          const EnvelopeTables& envelopeTables, bool checkEnvelope,
-                         const std::vector<SoundRecord>& sounds)
+                         const std::vector<SoundRecord>& sounds, bool ownPitchUnderSync)
     : clock_(clock),
       memory_(memory),
       voices_(voices),
       envelopeTables_(envelopeTables),
       checkEnvelope_(checkEnvelope),
-      sounds_(sounds) {}
+      sounds_(sounds),
+      ownPitchUnderSync_(ownPitchUnderSync) {}
 
 void FrameReplay::replay(const CapturedFrame& frame, OutputWriter& writer) {
     clock_.setTime(static_cast<std::uint32_t>(frame.seconds), static_cast<std::uint32_t>(frame.microseconds));
@@ -57,17 +58,18 @@ void FrameReplay::updateFrequencies(const CapturedFrame& frame) {
     }
     // Hard sync: the oscillator restarts with its sync source, so when the
     // source runs slower than about twice this voice the heard pitch is the
-    // source's. Voice 0 sees voice 2 unchanged, later voices the values
-    // already replaced before them.
+    // source's. A source that stands still (frequency 0, or held at zero by
+    // its test bit) restarts nothing, and the voice sounds at its own pitch.
+    // Voice 0 sees voice 2 unchanged, later voices the values already
+    // replaced before them.
     for (int v = 0; v < kVoiceCount; ++v) {
         VoiceState& voice = voices_[static_cast<unsigned>(v)];
         const VoiceState& source = voices_[voice.syncSource];
         const VoiceState& target = voices_[voice.syncTarget];
         voice.syncPitch = 0;
-        if (voice.control & VoiceControl::kSync) {
-            if (source.frequency == 0 || (source.control & VoiceControl::kTest) ||
-                !(target.control & VoiceControl::kSync) || source.frequency < 2 * voice.frequency)
-                voice.syncPitch = 1;
+        const bool sourceRuns = source.frequency != 0 && !(source.control & VoiceControl::kTest);
+        if ((voice.control & VoiceControl::kSync) && sourceRuns && !ownPitchUnderSync_) {
+            if (!(target.control & VoiceControl::kSync) || source.frequency < 2 * voice.frequency) voice.syncPitch = 1;
         }
         if (voice.syncPitch) voice.frequency = source.frequency;
     }

@@ -33,8 +33,11 @@ class OutputWriter;
 class FrameReplay {
 public:
     // The clock is the run's: the replay sets it from every frame's stamp.
+    // With ownPitchUnderSync a hard-synced voice always shows its own
+    // frequency register, never its sync source's.
     FrameReplay(ConversionClock& clock, C64Memory& memory, std::array<VoiceState, kVoiceCount>& voices,
-                const EnvelopeTables& envelopeTables, bool checkEnvelope, const std::vector<SoundRecord>& sounds);
+                const EnvelopeTables& envelopeTables, bool checkEnvelope, const std::vector<SoundRecord>& sounds,
+                bool ownPitchUnderSync = false);
 
     // What a writer is shown of a voice.
     static VoiceValues valuesOf(const VoiceState& voice) {
@@ -54,6 +57,7 @@ private:
     const EnvelopeTables& envelopeTables_;
     bool checkEnvelope_;
     const std::vector<SoundRecord>& sounds_;
+    bool ownPitchUnderSync_;
 };
 
 }  // namespace resonote

@@ -64,6 +64,7 @@ constexpr std::array kOptionKeys{
     kP2wArg,
     kP2nThreshold,
     kNoiseMode,
+    kSyncPitch,
     kRandomSeed,
     kDetectBpm,
     kExtraEvents,
@@ -143,6 +144,7 @@ ConversionSettings conversionSettingsFrom(const SettingsStore& store, int output
     s.extraEvents = readInteger(store, k::kExtraEvents);
     s.noiseMode = readInteger(store, k::kNoiseMode);
     s.randomSeed = readInteger(store, k::kRandomSeed);
+    s.syncPitch = readInteger(store, k::kSyncPitch);
     s.hundredths = isOn(store, k::kSmpteTime) ? 0 : 1;
     s.englishNotes = isOn(store, k::kTextEnglishNotes);
     s.noFrequencyColumn = isOn(store, k::kTextInhibitFreqDisplay);

@@ -143,6 +143,8 @@ inline constexpr SettingKey kP2nThreshold =
     integerTextKey(kOptions, "P2N_Threshold", "1", 0, 999, "smallest pitch change in semitones that makes a new note");
 inline constexpr SettingKey kNoiseMode =
     integerKey(kOptions, "Noise_Mode", 1, 0, 3, "how noise becomes notes: level 0 to 3");
+inline constexpr SettingKey kSyncPitch =
+    integerKey(kOptions, "Sync_Pitch", 0, 0, 1, "pitch of a hard-synced voice: 0 its sync source's, 1 its own");
 inline constexpr SettingKey kRandomSeed = integerKey(kOptions, "Random_Seed", 0, 0, 2147483647,
                                                      "start of the pseudo-random raster and timer reads of every song");
 inline constexpr SettingKey kDetectBpm = switchKey(kOptions, "Detect_BPM", 1, "find the tempo from the music");

@@ -31,6 +31,7 @@ TEST_F(DialogTest, MidiOptionsShowTheDefaultsOfAFreshProfile) {
         EXPECT_TRUE(w.isChecked(kIdcCheckEnvelope));
         EXPECT_TRUE(w.isChecked(kIdcDetectTempo));
         EXPECT_FALSE(w.isChecked(kIdcExtraEvents));
+        EXPECT_FALSE(w.isChecked(kIdcOwnSyncPitch));
         EXPECT_TRUE(w.isChecked(kIdcP2nNone));
         EXPECT_TRUE(w.isChecked(kIdcP2wAll));
         for (int id : {kIdcMuteVoice1, kIdcMuteVoice2, kIdcMuteVoice3, kIdcMuteDigis}) EXPECT_FALSE(w.isChecked(id));
@@ -54,6 +55,7 @@ TEST_F(DialogTest, MidiOptionsShowTheStoredValues) {
     store.writeText("Options", "PPQ", "1.2.3");
     store.writeInteger("Options", "Noise_Mode", 2);
     store.writeInteger("Options", "Extra_Events", 1);
+    store.writeInteger("Options", "Sync_Pitch", 1);
     start();
     run(kIdToolsMidiOptions, kIddMidiOptions, [](ScriptedWindow& w) {
         EXPECT_TRUE(w.isChecked(kIdcMuteVoice1));
@@ -69,6 +71,7 @@ TEST_F(DialogTest, MidiOptionsShowTheStoredValues) {
         EXPECT_EQ(w.text(kIdcTimebase), "1.2");  // cut at the last '.'
         EXPECT_EQ(w.text(kIdcNoiseLevel), "2");
         EXPECT_TRUE(w.isChecked(kIdcExtraEvents));
+        EXPECT_TRUE(w.isChecked(kIdcOwnSyncPitch));
         w.pressCancel();
     });
 }
@@ -131,6 +134,7 @@ TEST_F(DialogTest, MidiOptionsWriteEveryKeyInOrderOnOk) {
         w.type(kIdcP2nThreshold, "1234");
         EXPECT_EQ(w.text(kIdcP2nThreshold), "123");
         w.click(kIdcExtraEvents);
+        w.click(kIdcOwnSyncPitch);
         w.click(kIdOk);
         EXPECT_TRUE(w.accepted());
     });
@@ -140,7 +144,7 @@ TEST_F(DialogTest, MidiOptionsWriteEveryKeyInOrderOnOk) {
         "PPQ=480",          "Speed_Scale=1.0",   "Pitchbend_Sensitivity=96",
         "P2N_Mode=2",       "P2N_Arg=2",         "P2W_Mode=1",
         "P2W_Arg=4",        "P2N_Threshold=123", "Noise_Mode=1",
-        "Detect_BPM=0",     "Extra_Events=1",
+        "Detect_BPM=0",     "Extra_Events=1",    "Sync_Pitch=1",
     };
     EXPECT_EQ(store.writes, expected);
 }

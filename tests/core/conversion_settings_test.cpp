@@ -26,6 +26,7 @@ TEST(ConversionSettingsFrom, EmptyStoreGivesTheBuiltInDefaults) {
     EXPECT_EQ(s.extraEvents, 0);
     EXPECT_EQ(s.noiseMode, 1);
     EXPECT_EQ(s.randomSeed, 0);
+    EXPECT_EQ(s.syncPitch, 0);
     EXPECT_EQ(s.hundredths, 1);
     EXPECT_FALSE(s.englishNotes);
     EXPECT_FALSE(s.noFrequencyColumn);
@@ -106,6 +107,8 @@ TEST(ConversionSettingsFrom, StoredValues) {
              return c.tempo == 140.5f && c.timebase == 480 && c.speedScale == 0.0f && c.pitchBendSensitivity == 12 &&
                     c.pitchToNoteThreshold == 0;
          }},
+        {"Sync_Pitch 1 is the own pitch", [](MemorySettingsStore& s) { s.writeInteger(k::kOptions, "Sync_Pitch", 1); },
+         [](const ConversionSettings& c) { return c.syncPitch == ConversionSettings::kOwnPitchUnderSync; }},
         {"Random_Seed as stored", [](MemorySettingsStore& s) { s.writeInteger(k::kOptions, "Random_Seed", 99); },
          [](const ConversionSettings& c) { return c.randomSeed == 99; }},
         {"Detect_BPM 0", [](MemorySettingsStore& s) { s.writeInteger(k::kOptions, "Detect_BPM", 0); },
@@ -119,7 +122,7 @@ TEST(ConversionSettingsFrom, StoredValues) {
 }
 
 TEST(SettingsKeys, EveryKeyOnceWithItsKindAndDefault) {
-    EXPECT_EQ(k::optionKeys().size(), 26u);
+    EXPECT_EQ(k::optionKeys().size(), 27u);
     EXPECT_EQ(k::settingKeys().size(), 2u);
     for (const SettingKey& key : k::optionKeys()) {
         EXPECT_EQ(key.section, "Options");

@@ -37,8 +37,8 @@ protected:
         f.sidRegisters[static_cast<unsigned>(7 * voice + 1)] = static_cast<std::uint8_t>(frequency >> 8);
     }
 
-    void replay(const CapturedFrame& f, bool checkEnvelope = true) {
-        FrameReplay replay(clock_, memory_, voices_, tables_, checkEnvelope, sounds_);
+    void replay(const CapturedFrame& f, bool checkEnvelope = true, bool ownPitchUnderSync = false) {
+        FrameReplay replay(clock_, memory_, voices_, tables_, checkEnvelope, sounds_, ownPitchUnderSync);
         replay.replay(f, writer_);
     }
     const WriterCall& call(const std::string& name, int voice) const {
@@ -137,26 +137,38 @@ TEST_F(Replay, HardSyncReportsTheSourcePitch) {
     struct Case {
         std::uint16_t voice3Frequency;
         int voice2Control;
+        int voice3Control;
         std::uint32_t expected;
         bool syncPitch;
     };
     const Case cases[] = {
-        {0x1800, 0x00, 0x1800, true},                                 // source below twice the voice
-        {0x2000, 0x03, 0x1000, false},                                // source fast enough, target synced too
-        {0x3000, 0x03, 0x1000, false}, {0x2000, 0x01, 0x2000, true},  // the target (voice 2) has no sync bit
-        {0x0000, 0x03, 0x0000, true},                                 // silent source
+        {0x1800, 0x00, 0x00, 0x1800, true},   // source below twice the voice
+        {0x2000, 0x03, 0x00, 0x1000, false},  // source fast enough, target synced too
+        {0x3000, 0x03, 0x00, 0x1000, false},  //
+        {0x2000, 0x01, 0x00, 0x2000, true},   // the target (voice 2) has no sync bit
+        // A source whose oscillator stands still (frequency 0, or held at
+        // zero by its test bit) never restarts this voice: its own pitch.
+        {0x0000, 0x03, 0x00, 0x1000, false},
+        {0x0000, 0x00, 0x00, 0x1000, false},
+        {0x1800, 0x00, 0x08, 0x1000, false},
+        {0x1800, 0x00, 0x49, 0x1000, false},
     };
-    for (const auto& c : cases) {
-        for (int v = 0; v < 3; ++v) voices_[static_cast<unsigned>(v)] = VoiceState::silent(v);
-        writer_.calls.clear();
-        CapturedFrame f = frame({0x43, c.voice2Control, 0x00}, {0, -1, -1});
-        setFrequency(f, 0, 0x1000);
-        setFrequency(f, 1, 0x0100);
-        setFrequency(f, 2, c.voice3Frequency);
-        replay(f);
-        const VoiceValues& shown = call("gateOn", 0).state;
-        EXPECT_EQ(shown.frequency, c.expected) << std::hex << c.voice3Frequency;
-        EXPECT_EQ(shown.syncPitch != 0, c.syncPitch) << std::hex << c.voice3Frequency;
+    for (const bool ownPitch : {false, true}) {
+        for (const auto& c : cases) {
+            for (int v = 0; v < 3; ++v) voices_[static_cast<unsigned>(v)] = VoiceState::silent(v);
+            writer_.calls.clear();
+            CapturedFrame f = frame({0x43, c.voice2Control, c.voice3Control}, {0, -1, -1});
+            setFrequency(f, 0, 0x1000);
+            setFrequency(f, 1, 0x0100);
+            setFrequency(f, 2, c.voice3Frequency);
+            replay(f, true, ownPitch);
+            const VoiceValues& shown = call("gateOn", 0).state;
+            // With the voices' own pitches every synced voice keeps its register.
+            EXPECT_EQ(shown.frequency, ownPitch ? 0x1000u : c.expected)
+                << std::hex << c.voice3Frequency << " " << c.voice3Control << " own " << ownPitch;
+            EXPECT_EQ(shown.syncPitch != 0, c.syncPitch && !ownPitch)
+                << std::hex << c.voice3Frequency << " " << c.voice3Control << " own " << ownPitch;
+        }
     }
 }
 
