@@ -14,14 +14,43 @@ namespace resonote {
 
 namespace {
 
-constexpr char kCannotOpen[] = "Failed to open Songlengths.txt!";
 constexpr char kNoMemory[] = "Not enough memory!";
-constexpr char kCannotRead[] = "Failed to read Songlengths.txt!";
 constexpr char kNoError[] = "No error.";
 constexpr char kNoEntry[] = "No database entry for this sidtune!";
 constexpr char kSongTooHigh[] = "Requested song number too high! Wrong songlengths file version?";
 
 constexpr std::size_t kKeyLength = 32;
+
+// "Failed to open NAME: REASON" or "Failed to read NAME!", with the name of
+// the file actually given.
+std::string readFailure(const std::string& path, FileReadResult result, int systemError) {
+    const std::size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string message;
+    switch (result) {
+    case FileReadResult::cannotOpen:
+        message = "Failed to open ";
+        message += name;
+        message += ": ";
+        message += std::strerror(systemError);
+        break;
+    case FileReadResult::notRegular:
+        message = "Failed to open ";
+        message += name;
+        message += ": not a regular file";
+        break;
+    case FileReadResult::tooLarge:
+        message = name;
+        message += " is larger than 512 MiB; not a song-length database";
+        break;
+    default:
+        message = "Failed to read ";
+        message += name;
+        message += '!';
+        break;
+    }
+    return message;
+}
 
 bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
 
@@ -69,20 +98,13 @@ bool SonglengthDatabase::load(const std::string& path) {
     forget();
     path_ = path;
 
-    std::ifstream in;
-    if (!openForReading(path, in)) {
-        message_ = kCannotOpen;
-        return false;
-    }
     std::uint64_t size = 0;
-    switch (readWholeFile(in, maxFileSize, text_, size)) {
-    case FileReadResult::ok: break;
-    case FileReadResult::tooLarge: message_ = kNoMemory; return false;
-    default: message_ = kCannotRead; return false;
-    }
-    if (size == 0) {
+    int systemError = 0;
+    const FileReadResult read = readRegularFile(path, maxFileSize, text_, size, systemError);
+    if (read != FileReadResult::ok || size == 0) {
         forget();
-        message_ = kCannotRead;
+        loadMessage_ = readFailure(path, read, systemError);
+        message_ = loadMessage_.c_str();
         return false;
     }
     message_ = kNoError;

@@ -34,8 +34,8 @@ public:
 
 class SonglengthDatabase : public SonglengthSource {
 public:
-    // Files beyond this size are refused as "Not enough memory!": the HVSC
-    // database is about 3 MB, so a file of this size is not a database.
+    // Files beyond this size are refused unread: the HVSC database is about
+    // 3 MB, so a file of this size is not a database.
     static constexpr std::size_t maxFileSize = 512u << 20;
 
     SonglengthDatabase() = default;
@@ -60,7 +60,10 @@ private:
     void buildIndex();
 
     bool ready_ = false;
+    // A constant text, or loadMessage_ (which changes only on load, so a
+    // lookup's text stays valid across later lookups).
     const char* message_ = "Failed to open Songlengths.txt!";
+    std::string loadMessage_;
     std::string path_;
     std::vector<char> text_;          // the whole file plus a NUL
     std::vector<const char*> index_;  // entry lines in text_, sorted

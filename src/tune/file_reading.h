@@ -1,37 +1,68 @@
 // Reading a whole file into memory, as the tune loader and the song-length
-// database both do: open it for binary reading, take its length by seeking
-// to the end, and read it in pieces into a buffer with one NUL byte after
-// the data (not counted in its length) so that text parsers can rely on a
-// terminator.
+// database both do, into a buffer with one NUL byte after the data (not
+// counted in its length) so that text parsers can rely on a terminator.
+//
+// readRegularFile() reads a named file. Names come from the user and from
+// collections off the internet, so it opens without blocking and checks on
+// the open file that it is a regular file: a FIFO would block the program
+// forever, a device would never end, a folder holds nothing to read. Those
+// are refused unread, and so is a file beyond the caller's limit, before
+// any of it is read. readWholeFile() reads an open stream.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
+#include <istream>
 #include <new>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace resonote {
 
 enum class FileReadResult {
     ok,
-    cannotOpen,  // missing, unreadable, or a directory
+    cannotOpen,  // missing or unreadable (systemError tells), or a directory
     cannotRead,  // no length, or reading failed
     tooLarge,    // more than the caller's limit, or no memory for it
+    notRegular,  // a FIFO, device, socket or folder: never read
 };
 
-// Opens `path` for binary reading. A directory opens as a stream on Linux
-// but holds nothing to read, so it counts as a file that cannot be opened.
-inline bool openForReading(const std::string& path, std::ifstream& in) {
-    std::error_code error;
-    if (path.empty() || std::filesystem::is_directory(path, error)) {
-        return false;
+namespace file_reading {
+// The steps of readRegularFile that use the system's calls.
+FileReadResult openRegular(const std::string& path, std::uint64_t maxLength, int& fd, std::uint64_t& length,
+                           int& systemError);
+bool readAll(int fd, void* data, std::size_t length, int& systemError);
+void close(int fd);
+}  // namespace file_reading
+
+// Reads the regular file at `path` whole into `buffer` (length + 1 bytes,
+// the last a NUL); `systemError` receives errno when opening or reading
+// failed (0 otherwise).
+template <typename Byte>
+FileReadResult readRegularFile(const std::string& path, std::uint64_t maxLength, std::vector<Byte>& buffer,
+                               std::uint64_t& length, int& systemError) {
+    static_assert(sizeof(Byte) == 1, "a file is read as bytes");
+    buffer = {};
+    length = 0;
+    systemError = 0;
+    int fd = -1;
+    std::uint64_t size = 0;
+    const FileReadResult opened = file_reading::openRegular(path, maxLength, fd, size, systemError);
+    if (opened != FileReadResult::ok) return opened;
+    FileReadResult result = FileReadResult::ok;
+    try {
+        buffer.assign(static_cast<std::size_t>(size) + 1, Byte{0});
+        if (!file_reading::readAll(fd, buffer.data(), static_cast<std::size_t>(size), systemError)) {
+            buffer = {};
+            result = FileReadResult::cannotRead;
+        }
+    } catch (const std::bad_alloc&) {
+        buffer = {};
+        result = FileReadResult::tooLarge;
     }
-    in.open(path, std::ios::binary);
-    return in.is_open() && in.good();
+    file_reading::close(fd);
+    if (result == FileReadResult::ok) length = size;
+    return result;
 }
 
 // Reads everything from the start of `in` into `buffer`: its length is the

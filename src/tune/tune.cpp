@@ -11,6 +11,7 @@
 #include "tune/tune.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -25,6 +26,10 @@ namespace resonote {
 namespace {
 
 constexpr char kCannotOpen[] = "ERROR: Could not open file for binary input";
+constexpr char kNotFound[] = "ERROR: No such file or directory";
+constexpr char kNoPermission[] = "ERROR: Permission denied";
+constexpr char kNotRegular[] = "ERROR: Not a regular file";
+constexpr char kFileTooLarge[] = "ERROR: File larger than 64 MiB; not a tune";
 constexpr char kNoMemory[] = "ERROR: Not enough free memory";
 constexpr char kCannotLoad[] = "ERROR: Could not load input file";
 constexpr char kEmpty[] = "ERROR: File is empty";
@@ -83,15 +88,23 @@ std::span<const std::uint8_t> Tune::cachedData() const {
 }
 
 std::uint32_t Tune::loadFile(const std::string& path, std::vector<std::uint8_t>& buffer) {
-    buffer = {};
-    std::ifstream in;
-    if (!openForReading(path, in)) {
-        info_.statusText = kCannotOpen;
+    std::uint64_t length = 0;
+    int systemError = 0;
+    switch (readRegularFile(path, maxFileSize, buffer, length, systemError)) {
+    case FileReadResult::ok: break;
+    case FileReadResult::cannotOpen:
+        info_.statusText = systemError == ENOENT ? kNotFound : systemError == EACCES ? kNoPermission : kCannotOpen;
         return 0;
+    case FileReadResult::notRegular: info_.statusText = kNotRegular; return 0;
+    case FileReadResult::tooLarge: info_.statusText = kFileTooLarge; return 0;
+    case FileReadResult::cannotRead: info_.statusText = kCannotLoad; return 0;
     }
 
     PowerPackerDecoder decoder;
-    if (decoder.decode(in, buffer)) {
+    std::vector<std::uint8_t> decoded;
+    if (decoder.decode(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(length)), decoded)) {
+        // The decompressed length is 24 bits, below the file limit.
+        buffer = std::move(decoded);
         info_.statusText = decoder.message();
         if (buffer.empty()) {
             info_.statusText = kEmpty;
@@ -102,16 +115,9 @@ std::uint32_t Tune::loadFile(const std::string& path, std::vector<std::uint8_t>&
         return static_cast<std::uint32_t>(buffer.size());
     }
     if (decoder.wasPacked()) {
+        buffer = {};
         info_.statusText = decoder.message();
         return 0;
-    }
-
-    // Lengths are 32-bit throughout the tune model.
-    std::uint64_t length = 0;
-    switch (readWholeFile(in, std::numeric_limits<std::uint32_t>::max() - 1, buffer, length)) {
-    case FileReadResult::ok: break;
-    case FileReadResult::tooLarge: info_.statusText = kNoMemory; return 0;
-    default: info_.statusText = kCannotLoad; return 0;
     }
     if (length == 0) {
         buffer = {};

@@ -35,6 +35,10 @@ using C64MemoryImage = std::span<std::uint8_t, c64MemorySize>;
 class Tune {
 public:
     static constexpr int maxSongs = 256;
+    // Files beyond this size are declined before they are read: the largest
+    // tune fits the C64's 64 KiB many times over, and a packed file unpacks
+    // to at most 16 MiB (its length has 24 bits).
+    static constexpr std::uint64_t maxFileSize = std::uint64_t{64} << 20;
     static constexpr int textSlotCount = 5;
     static constexpr int textSlotSize = 81;  // 80 characters and a NUL
     // A song's speed value: 0 for the vertical blank, this for CIA 1 timer A.

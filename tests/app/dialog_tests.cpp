@@ -258,7 +258,7 @@ TEST_F(DialogTest, ADatabaseThatFailsUnticksTheViewsBox) {
         w.type(kIdcRunSeconds, "100");
         w.pressOk();
     });
-    EXPECT_EQ(desktop.messages(), std::vector<std::string>{"Failed to open Songlengths.txt!"});
+    EXPECT_EQ(desktop.messages(), std::vector<std::string>{"Failed to open missing.txt: No such file or directory"});
     EXPECT_EQ(store.writes,
               (std::vector<std::string>{"AutoSave=0", "Songlength_Database=" + (folder / "missing.txt"),
                                         "Songlength_Database=None", "Use_Songlength_Database=0", "Seconds=100"}));

@@ -293,7 +293,7 @@ TEST_F(DatabaseTest, StartUpLoadsTheDatabaseAndResetsAFailure) {
     ScriptedDesktop second(other);
     CResonotewApp restarted(second);
     restarted.initInstance(tune);
-    EXPECT_EQ(second.messages(), std::vector<std::string>{"Failed to open Songlengths.txt!"});
+    EXPECT_EQ(second.messages(), std::vector<std::string>{"Failed to open missing.txt: No such file or directory"});
     EXPECT_EQ(other.readText("Settings", "Songlength_Database", ""), "None");
     EXPECT_FALSE(restarted.songlengthDatabaseReady());
     EXPECT_FALSE(second.form().isChecked(kIdcUseDatabase));
@@ -302,7 +302,7 @@ TEST_F(DatabaseTest, StartUpLoadsTheDatabaseAndResetsAFailure) {
 TEST_F(DatabaseTest, LowerCaseNoneIsAPath) {
     store.writeText("Settings", "Songlength_Database", "none");
     start();
-    EXPECT_EQ(desktop.messages(), std::vector<std::string>{"Failed to open Songlengths.txt!"});
+    EXPECT_EQ(desktop.messages(), std::vector<std::string>{"Failed to open none: No such file or directory"});
     EXPECT_EQ(store.readText("Settings", "Songlength_Database", ""), "None");
 }
 

@@ -57,7 +57,8 @@ TEST_F(ConvertSonglengths, UnusableDatabaseFailsBeforeConverting) {
     const cli::Result result = cli::run({"convert", "--no-settings", "-q", "-t", "--songlengths",
                                          (folder_.path() / "missing.txt").string(), "-o", out(), kFixture});
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_NE(result.err.find("Failed to open Songlengths.txt!"), std::string::npos);
+    EXPECT_NE(result.err.find("Failed to open missing.txt: No such file or directory"), std::string::npos)
+        << result.err;
     EXPECT_FALSE(std::filesystem::exists(dump()));
 }
 

@@ -187,7 +187,7 @@ TEST(InfoCommand, JsonHasOneObjectPerFileWithTheFieldNames) {
 
     const json& bad = objects[1];
     EXPECT_EQ(bad["ok"], false);
-    EXPECT_EQ(bad["statusText"], "ERROR: Could not open file for binary input");
+    EXPECT_EQ(bad["statusText"], "ERROR: No such file or directory");
     EXPECT_EQ(bad["formatName"], "N/A");
     EXPECT_EQ(bad["title"], nullptr);
     EXPECT_EQ(bad["infoStrings"], json::array());
@@ -241,8 +241,8 @@ TEST(InfoCommand, BadInputEndsWithItsMessage) {
         {folder.write("version5.sid", version5), "ERROR: PSID version 5 is not supported"},
         {folder.write("unknown.sid", fixtures::Bytes{'S', 'I', 'D', '\n'}), "ERROR: Could not determine file format"},
         {folder.write("empty.sid", fixtures::Bytes{}), "ERROR: File is empty"},
-        {(folder.path() / "folder.sid").string(), "ERROR: Could not open file for binary input"},
-        {(folder.path() / "missing.sid").string(), "ERROR: Could not open file for binary input"},
+        {(folder.path() / "folder.sid").string(), "ERROR: Not a regular file"},
+        {(folder.path() / "missing.sid").string(), "ERROR: No such file or directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

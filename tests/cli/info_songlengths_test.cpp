@@ -61,8 +61,8 @@ TEST(InfoSonglengths, UnusableDatabaseStopsWithItsMessage) {
     fixtures::ScratchFolder folder;
     const std::string tune = folder.write("t.sid", fixtures::psidFile(fixtures::PsidFields{}));
     const std::pair<std::string, const char*> cases[] = {
-        {(folder.path() / "missing.txt").string(), "Failed to open Songlengths.txt!"},
-        {folder.write("empty.txt", std::string()), "Failed to read Songlengths.txt!"},
+        {(folder.path() / "missing.txt").string(), "Failed to open missing.txt: No such file or directory"},
+        {folder.write("empty.txt", std::string()), "Failed to read empty.txt!"},
         {folder.write("comments.txt", std::string("[Database]\n; none\n")),
          "File doesn't appear to be a songlength database!"},
     };

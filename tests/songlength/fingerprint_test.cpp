@@ -157,7 +157,7 @@ TEST(SongLengths, LoadingTheDatabaseNamedInTheSettings) {
     EXPECT_EQ(problem, "");
     // Only the exact "None" is the marker; "none" is a file name.
     EXPECT_FALSE(loadSonglengthDatabase(db, "none", problem));
-    EXPECT_EQ(problem, "Failed to open Songlengths.txt!");
+    EXPECT_EQ(problem, "Failed to open none: No such file or directory");
     EXPECT_FALSE(loadSonglengthDatabase(db, folder.write("c.txt", std::string("[Database]\n; x\n")), problem));
     EXPECT_EQ(problem, "File doesn't appear to be a songlength database!");
     EXPECT_TRUE(loadSonglengthDatabase(db, folder.write("d.txt", std::string(32, 'a') + "=1\n"), problem));

@@ -1,5 +1,6 @@
 // The song-length database: parsing, lookup, time values and messages.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -193,11 +194,13 @@ TEST(SonglengthDatabase, FilesThatCannotBeUsed) {
         const char* message;
     };
     const Case cases[] = {
-        {(folder.path() / "missing.txt").string(), "Failed to open Songlengths.txt!"},
-        {folder.write("empty.txt", std::string()), "Failed to read Songlengths.txt!"},
-        {(folder.path() / "folder").string(), "Failed to open Songlengths.txt!"},
-        {huge, "Not enough memory!"},
+        {(folder.path() / "missing.txt").string(), "Failed to open missing.txt: No such file or directory"},
+        {folder.write("empty.txt", std::string()), "Failed to read empty.txt!"},
+        {(folder.path() / "folder").string(), "Failed to open folder: not a regular file"},
+        {huge, "huge.txt is larger than 512 MiB; not a song-length database"},
+        {(folder.path() / "fifo.txt").string(), "Failed to open fifo.txt: not a regular file"},  // never blocks
     };
+    ASSERT_EQ(::mkfifo((folder.path() / "fifo.txt").c_str(), 0600), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         SonglengthDatabase db;

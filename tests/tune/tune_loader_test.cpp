@@ -2,6 +2,7 @@
 // detection order, the companion-file search, song selection and placing the
 // data in C64 memory.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -23,7 +24,6 @@ using fixtures::Bytes;
 using fixtures::PsidFields;
 using fixtures::psidFile;
 
-constexpr char kCannotOpen[] = "ERROR: Could not open file for binary input";
 constexpr char kUnknown[] = "ERROR: Could not determine file format";
 constexpr char kNoDataFile[] = "ERROR: Did not find the corresponding data file";
 
@@ -59,9 +59,9 @@ TEST(TuneLoader, ReportsFilesThatCannotBeRead) {
     };
     const Case cases[] = {
         {empty, "ERROR: File is empty"},
-        {(folder.path() / "missing.sid").string(), kCannotOpen},
-        {(folder.path() / "folder.sid").string(), kCannotOpen},
-        {"", kCannotOpen},
+        {(folder.path() / "missing.sid").string(), "ERROR: No such file or directory"},
+        {(folder.path() / "folder.sid").string(), "ERROR: Not a regular file"},
+        {"", "ERROR: No such file or directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -83,7 +83,32 @@ TEST(TuneLoader, ReportsAnUnreadableFile) {
     std::filesystem::permissions(path, std::filesystem::perms::none);
     Tune tune;
     EXPECT_FALSE(tune.open(path));
-    EXPECT_STREQ(tune.statusText(), kCannotOpen);
+    EXPECT_STREQ(tune.statusText(), "ERROR: Permission denied");
+}
+
+TEST(TuneLoader, AFifoIsNeverOpenedForReading) {
+    // Opening a FIFO without a writer would block forever.
+    fixtures::ScratchFolder folder;
+    const std::string fifo = (folder.path() / "fifo.sid").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    Tune tune;
+    EXPECT_FALSE(tune.open(fifo));
+    EXPECT_STREQ(tune.statusText(), "ERROR: Not a regular file");
+    // Nor as the companion of a data file: it is passed over like a missing one.
+    const std::string data = folder.write("pair.dat", fixtures::Bytes{0x00, 0x10, 0x60});
+    ASSERT_EQ(::mkfifo((folder.path() / "pair.inf").c_str(), 0600), 0);
+    EXPECT_FALSE(tune.open(data));
+    EXPECT_STREQ(tune.statusText(), "ERROR: Could not determine file format");
+}
+
+TEST(TuneLoader, AFileTooLargeForATuneIsDeclinedUnread) {
+    fixtures::ScratchFolder folder;
+    const std::string path = folder.write("huge.sid", psidFile(PsidFields{}));
+    // Sparse: the size is there without the bytes, and nothing reads them.
+    std::filesystem::resize_file(path, Tune::maxFileSize + 1);
+    Tune tune;
+    EXPECT_FALSE(tune.open(path));
+    EXPECT_STREQ(tune.statusText(), "ERROR: File larger than 64 MiB; not a tune");
 }
 
 TEST(TuneLoader, UnknownFileWithoutCompanionIsNotATune) {
