@@ -10,7 +10,7 @@ RESONOTE_PACKAGES=(
     cmake ninja-build g++ pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
     acme libcli11-dev nlohmann-json3-dev qt6-base-dev
-    midicsv clang libclang-rt-14-dev libfuzzer-14-dev clang-format
+    midicsv python3-mido clang libclang-rt-14-dev libfuzzer-14-dev clang-format
     desktop-file-utils man-db dpkg-dev
 )
 

@@ -63,6 +63,7 @@ struct ConvertOptions {
     std::string songlengths;  // song-length database for per-song running times
     bool force = false;
     std::vector<std::string> sets;
+    bool generalMidi = false;  // --gm: the same as --set General_MIDI=1, before the other --set
     bool noSettings = false;
     int jobs = 0;  // 0 = one per core
     bool quiet = false;
@@ -221,7 +222,9 @@ int runConvert(const ConvertOptions& options) {
         base = std::make_unique<MemorySettingsStore>();
     else
         base = std::make_unique<QtSettingsStore>();
-    const MemorySettingsStore store = runOptions(*base, options.sets);
+    std::vector<std::string> sets = options.sets;
+    if (options.generalMidi) sets.insert(sets.begin(), std::string(settings_keys::kGeneralMidi.name) + "=1");
+    const MemorySettingsStore store = runOptions(*base, sets);
     if (options.secondsGiven)
         if (const std::string problem = valueProblem(settings_keys::kSeconds, options.seconds); !problem.empty())
             throw CLI::ValidationError("--seconds", options.seconds + " " + problem);
@@ -367,6 +370,8 @@ void addConvertCommand(CLI::App& app, int& exitStatus) {
     convert->add_flag("-f,--force", options->force, "Replace existing output files");
     convert->add_option("--set", options->sets, "KEY=VALUE: a key of section \"Options\" for this run (repeatable)")
         ->allow_extra_args(false);
+    convert->add_flag("--gm", options->generalMidi,
+                      "General MIDI file: a track per channel, instruments, drums (same as --set General_MIDI=1)");
     convert->add_flag("--no-settings", options->noSettings, "Ignore the per-user store; use the built-in defaults");
     convert->add_option("-j,--jobs", options->jobs, "Conversions at once (default: one per core)")
         ->check(CLI::PositiveNumber);

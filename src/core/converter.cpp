@@ -127,7 +127,9 @@ void Converter::run(const std::string& outputPath, bool overwrite, ProgressSink*
         throw Error(Error::kOutputIsInput,
                     joined({"Not converted: the output ", outputPath, " is the tune's own file"}));
     if (!overwrite && fileExists(outputPath)) throw Error(Error::kFileExists, "File already exists: " + outputPath);
-    const char* title = tune_->info().title ? tune_->info().title : "";
+    const TuneInfo& info = tune_->info();
+    const char* title = info.title ? info.title : "";
+    writer_->setTuneCredits(info.author ? info.author : "", info.copyright ? info.copyright : "");
     writer_->setReplaceExisting(overwrite);
     if (!writer_->openFile(outputPath, title))
         throw Error(Error::kCannotCreateFile,

@@ -72,6 +72,8 @@ constexpr std::array kOptionKeys{
     kTextEnglishNotes,
     kTextAlwaysNotes,
     kTextInhibitFreqDisplay,
+    kGeneralMidi,
+    kQuantize,
 };
 constexpr std::array kSettingKeys{kSonglengthDatabase, kLastSaveDir};
 }  // namespace
@@ -149,6 +151,8 @@ ConversionSettings conversionSettingsFrom(const SettingsStore& store, int output
     s.englishNotes = isOn(store, k::kTextEnglishNotes);
     s.noFrequencyColumn = isOn(store, k::kTextInhibitFreqDisplay);
     s.alwaysNotes = isOn(store, k::kTextAlwaysNotes);
+    s.generalMidi = isOn(store, k::kGeneralMidi);
+    s.quantize = readInteger(store, k::kQuantize);
     return s;
 }
 

@@ -157,6 +157,10 @@ inline constexpr SettingKey kTextAlwaysNotes =
     switchKey(kOptions, "Text_Always_Notes", 0, "text dump: name every held note that moves");
 inline constexpr SettingKey kTextInhibitFreqDisplay =
     switchKey(kOptions, "Text_Inhibit_Freq_Display", 0, "text dump: no frequency column");
+inline constexpr SettingKey kGeneralMidi =
+    switchKey(kOptions, "General_MIDI", 0, "General MIDI file: a track per channel, instruments, drums");
+inline constexpr SettingKey kQuantize =
+    integerKey(kOptions, "Quantize", 0, 0, 96, "General MIDI: note grid steps per quarter note, 0 off");
 
 // Section "Settings".
 inline constexpr SettingKey kSonglengthDatabase =

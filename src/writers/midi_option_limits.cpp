@@ -20,6 +20,12 @@ std::string optionError(const WriterOptions& s) {
     } else if (s.pitchBendSensitivity < 0 || s.pitchBendSensitivity > kMaxSensitivity) {
         message << "Pitch-bend sensitivity " << s.pitchBendSensitivity << " is outside 0 to " << kMaxSensitivity
                 << " semitones";
+    } else if (s.quantize != 0 && !s.generalMidi) {
+        // The grid is the General MIDI file's; the plain file keeps the
+        // frame times exactly.
+        message << "Quantize " << s.quantize << " needs General_MIDI=1 (--gm)";
+    } else if (s.quantize > s.timebase) {
+        message << "Quantize " << s.quantize << " is finer than the timebase (PPQ) " << s.timebase;
     }
     return message.str();
 }

@@ -19,16 +19,29 @@ constexpr std::uint8_t kRegisteredParameterLsb = 100;
 constexpr std::uint8_t kDataEntry = 6;
 constexpr std::uint8_t kAnyWaveform = 0xF0;
 
+// General MIDI synths cap the bend range (GS and XG at 24, many at 12).
+WriterOptions withGeneralMidiRange(WriterOptions settings) {
+    if (settings.generalMidi)
+        settings.pitchBendSensitivity = std::min(settings.pitchBendSensitivity, MidiWriter::kGeneralMidiBendRange);
+    return settings;
+}
+
 }  // namespace
 
 MidiWriter::MidiWriter(const WriterOptions& settings, const ChannelTable& channels, const ConversionClock& clock)
-    : OutputWriter(clock), settings_(settings), channelTable_(channels), ticks_(settings_, clock_) {
+    : OutputWriter(clock),
+      settings_(withGeneralMidiRange(settings)),
+      channelTable_(channels),
+      ticks_(settings_, clock_) {
     // A 180-second tune at 50 Hz makes a few tens of thousands of events.
     events_.reserve(32768);
 }
 
 bool MidiWriter::openFile(const std::string& path, const std::string& title) {
     if (!openStream(path)) return false;
+    // The General MIDI file is laid out whole at the end.
+    title_ = title;
+    if (settings_.generalMidi) return true;
     // Kept until finish(): the whole file is written there in one piece.
     file_ = smf::headerChunk(static_cast<std::uint16_t>(ticks_.ppq()));
     smf::appendTextEvent(file_, smf::kMetaTrackName, title);
@@ -43,6 +56,7 @@ bool MidiWriter::finish() {
         const float bpm = tempoDetector_.detect(events_, static_cast<float>(ticks_.tempoValue()));
         if (std::fabs(bpm - TempoDetector::kDefaultBpm) >= 0.01f) ticks_.setBPM(bpm);
     }
+    if (settings_.generalMidi) return finishGeneralMidi();
     smf::appendTempoAndTimeSignature(file_, ticks_.tempoValue());
     add(MidiEvent::endOfTrack(ticks_.now()));
     smf::appendEvents(file_, events_, ticks_);
@@ -52,8 +66,31 @@ bool MidiWriter::finish() {
     return closeStream();
 }
 
+bool MidiWriter::finishGeneralMidi() {
+    add(MidiEvent::endOfTrack(ticks_.now()));
+    gm::Song song;
+    song.title = title_;
+    song.author = author_;
+    song.copyright = copyright_;
+    song.ppq = static_cast<std::uint16_t>(ticks_.ppq());
+    song.tempoValue = ticks_.tempoValue();
+    song.bendRange = settings_.pitchBendSensitivity;
+    const std::vector<std::uint8_t> file = gm_.fileBytes(events_, ticks_, settings_.quantize, song);
+    output().write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    return closeStream();
+}
+
 std::string MidiWriter::reportText() const {
-    return "Warnings:\nPitch exceeded range  : " + std::to_string(pitchExceededCount_) + " times.\n";
+    std::string text = "Warnings:\nPitch exceeded range  : " + std::to_string(pitchExceededCount_) + " times.\n";
+    if (settings_.generalMidi)
+        text += "Re-struck beyond bend: " + std::to_string(restrikeCount_) + " times (range " +
+                std::to_string(settings_.pitchBendSensitivity) + " semitones).\n";
+    return text;
+}
+
+void MidiWriter::setTuneCredits(const std::string& author, const std::string& copyright) {
+    author_ = author;
+    copyright_ = copyright;
 }
 
 void MidiWriter::setSound(int voice, int soundIndex, const SoundRecord& sound) {
@@ -95,6 +132,10 @@ void MidiWriter::gateOn(const VoiceValues& state, int voice) {
     Voice& v = voices_[static_cast<std::size_t>(voice)];
     if (v.channel >= 0) noteOff(v.channel, nullptr, voice);
     if (v.soundIndex < 0) return;
+    if (settings_.generalMidi && gm::isDrum(v.sound)) {
+        startDrum(state, voice);
+        return;
+    }
     const int c = channelTable_.channel(voice, v.soundIndex);
     if (!validChannel(c)) return;
 
@@ -119,14 +160,7 @@ void MidiWriter::gateOn(const VoiceValues& state, int voice) {
     const auto match = noteTable_.nearestNote(state.frequency);
     if (!match) return;
     v.channel = c;
-
-    if (firstNote_) {
-        // The music begins at tick 0: silence before the first note is not
-        // part of the file.
-        ticks_.markStart();
-        firstNote_ = false;
-        initialiseChannels();
-    }
+    beginMusic();
 
     int wheel = noteTable_.wheelValue(static_cast<float>(state.frequency), static_cast<float>(match->entry),
                                       settings_.pitchBendSensitivity);
@@ -141,6 +175,27 @@ void MidiWriter::gateOn(const VoiceValues& state, int voice) {
     noteOn(c, match->note, 127, voice, match->entry);
 }
 
+void MidiWriter::beginMusic() {
+    if (!firstNote_) return;
+    // The music begins at tick 0: silence before the first note is not part
+    // of the file.
+    ticks_.markStart();
+    firstNote_ = false;
+    // The General MIDI file sets each channel up at the start of its track.
+    if (!settings_.generalMidi) initialiseChannels();
+}
+
+// A drum hit on the percussion channel, whatever the noise mode: its key and
+// velocity are settled when the file is written.
+void MidiWriter::startDrum(const VoiceValues& state, int voice) {
+    Voice& v = voices_[static_cast<std::size_t>(voice)];
+    v.pendingStart = false;
+    v.channel = kPercussionChannel;
+    beginMusic();
+    gm_.drumStarted(events_.size(), state, voice);
+    noteOn(kPercussionChannel, gm::Recorder::kProvisionalDrumKey - kKeyOffset, 127, voice, state.frequency);
+}
+
 void MidiWriter::gateHeld(const VoiceValues& state, int voice) {
     Voice& v = voices_[static_cast<std::size_t>(voice)];
     if (v.pendingStart) {
@@ -151,6 +206,8 @@ void MidiWriter::gateHeld(const VoiceValues& state, int voice) {
     if (muted(voice) || v.soundIndex < 0 || v.channel < 0) return;
     const int c = v.channel;
     Channel& channel = channels_[static_cast<std::size_t>(c)];
+    if (settings_.generalMidi && currentNoteOn_[static_cast<std::size_t>(voice)] != kNoEvent)
+        gm_.frameHeld(c, voice, state);
     if (settings_.extraEvents > 0) sendPulseWidth(c, state.pulseWidth);
 
     // A synchronised or ring-modulated voice sounds through its source even
@@ -159,6 +216,8 @@ void MidiWriter::gateHeld(const VoiceValues& state, int voice) {
         if ((state.control & (VoiceControl::kSync | VoiceControl::kRingModulation)) == 0) noteOff(c, nullptr, voice);
         return;
     }
+    // A General MIDI drum has no pitch to follow.
+    if (settings_.generalMidi && c == kPercussionChannel) return;
 
     if (settings_.pitchToNote != 0) {
         const auto match = noteTable_.nearestNote(state.frequency);
@@ -196,6 +255,7 @@ void MidiWriter::gateHeld(const VoiceValues& state, int voice) {
     if (noteTable_.wheelValue(static_cast<float>(state.frequency), static_cast<float>(match->entry),
                               settings_.pitchBendSensitivity) == -1)
         return;
+    ++restrikeCount_;
     retrigger(state, voice);
 }
 
@@ -233,6 +293,7 @@ void MidiWriter::noteOn(int channel, int note, int velocity, int voice, std::uin
                           static_cast<std::uint8_t>(velocity)));
     ch.sounding.push_back(index);
     currentNoteOn_[static_cast<std::size_t>(voice)] = index;
+    if (settings_.generalMidi) gm_.noteStarted(channel, voice, note);
     ch.lastNote = note;
     ch.referenceFrequency = frequency;
 }
@@ -245,6 +306,7 @@ void MidiWriter::noteOff(int channel, const char* /*text*/, int voice) {
     const auto found = std::find(ch.sounding.begin(), ch.sounding.end(), current);
     if (found == ch.sounding.end()) return;
     const MidiEvent on = events_[current];
+    if (settings_.generalMidi) gm_.noteEnded(current, events_.size());
     add(MidiEvent::noteOff(ticks_.now(), channel, on.bytes[1], on.bytes[2]));
     ch.sounding.erase(found);
     current = kNoEvent;
@@ -287,6 +349,7 @@ void MidiWriter::finalNoteOffs() {
         Channel& ch = channels_[static_cast<std::size_t>(c)];
         for (const std::size_t index : ch.sounding) {
             const MidiEvent on = events_[index];  // a copy: add() may move the events
+            if (settings_.generalMidi) gm_.noteEnded(index, events_.size());
             add(MidiEvent::noteOff(now, c, on.bytes[1], on.bytes[2]));
         }
         ch.sounding.clear();

@@ -13,6 +13,12 @@
 //   writer.openFile("tune.mid", "Title");        // header and text events
 //   ... replay: beginFrame, envelopeUpdate, setFilter, gate*, endFrame ...
 //   writer.finish();                             // note-offs, tempo, track
+//
+// With the General MIDI option the same notes are written as a format-1
+// file for sequencers and GM synths (see gm_recorder.h and gm_file.h):
+// drums on channel 10 instead of dropped, programs chosen per sound, a
+// pitch-bend range of at most 12 semitones and, when asked, notes snapped to
+// the beat grid.
 #pragma once
 
 #include <array>
@@ -22,6 +28,7 @@
 #include <vector>
 
 #include "writers/channel_table.h"
+#include "writers/gm_recorder.h"
 #include "writers/midi_event.h"
 #include "writers/output_writer.h"
 #include "writers/sound_record.h"
@@ -44,7 +51,10 @@ public:
     // passes; it must outlive the writer's replay.
     MidiWriter(const WriterOptions& settings, const ChannelTable& channels, const ConversionClock& clock);
 
+    static constexpr int kGeneralMidiBendRange = 12;  // what GM synths honour
+
     bool openFile(const std::string& path, const std::string& title) override;
+    void setTuneCredits(const std::string& author, const std::string& copyright) override;
     bool finish() override;
     std::string reportText() const override;
     void beginFrame() override {}
@@ -64,6 +74,8 @@ public:
     // For tests and the benchmark.
     const std::vector<MidiEvent>& events() const { return events_; }
     int pitchExceededCount() const { return pitchExceededCount_; }
+    // Notes started again because a glide left the wheel's range.
+    int restrikeCount() const { return restrikeCount_; }
     const TickConverter& tickConverter() const { return ticks_; }
 
 private:
@@ -100,6 +112,10 @@ private:
     static bool validChannel(int channel) { return channel >= 0 && channel < kChannelCount; }
     void add(const MidiEvent& event) { events_.push_back(event); }
     void initialiseChannels();
+    // The first note of the file: the music's tick 0.
+    void beginMusic();
+    void startDrum(const VoiceValues& state, int voice);
+    bool finishGeneralMidi();
     void sendPitchWheel(int channel, int value);
     void sendPulseWidth(int channel, int width);
     // Starts the voice's note again at its new pitch; the budgets belong to
@@ -115,6 +131,7 @@ private:
     TempoDetector tempoDetector_;
 
     int pitchExceededCount_ = 0;
+    int restrikeCount_ = 0;
     int noteBudget_ = 0;
     int wheelBudget_ = 0;
     bool firstNote_ = true;
@@ -124,6 +141,11 @@ private:
     std::array<WheelMemo, kWheelMemoSize> wheelMemo_{};
     std::vector<MidiEvent> events_;
     std::vector<std::uint8_t> file_;  // from openFile() to finish()
+
+    gm::Recorder gm_;  // used only with settings_.generalMidi
+    std::string title_;
+    std::string author_;
+    std::string copyright_;
 };
 
 }  // namespace resonote

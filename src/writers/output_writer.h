@@ -47,6 +47,9 @@ public:
     // Creates the output file and writes what belongs at its start; false
     // when the file cannot be created. "-" is the standard output.
     virtual bool openFile(const std::string& path, const std::string& title) = 0;
+    // The tune's author and copyright line, given before openFile; only the
+    // General MIDI file carries them.
+    virtual void setTuneCredits(const std::string& /*author*/, const std::string& /*copyright*/) {}
     // Writes what is still held, closes the file and puts it under its name;
     // false when a write or the rename failed.
     virtual bool finish() = 0;

@@ -16,16 +16,26 @@ void appendTag(std::vector<std::uint8_t>& out, std::string_view tag) { out.inser
 
 }  // namespace
 
+void appendHeader(std::vector<std::uint8_t>& out, std::uint16_t format, std::uint16_t tracks, std::uint16_t division) {
+    appendTag(out, "MThd");
+    big_endian::append32(out, 6);
+    big_endian::append16(out, format);
+    big_endian::append16(out, tracks);
+    big_endian::append16(out, division);
+}
+
 std::vector<std::uint8_t> headerChunk(std::uint16_t division) {
     std::vector<std::uint8_t> out;
     out.reserve(kTrackDataOffset);
-    appendTag(out, "MThd");
-    big_endian::append32(out, 6);
-    big_endian::append16(out, 0);  // format 0: a single track
-    big_endian::append16(out, 1);
-    big_endian::append16(out, division);
-    out.resize(kTrackDataOffset, 0);  // "MTrk" and its length come at the end
+    appendHeader(out, 0, 1, division);  // format 0: a single track
+    out.resize(kTrackDataOffset, 0);    // "MTrk" and its length come at the end
     return out;
+}
+
+void appendTrack(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> body) {
+    appendTag(out, "MTrk");
+    big_endian::append32(out, static_cast<std::uint32_t>(body.size()));
+    out.insert(out.end(), body.begin(), body.end());
 }
 
 void appendTextEvent(std::vector<std::uint8_t>& out, std::uint8_t type, std::string_view text) {
@@ -46,16 +56,31 @@ void appendEvents(std::vector<std::uint8_t>& out, std::span<const MidiEvent> eve
     out.reserve(out.size() + events.size() * 5);
     converter.reset();
     for (const MidiEvent& event : events) {
-        std::uint64_t ticks = converter.deltaTicks(event.time);
-        while (ticks > vlq::kMaxValue) {
-            vlq::append(out, vlq::kMaxValue);
-            out.insert(out.end(), {MidiEvent::kMeta, kMetaText, 0x00});
-            ticks -= vlq::kMaxValue;
-        }
-        vlq::append(out, static_cast<std::uint32_t>(ticks));
+        appendDelta(out, converter.deltaTicks(event.time));
         const auto message = event.message();
         out.insert(out.end(), message.begin(), message.end());
     }
+}
+
+void appendDelta(std::vector<std::uint8_t>& out, std::uint64_t ticks) {
+    while (ticks > vlq::kMaxValue) {
+        vlq::append(out, vlq::kMaxValue);
+        out.insert(out.end(), {MidiEvent::kMeta, kMetaText, 0x00});
+        ticks -= vlq::kMaxValue;
+    }
+    vlq::append(out, static_cast<std::uint32_t>(ticks));
+}
+
+std::vector<std::uint64_t> absoluteTicks(std::span<const MidiEvent> events, TickConverter& converter) {
+    std::vector<std::uint64_t> ticks;
+    ticks.reserve(events.size());
+    converter.reset();
+    std::uint64_t tick = 0;
+    for (const MidiEvent& event : events) {
+        tick += converter.deltaTicks(event.time);
+        ticks.push_back(tick);
+    }
+    return ticks;
 }
 
 namespace {

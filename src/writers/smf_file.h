@@ -1,4 +1,6 @@
 // The Standard MIDI File layout of the MIDI writer: format 0, one track.
+// (The General MIDI layout, format 1 with a track per channel, is built from
+// the same pieces: see gm_file.h.)
 //
 //   offset  0  "MThd", length 6, format 0, one track, division = PPQ
 //   offset 14  "MTrk" and the track length: left open when the file is
@@ -38,6 +40,12 @@ inline constexpr std::string_view kNotice =
 // the SMPTE bit), followed by the 8 bytes of the unfinished track header.
 std::vector<std::uint8_t> headerChunk(std::uint16_t division);
 
+// "MThd", length 6, format, track count, division.
+void appendHeader(std::vector<std::uint8_t>& out, std::uint16_t format, std::uint16_t tracks, std::uint16_t division);
+
+// "MTrk", the body's length and the body.
+void appendTrack(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> body);
+
 // Meta event at delta 0 carrying a text: FF type length bytes.
 void appendTextEvent(std::vector<std::uint8_t>& out, std::uint8_t type, std::string_view text);
 
@@ -49,6 +57,13 @@ void appendTempoAndTimeSignature(std::vector<std::uint8_t>& out, std::uint32_t t
 // the four-byte limit of the format is carried by empty text events of the
 // largest delta, so the events keep their real times.
 void appendEvents(std::vector<std::uint8_t>& out, std::span<const MidiEvent> events, TickConverter& converter);
+
+// A delta time; one beyond the four-byte limit is carried as above.
+void appendDelta(std::vector<std::uint8_t>& out, std::uint64_t ticks);
+
+// The absolute tick of every event after converter.reset(), with the same
+// rounding as appendEvents.
+std::vector<std::uint64_t> absoluteTicks(std::span<const MidiEvent> events, TickConverter& converter);
 
 // Fills in "MTrk" and the track length from the stream's current position
 // and leaves the position at the end.

@@ -29,6 +29,8 @@ struct WriterOptions {
     bool englishNotes = false;                  // text dump: English note names (B, Bb)
     bool noFrequencyColumn = false;             // text dump: no frequency column
     bool alwaysNotes = false;                   // text dump: name every held note that moves
+    bool generalMidi = false;                   // MIDI: General MIDI file (tracks, instruments, drums)
+    int quantize = 0;                           // MIDI, General MIDI only: grid steps per quarter note, 0 off
 
     bool operator==(const WriterOptions&) const = default;
 };

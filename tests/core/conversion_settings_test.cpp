@@ -31,6 +31,8 @@ TEST(ConversionSettingsFrom, EmptyStoreGivesTheBuiltInDefaults) {
     EXPECT_FALSE(s.englishNotes);
     EXPECT_FALSE(s.noFrequencyColumn);
     EXPECT_FALSE(s.alwaysNotes);
+    EXPECT_FALSE(s.generalMidi);
+    EXPECT_EQ(s.quantize, 0);
     // The record's own initialisers are the same defaults.
     ConversionSettings defaults;
     defaults.outputKind = 1;
@@ -111,6 +113,14 @@ TEST(ConversionSettingsFrom, StoredValues) {
          [](const ConversionSettings& c) { return c.syncPitch == ConversionSettings::kOwnPitchUnderSync; }},
         {"Random_Seed as stored", [](MemorySettingsStore& s) { s.writeInteger(k::kOptions, "Random_Seed", 99); },
          [](const ConversionSettings& c) { return c.randomSeed == 99; }},
+        {"General MIDI with quantizing",
+         [](MemorySettingsStore& s) {
+             s.writeInteger(k::kOptions, "General_MIDI", 1);
+             s.writeInteger(k::kOptions, "Quantize", 4);
+         },
+         [](const ConversionSettings& c) { return c.generalMidi && c.quantize == 4; }},
+        {"General_MIDI 2 is off", [](MemorySettingsStore& s) { s.writeInteger(k::kOptions, "General_MIDI", 2); },
+         [](const ConversionSettings& c) { return !c.generalMidi; }},
         {"Detect_BPM 0", [](MemorySettingsStore& s) { s.writeInteger(k::kOptions, "Detect_BPM", 0); },
          [](const ConversionSettings& c) { return !c.detectTempo; }},
     };
@@ -122,7 +132,7 @@ TEST(ConversionSettingsFrom, StoredValues) {
 }
 
 TEST(SettingsKeys, EveryKeyOnceWithItsKindAndDefault) {
-    EXPECT_EQ(k::optionKeys().size(), 27u);
+    EXPECT_EQ(k::optionKeys().size(), 29u);
     EXPECT_EQ(k::settingKeys().size(), 2u);
     for (const SettingKey& key : k::optionKeys()) {
         EXPECT_EQ(key.section, "Options");
