@@ -73,6 +73,7 @@ void C64Memory::updateBanking() {
     romMap_[0xA] = romMap_[0xB] = basicVisible_;
     romMap_[0xD] = ioVisible_;
     romMap_[0xE] = romMap_[0xF] = kernalVisible_;
+    for (unsigned page = 0; page < 16; ++page) codeMap_[page] = romMap_[page] ? io_ : ram_;
 
     writeMap_[0x00] = WriteTarget::Other;
     for (unsigned page = 0xD0; page <= 0xDF; ++page) {

@@ -28,6 +28,12 @@
 //
 // readByte() and writeByte() are the processor's data paths; they are
 // inline so that the common case (RAM or a ROM stand-in) is one page lookup.
+//
+// Machine mode (the processor's runMachine) adds two paths: machineRead()
+// and machineWrite() send the VIC-II and CIA pages to the engine's
+// MachineDevices (everything else as readByte/writeByte), and codeByte()
+// fetches instructions through the banking, so that code in the ROM areas of
+// the I/O image runs.
 #pragma once
 
 #include <array>
@@ -35,6 +41,7 @@
 #include <memory>
 #include <span>
 
+#include "c64/machine_devices.h"
 #include "c64/voice_state.h"
 
 namespace resonote {
@@ -87,6 +94,34 @@ public:
         case WriteTarget::Other: writeTrapped(address, value); return;
         }
     }
+
+    // --- machine mode ---------------------------------------------------------
+
+    // The devices behind $D000-$D3FF, $DC00-$DCFF and $DD00-$DDFF in machine
+    // mode; null (the default) leaves those pages to readByte/writeByte.
+    void setMachineDevices(MachineDevices* devices) { devices_ = devices; }
+    MachineDevices* machineDevices() const { return devices_; }
+
+    // True when a machine-mode access of the address goes to the devices.
+    bool isDeviceAddress(std::uint16_t address) const {
+        const unsigned page = address >> 8;
+        return devices_ != nullptr && ioVisible_ && (page - 0xD0u < 4u || page == 0xDC || page == 0xDD);
+    }
+    std::uint8_t machineRead(std::uint16_t address, std::uint64_t cycle) {
+        if (isDeviceAddress(address)) [[unlikely]]
+            return devices_->read(address, cycle);
+        return readByte(address);
+    }
+    void machineWrite(std::uint16_t address, std::uint8_t value, std::uint64_t cycle) {
+        if (isDeviceAddress(address)) [[unlikely]] {
+            devices_->write(address, value, cycle);
+            return;
+        }
+        writeByte(address, value);
+    }
+    // An instruction byte as the banking shows it: RAM, or the ROM areas and
+    // the I/O area of the I/O image where they are mapped in.
+    std::uint8_t codeByte(std::uint16_t address) const { return codeMap_[address >> 12][address]; }
 
     // True when the address lies in a ROM or I/O area that the banking maps
     // in: a JSR or JMP there is taken as a return.
@@ -163,6 +198,8 @@ private:
     // way, for the processor port at address 1 (zero-page instructions
     // store there directly and never come here).
     std::array<WriteTarget, 256> writeMap_{};
+    // Image that answers instruction fetches in machine mode, per 4 KiB page.
+    std::array<const std::uint8_t*, 16> codeMap_{};
     // The 4 KiB pages in which a JSR or JMP finds a mapped ROM or I/O area.
     std::array<bool, 16> romMap_{};
     // The port value the maps were built for; 0x100 forces a rebuild.
@@ -172,6 +209,7 @@ private:
     bool ioVisible_ = false;
     bool kernalVisible_ = false;
 
+    MachineDevices* devices_ = nullptr;
     std::uint8_t lastSidWrite_ = 0;
     std::uint8_t randomSeed_ = 0;
     std::uint32_t randomState_ = 0;

@@ -63,6 +63,7 @@ enum class Op : std::uint8_t {
 struct Instruction {
     Op op;
     Mode mode;
+    std::uint8_t cycles;  // NMOS cycles, before the penalties of takesPagePenalty() and branch()
 };
 
 // Shorthand for the opcode map only.
@@ -73,27 +74,28 @@ constexpr Mode imp = Mode::Imp, acc = Mode::Acc, imm = Mode::Imm, zp = Mode::Zp,
                rel = Mode::Rel;
 
 // NOP with an operand mode skips that many operand bytes without touching
-// memory. SLO..ISC are a shift/rotate/INC/DEC of memory followed by the
+// memory. The halting codes (JAM) count the 2 cycles of a one-byte
+// instruction, since here they halt nothing. SLO..ISC are a shift/rotate/INC/DEC of memory followed by the
 // ALU operation of the same column (ORA, AND, EOR, ADC, CMP, SBC).
 // clang-format off
 constexpr std::array<Instruction, 256> kOpcodeMap{{
-    //   x0        x1        x2        x3        x4        x5        x6        x7        x8        x9        xA        xB        xC        xD        xE        xF
-    /* 0x */ {BRK, imp}, {ORA, izx}, {JAM, imp}, {SLO, izx}, {NOP, zp},  {ORA, zp},  {ASL, zp},  {SLO, zp},  {PHP, imp}, {ORA, imm}, {ASL, acc}, {ANC, imm}, {NOP, abs}, {ORA, abs}, {ASL, abs}, {SLO, abs},
-    /* 1x */ {BPL, rel}, {ORA, izy}, {JAM, imp}, {SLO, izy}, {NOP, zpx}, {ORA, zpx}, {ASL, zpx}, {SLO, zpx}, {CLC, imp}, {ORA, aby}, {NOP, imp}, {SLO, aby}, {NOP, abx}, {ORA, abx}, {ASL, abx}, {SLO, abx},
-    /* 2x */ {JSR, abs}, {AND, izx}, {JAM, imp}, {RLA, izx}, {BIT, zp},  {AND, zp},  {ROL, zp},  {RLA, zp},  {PLP, imp}, {AND, imm}, {ROL, acc}, {ANC, imm}, {BIT, abs}, {AND, abs}, {ROL, abs}, {RLA, abs},
-    /* 3x */ {BMI, rel}, {AND, izy}, {JAM, imp}, {RLA, izy}, {NOP, zpx}, {AND, zpx}, {ROL, zpx}, {RLA, zpx}, {SEC, imp}, {AND, aby}, {NOP, imp}, {RLA, aby}, {NOP, abx}, {AND, abx}, {ROL, abx}, {RLA, abx},
-    /* 4x */ {RTI, imp}, {EOR, izx}, {JAM, imp}, {SRE, izx}, {NOP, zp},  {EOR, zp},  {LSR, zp},  {SRE, zp},  {PHA, imp}, {EOR, imm}, {LSR, acc}, {ALR, imm}, {JMP, abs}, {EOR, abs}, {LSR, abs}, {SRE, abs},
-    /* 5x */ {BVC, rel}, {EOR, izy}, {JAM, imp}, {SRE, izy}, {NOP, zpx}, {EOR, zpx}, {LSR, zpx}, {SRE, zpx}, {CLI, imp}, {EOR, aby}, {NOP, imp}, {SRE, aby}, {NOP, abx}, {EOR, abx}, {LSR, abx}, {SRE, abx},
-    /* 6x */ {RTS, imp}, {ADC, izx}, {JAM, imp}, {RRA, izx}, {NOP, zp},  {ADC, zp},  {ROR, zp},  {RRA, zp},  {PLA, imp}, {ADC, imm}, {ROR, acc}, {ARR, imm}, {JMP, ind}, {ADC, abs}, {ROR, abs}, {RRA, abs},
-    /* 7x */ {BVS, rel}, {ADC, izy}, {JAM, imp}, {RRA, izy}, {NOP, zpx}, {ADC, zpx}, {ROR, zpx}, {RRA, zpx}, {SEI, imp}, {ADC, aby}, {NOP, imp}, {RRA, aby}, {NOP, abx}, {ADC, abx}, {ROR, abx}, {RRA, abx},
-    /* 8x */ {NOP, imm}, {STA, izx}, {NOP, imm}, {SAX, izx}, {STY, zp},  {STA, zp},  {STX, zp},  {SAX, zp},  {DEY, imp}, {NOP, imm}, {TXA, imp}, {ANE, imm}, {STY, abs}, {STA, abs}, {STX, abs}, {SAX, abs},
-    /* 9x */ {BCC, rel}, {STA, izy}, {JAM, imp}, {SHA, izy}, {STY, zpx}, {STA, zpx}, {STX, zpy}, {SAX, zpy}, {TYA, imp}, {STA, aby}, {TXS, imp}, {TAS, aby}, {SHY, abx}, {STA, abx}, {SHX, aby}, {SHA, aby},
-    /* Ax */ {LDY, imm}, {LDA, izx}, {LDX, imm}, {LAX, izx}, {LDY, zp},  {LDA, zp},  {LDX, zp},  {LAX, zp},  {TAY, imp}, {LDA, imm}, {TAX, imp}, {LXA, imm}, {LDY, abs}, {LDA, abs}, {LDX, abs}, {LAX, abs},
-    /* Bx */ {BCS, rel}, {LDA, izy}, {JAM, imp}, {LAX, izy}, {LDY, zpx}, {LDA, zpx}, {LDX, zpy}, {LAX, zpy}, {CLV, imp}, {LDA, aby}, {TSX, imp}, {LAS, aby}, {LDY, abx}, {LDA, abx}, {LDX, aby}, {LAX, aby},
-    /* Cx */ {CPY, imm}, {CMP, izx}, {NOP, imm}, {DCP, izx}, {CPY, zp},  {CMP, zp},  {DEC, zp},  {DCP, zp},  {INY, imp}, {CMP, imm}, {DEX, imp}, {SBX, imm}, {CPY, abs}, {CMP, abs}, {DEC, abs}, {DCP, abs},
-    /* Dx */ {BNE, rel}, {CMP, izy}, {JAM, imp}, {DCP, izy}, {NOP, zpx}, {CMP, zpx}, {DEC, zpx}, {DCP, zpx}, {CLD, imp}, {CMP, aby}, {NOP, imp}, {DCP, aby}, {NOP, abx}, {CMP, abx}, {DEC, abx}, {DCP, abx},
-    /* Ex */ {CPX, imm}, {SBC, izx}, {NOP, imm}, {ISC, izx}, {CPX, zp},  {SBC, zp},  {INC, zp},  {ISC, zp},  {INX, imp}, {SBC, imm}, {NOP, imp}, {SBC, imm}, {CPX, abs}, {SBC, abs}, {INC, abs}, {ISC, abs},
-    /* Fx */ {BEQ, rel}, {SBC, izy}, {JAM, imp}, {ISC, izy}, {NOP, zpx}, {SBC, zpx}, {INC, zpx}, {ISC, zpx}, {SED, imp}, {SBC, aby}, {NOP, imp}, {ISC, aby}, {NOP, abx}, {SBC, abx}, {INC, abx}, {ISC, abx},
+    //       x0              x1              x2              x3              x4              x5              x6              x7              x8              x9              xA              xB              xC              xD              xE              xF
+    /* 0x */ {BRK, imp, 7},  {ORA, izx, 6},  {JAM, imp, 2},  {SLO, izx, 8},  {NOP, zp, 3},   {ORA, zp, 3},   {ASL, zp, 5},   {SLO, zp, 5},   {PHP, imp, 3},  {ORA, imm, 2},  {ASL, acc, 2},  {ANC, imm, 2},  {NOP, abs, 4},  {ORA, abs, 4},  {ASL, abs, 6},  {SLO, abs, 6},
+    /* 1x */ {BPL, rel, 2},  {ORA, izy, 5},  {JAM, imp, 2},  {SLO, izy, 8},  {NOP, zpx, 4},  {ORA, zpx, 4},  {ASL, zpx, 6},  {SLO, zpx, 6},  {CLC, imp, 2},  {ORA, aby, 4},  {NOP, imp, 2},  {SLO, aby, 7},  {NOP, abx, 4},  {ORA, abx, 4},  {ASL, abx, 7},  {SLO, abx, 7},
+    /* 2x */ {JSR, abs, 6},  {AND, izx, 6},  {JAM, imp, 2},  {RLA, izx, 8},  {BIT, zp, 3},   {AND, zp, 3},   {ROL, zp, 5},   {RLA, zp, 5},   {PLP, imp, 4},  {AND, imm, 2},  {ROL, acc, 2},  {ANC, imm, 2},  {BIT, abs, 4},  {AND, abs, 4},  {ROL, abs, 6},  {RLA, abs, 6},
+    /* 3x */ {BMI, rel, 2},  {AND, izy, 5},  {JAM, imp, 2},  {RLA, izy, 8},  {NOP, zpx, 4},  {AND, zpx, 4},  {ROL, zpx, 6},  {RLA, zpx, 6},  {SEC, imp, 2},  {AND, aby, 4},  {NOP, imp, 2},  {RLA, aby, 7},  {NOP, abx, 4},  {AND, abx, 4},  {ROL, abx, 7},  {RLA, abx, 7},
+    /* 4x */ {RTI, imp, 6},  {EOR, izx, 6},  {JAM, imp, 2},  {SRE, izx, 8},  {NOP, zp, 3},   {EOR, zp, 3},   {LSR, zp, 5},   {SRE, zp, 5},   {PHA, imp, 3},  {EOR, imm, 2},  {LSR, acc, 2},  {ALR, imm, 2},  {JMP, abs, 3},  {EOR, abs, 4},  {LSR, abs, 6},  {SRE, abs, 6},
+    /* 5x */ {BVC, rel, 2},  {EOR, izy, 5},  {JAM, imp, 2},  {SRE, izy, 8},  {NOP, zpx, 4},  {EOR, zpx, 4},  {LSR, zpx, 6},  {SRE, zpx, 6},  {CLI, imp, 2},  {EOR, aby, 4},  {NOP, imp, 2},  {SRE, aby, 7},  {NOP, abx, 4},  {EOR, abx, 4},  {LSR, abx, 7},  {SRE, abx, 7},
+    /* 6x */ {RTS, imp, 6},  {ADC, izx, 6},  {JAM, imp, 2},  {RRA, izx, 8},  {NOP, zp, 3},   {ADC, zp, 3},   {ROR, zp, 5},   {RRA, zp, 5},   {PLA, imp, 4},  {ADC, imm, 2},  {ROR, acc, 2},  {ARR, imm, 2},  {JMP, ind, 5},  {ADC, abs, 4},  {ROR, abs, 6},  {RRA, abs, 6},
+    /* 7x */ {BVS, rel, 2},  {ADC, izy, 5},  {JAM, imp, 2},  {RRA, izy, 8},  {NOP, zpx, 4},  {ADC, zpx, 4},  {ROR, zpx, 6},  {RRA, zpx, 6},  {SEI, imp, 2},  {ADC, aby, 4},  {NOP, imp, 2},  {RRA, aby, 7},  {NOP, abx, 4},  {ADC, abx, 4},  {ROR, abx, 7},  {RRA, abx, 7},
+    /* 8x */ {NOP, imm, 2},  {STA, izx, 6},  {NOP, imm, 2},  {SAX, izx, 6},  {STY, zp, 3},   {STA, zp, 3},   {STX, zp, 3},   {SAX, zp, 3},   {DEY, imp, 2},  {NOP, imm, 2},  {TXA, imp, 2},  {ANE, imm, 2},  {STY, abs, 4},  {STA, abs, 4},  {STX, abs, 4},  {SAX, abs, 4},
+    /* 9x */ {BCC, rel, 2},  {STA, izy, 6},  {JAM, imp, 2},  {SHA, izy, 6},  {STY, zpx, 4},  {STA, zpx, 4},  {STX, zpy, 4},  {SAX, zpy, 4},  {TYA, imp, 2},  {STA, aby, 5},  {TXS, imp, 2},  {TAS, aby, 5},  {SHY, abx, 5},  {STA, abx, 5},  {SHX, aby, 5},  {SHA, aby, 5},
+    /* Ax */ {LDY, imm, 2},  {LDA, izx, 6},  {LDX, imm, 2},  {LAX, izx, 6},  {LDY, zp, 3},   {LDA, zp, 3},   {LDX, zp, 3},   {LAX, zp, 3},   {TAY, imp, 2},  {LDA, imm, 2},  {TAX, imp, 2},  {LXA, imm, 2},  {LDY, abs, 4},  {LDA, abs, 4},  {LDX, abs, 4},  {LAX, abs, 4},
+    /* Bx */ {BCS, rel, 2},  {LDA, izy, 5},  {JAM, imp, 2},  {LAX, izy, 5},  {LDY, zpx, 4},  {LDA, zpx, 4},  {LDX, zpy, 4},  {LAX, zpy, 4},  {CLV, imp, 2},  {LDA, aby, 4},  {TSX, imp, 2},  {LAS, aby, 4},  {LDY, abx, 4},  {LDA, abx, 4},  {LDX, aby, 4},  {LAX, aby, 4},
+    /* Cx */ {CPY, imm, 2},  {CMP, izx, 6},  {NOP, imm, 2},  {DCP, izx, 8},  {CPY, zp, 3},   {CMP, zp, 3},   {DEC, zp, 5},   {DCP, zp, 5},   {INY, imp, 2},  {CMP, imm, 2},  {DEX, imp, 2},  {SBX, imm, 2},  {CPY, abs, 4},  {CMP, abs, 4},  {DEC, abs, 6},  {DCP, abs, 6},
+    /* Dx */ {BNE, rel, 2},  {CMP, izy, 5},  {JAM, imp, 2},  {DCP, izy, 8},  {NOP, zpx, 4},  {CMP, zpx, 4},  {DEC, zpx, 6},  {DCP, zpx, 6},  {CLD, imp, 2},  {CMP, aby, 4},  {NOP, imp, 2},  {DCP, aby, 7},  {NOP, abx, 4},  {CMP, abx, 4},  {DEC, abx, 7},  {DCP, abx, 7},
+    /* Ex */ {CPX, imm, 2},  {SBC, izx, 6},  {NOP, imm, 2},  {ISC, izx, 8},  {CPX, zp, 3},   {SBC, zp, 3},   {INC, zp, 5},   {ISC, zp, 5},   {INX, imp, 2},  {SBC, imm, 2},  {NOP, imp, 2},  {SBC, imm, 2},  {CPX, abs, 4},  {SBC, abs, 4},  {INC, abs, 6},  {ISC, abs, 6},
+    /* Fx */ {BEQ, rel, 2},  {SBC, izy, 5},  {JAM, imp, 2},  {ISC, izy, 8},  {NOP, zpx, 4},  {SBC, zpx, 4},  {INC, zpx, 6},  {ISC, zpx, 6},  {SED, imp, 2},  {SBC, aby, 4},  {NOP, imp, 2},  {ISC, aby, 7},  {NOP, abx, 4},  {SBC, abx, 4},  {INC, abx, 7},  {ISC, abx, 7},
 }};
 // clang-format on
 }  // namespace opmap
@@ -114,6 +116,18 @@ constexpr int operandLength(Mode m) {
     }
 }
 
+// Reads through abs,X, abs,Y and (zp),Y take one cycle more when the index
+// carries into the high byte of the address: the chip first reads from the
+// uncorrected address. Stores and read-modify-write always take that cycle
+// (it is in their count).
+constexpr bool takesPagePenalty(Op op, Mode m) {
+    using enum Op;
+    const bool indexed = m == Mode::Abx || m == Mode::Aby || m == Mode::Izy;
+    const bool readsOnly = op == LDA || op == LDX || op == LDY || op == LAX || op == ORA || op == AND || op == EOR ||
+                           op == ADC || op == SBC || op == CMP || op == NOP || op == LAS;
+    return indexed && readsOnly;
+}
+
 constexpr bool inPageOne(std::uint16_t sp) { return sp >= 0x0100 && sp <= 0x01FF; }
 
 // The instructions after which the stack pointer may have left page 1 and
@@ -124,9 +138,13 @@ constexpr bool checksStack(Op op) {
     return op == Op::RTS || op == Op::RTI || op == Op::BRK || op == Op::JSR || op == Op::JMP;
 }
 
-// The processor while one routine runs. It lives in runRoutine's frame and
-// never has its address taken outside these inlined members, so the
-// compiler keeps the registers in machine registers.
+// The processor while one routine runs (Machine = false, runRoutine) or
+// while machine time runs (Machine = true, runMachine). It lives in the
+// run's frame and never has its address taken outside these inlined
+// members, so the compiler keeps the registers in machine registers. The
+// PSID path has no cycle count and no devices: every machine-mode addition
+// is an `if constexpr (Machine)` that vanishes from its code.
+template <bool Machine>
 struct Core {
     std::uint8_t* const ram;
     C64Memory& memory;
@@ -145,6 +163,10 @@ struct Core {
     // after them (see step()); true whenever an instruction starts, since a
     // false one ends the routine.
     bool stackInRange;
+    // Machine mode only: the cycle count (already including the whole
+    // current instruction while it runs) and the interrupt lines.
+    std::uint64_t cycles;
+    CpuInterruptLines* lines;
 
     // --- status register ----------------------------------------------------
 
@@ -172,19 +194,49 @@ struct Core {
         c = p & Cpu6510::kCarry;
         vdib = p & kVdibBits;
     }
+    // PLP and RTI. On the chip B is no flag and a pulled B is lost; routine
+    // calls keep it.
+    RESONOTE_ALWAYS_INLINE void pullStatus() {
+        const std::uint8_t pulled = pull();
+        unpackStatus(Machine ? static_cast<std::uint8_t>(pulled & ~Cpu6510::kBreak)
+                             : static_cast<std::uint8_t>(pulled | Cpu6510::kUnused));
+    }
 
-    // --- instruction stream (always RAM; wraps past $FFFF) --------------------
+    // --- instruction stream (wraps past $FFFF) ------------------------------------
+    // Routine calls fetch from RAM, machine mode through the banking.
 
-    RESONOTE_ALWAYS_INLINE std::uint8_t fetch() { return ram[pc++ & 0xFFFF]; }
+    RESONOTE_ALWAYS_INLINE std::uint8_t codeAt(std::uint32_t address) const {
+        if constexpr (Machine)
+            return memory.codeByte(static_cast<std::uint16_t>(address));
+        else
+            return ram[address & 0xFFFF];
+    }
+    RESONOTE_ALWAYS_INLINE std::uint8_t fetch() { return codeAt(pc++); }
     RESONOTE_ALWAYS_INLINE std::uint16_t fetchWord() {
         const std::uint8_t lo = fetch();
         return static_cast<std::uint16_t>(lo | (fetch() << 8));
     }
 
-    // --- stack (always RAM; SP is a full address, not confined to page 1) -----
+    // --- stack (always RAM) ------------------------------------------------------
+    // In a routine call SP is a full address, not confined to page 1 (leaving
+    // it ends the routine); in machine mode it wraps in page 1 as on the chip.
 
-    RESONOTE_ALWAYS_INLINE void push(std::uint8_t value) { ram[sp--] = value; }
-    RESONOTE_ALWAYS_INLINE std::uint8_t pull() { return ram[++sp]; }
+    RESONOTE_ALWAYS_INLINE void push(std::uint8_t value) {
+        if constexpr (Machine) {
+            ram[0x0100 | (sp & 0xFF)] = value;
+            sp = static_cast<std::uint16_t>(0x0100 | ((sp - 1) & 0xFF));
+        } else {
+            ram[sp--] = value;
+        }
+    }
+    RESONOTE_ALWAYS_INLINE std::uint8_t pull() {
+        if constexpr (Machine) {
+            sp = static_cast<std::uint16_t>(0x0100 | ((sp + 1) & 0xFF));
+            return ram[sp];
+        } else {
+            return ram[++sp];
+        }
+    }
 
     // The return of RTS, RTI and BRK, and of a call or jump into ROM.
     RESONOTE_ALWAYS_INLINE void returnFromSubroutine() {
@@ -225,14 +277,47 @@ struct Core {
         }
     }
 
-    template <Mode M>
-    RESONOTE_ALWAYS_INLINE std::uint8_t load() {
-        if constexpr (M == Mode::Imm)
-            return fetch();
-        else if constexpr (isZeroPageMode(M))
-            return ram[effectiveAddress<M>()];
+    // Data accesses outside page 0. In machine mode `before` is how many
+    // cycles before the end of the instruction the access happens.
+    RESONOTE_ALWAYS_INLINE std::uint8_t readData(std::uint16_t address, unsigned before = 1) {
+        if constexpr (Machine)
+            return memory.machineRead(address, cycles - before);
         else
-            return memory.readByte(effectiveAddress<M>());
+            return memory.readByte(address);
+    }
+    RESONOTE_ALWAYS_INLINE void writeData(std::uint16_t address, std::uint8_t value, unsigned before = 1) {
+        if constexpr (Machine)
+            memory.machineWrite(address, value, cycles - before);
+        else
+            memory.writeByte(address, value);
+    }
+
+    // The page-crossing cycle of an indexed read (machine mode only).
+    RESONOTE_ALWAYS_INLINE void addPagePenalty(std::uint16_t base, std::uint8_t index) {
+        if constexpr (Machine) cycles += ((base & 0xFF) + index) >> 8;
+    }
+
+    // A read operand; `penalty` is takesPagePenalty() of the instruction.
+    template <Mode M, bool penalty = false>
+    RESONOTE_ALWAYS_INLINE std::uint8_t load() {
+        if constexpr (M == Mode::Imm) {
+            return fetch();
+        } else if constexpr (isZeroPageMode(M)) {
+            return ram[effectiveAddress<M>()];
+        } else if constexpr (Machine && penalty && (M == Mode::Abx || M == Mode::Aby)) {
+            const std::uint16_t base = fetchWord();
+            const std::uint8_t index = M == Mode::Abx ? x : y;
+            addPagePenalty(base, index);
+            return readData(static_cast<std::uint16_t>(base + index));
+        } else if constexpr (Machine && penalty && M == Mode::Izy) {
+            const std::uint8_t pointer = fetch();
+            const auto base =
+                static_cast<std::uint16_t>(ram[pointer] | (ram[static_cast<std::uint8_t>(pointer + 1)] << 8));
+            addPagePenalty(base, y);
+            return readData(static_cast<std::uint16_t>(base + y));
+        } else {
+            return readData(effectiveAddress<M>());
+        }
     }
 
     // A zero-page store to address 1 is a write to the processor port.
@@ -248,7 +333,7 @@ struct Core {
         if constexpr (isZeroPageMode(M))
             writeZeroPage(address, value);
         else
-            memory.writeByte(address, value);
+            writeData(address, value);
     }
 
     // Read-modify-write: one read, one write of the final value. Returns the
@@ -265,8 +350,12 @@ struct Core {
             return result;
         } else {
             const std::uint16_t address = effectiveAddress<M>();
-            const std::uint8_t result = operation(memory.readByte(address));
-            memory.writeByte(address, result);
+            const std::uint8_t value = readData(address, 3);
+            // The NMOS chip writes the unmodified value back first; only
+            // the devices can tell.
+            if constexpr (Machine) writeData(address, value, 2);
+            const std::uint8_t result = operation(value);
+            writeData(address, result);
             return result;
         }
     }
@@ -363,20 +452,41 @@ struct Core {
 
     // --- control flow ---------------------------------------------------------
 
+    // A taken branch takes a cycle more, and one more again when it lands in
+    // another page than the instruction after it.
     RESONOTE_ALWAYS_INLINE void branch(bool taken) {
         if (taken) {
-            const auto offset = static_cast<std::int8_t>(ram[pc & 0xFFFF]);
+            const auto offset = static_cast<std::int8_t>(codeAt(pc));
+            const std::uint32_t next = pc + 1;
             pc = (static_cast<std::uint32_t>(static_cast<std::int32_t>(pc) + offset) & 0xFFFF) + 1;
+            if constexpr (Machine) cycles += 1 + (((next ^ pc) >> 8) & 1);
         } else {
             ++pc;
         }
     }
 
     // A jump or call into a mapped ROM area has no code to run: it returns.
+    // In machine mode the ROM areas hold the engine's code and are run.
     RESONOTE_ALWAYS_INLINE void jumpTo(std::uint16_t target) {
         pc = target;
-        if (memory.romMapped(target)) [[unlikely]]
-            returnFromSubroutine();
+        if constexpr (!Machine) {
+            if (memory.romMapped(target)) [[unlikely]]
+                returnFromSubroutine();
+        }
+    }
+
+    // Machine mode: the 7-cycle entry of an IRQ or NMI (B clear in the
+    // pushed P) and of BRK (B set), through the vector as the banking maps
+    // it.
+    RESONOTE_ALWAYS_INLINE void enterInterrupt(std::uint16_t vector, std::uint8_t breakBit) {
+        const auto address = static_cast<std::uint16_t>(pc);
+        push(static_cast<std::uint8_t>(address >> 8));
+        push(static_cast<std::uint8_t>(address));
+        push(static_cast<std::uint8_t>(packStatus() | breakBit));
+        vdib |= Cpu6510::kInterrupt;
+        const std::uint8_t lo = memory.readByte(vector);
+        const std::uint8_t hi = memory.readByte(static_cast<std::uint16_t>(vector + 1));
+        pc = static_cast<std::uint32_t>(lo | (hi << 8));
     }
 
     // The (L + 2) operand of SHA abs,Y, SHX, SHY and TAS: L is the operand's
@@ -397,13 +507,13 @@ struct Core {
         using enum Op;
         // Loads, stores and register operations
         if constexpr (O == LDA) {
-            a = load<M>();
+            a = load<M, takesPagePenalty(O, M)>();
             setNZ(a);
         } else if constexpr (O == LDX) {
-            x = load<M>();
+            x = load<M, takesPagePenalty(O, M)>();
             setNZ(x);
         } else if constexpr (O == LDY) {
-            y = load<M>();
+            y = load<M, takesPagePenalty(O, M)>();
             setNZ(y);
         } else if constexpr (O == STA) {
             store<M>(a);
@@ -439,26 +549,26 @@ struct Core {
         }
         // ALU
         else if constexpr (O == ORA) {
-            a |= load<M>();
+            a |= load<M, takesPagePenalty(O, M)>();
             setNZ(a);
         } else if constexpr (O == AND) {
-            a &= load<M>();
+            a &= load<M, takesPagePenalty(O, M)>();
             setNZ(a);
         } else if constexpr (O == EOR) {
-            a ^= load<M>();
+            a ^= load<M, takesPagePenalty(O, M)>();
             setNZ(a);
         } else if constexpr (O == ADC) {
-            addWithCarry(load<M>());
+            addWithCarry(load<M, takesPagePenalty(O, M)>());
         } else if constexpr (O == SBC) {
-            subtractWithCarry(load<M>());
+            subtractWithCarry(load<M, takesPagePenalty(O, M)>());
         } else if constexpr (O == CMP) {
-            compare(a, load<M>());
+            compare(a, load<M, takesPagePenalty(O, M)>());
         } else if constexpr (O == CPX) {
-            compare(x, load<M>());
+            compare(x, load<M, takesPagePenalty(O, M)>());
         } else if constexpr (O == CPY) {
-            compare(y, load<M>());
+            compare(y, load<M, takesPagePenalty(O, M)>());
         } else if constexpr (O == BIT) {
-            const std::uint8_t m = load<M>();
+            const std::uint8_t m = load<M, takesPagePenalty(O, M)>();
             setNZ((m & 0x80) != 0, (a & m) == 0);
             setOverflow(m >> 6);
         }
@@ -496,12 +606,14 @@ struct Core {
         else if constexpr (O == PHA) {
             push(a);
         } else if constexpr (O == PHP) {
-            push(packStatus());
+            // The chip has no B flag: PHP pushes it set. Routine calls keep
+            // the B that their BRK stand-in sets.
+            push(static_cast<std::uint8_t>(packStatus() | (Machine ? Cpu6510::kBreak : 0)));
         } else if constexpr (O == PLA) {
             a = pull();
             setNZ(a);
         } else if constexpr (O == PLP) {
-            unpackStatus(static_cast<std::uint8_t>(pull() | Cpu6510::kUnused));
+            pullStatus();
         }
         // Branches
         else if constexpr (O == BPL) {
@@ -528,17 +640,29 @@ struct Core {
             const auto last = static_cast<std::uint16_t>(pc - 1);
             push(static_cast<std::uint8_t>(last >> 8));
             push(static_cast<std::uint8_t>(last));
-            stackInRange = inPageOne(sp);
+            if constexpr (!Machine) stackInRange = inPageOne(sp);
             jumpTo(target);
         } else if constexpr (O == JMP && M == Mode::Abs) {
             jumpTo(fetchWord());
         } else if constexpr (O == JMP && M == Mode::Ind) {
             // The NMOS chip does not carry into the vector's high byte.
             const std::uint16_t vector = fetchWord();
-            const std::uint8_t lo = memory.readByte(vector);
-            const std::uint8_t hi =
-                memory.readByte(static_cast<std::uint16_t>((vector & 0xFF00) | ((vector + 1) & 0xFF)));
+            const std::uint8_t lo = readData(vector, 2);
+            const std::uint8_t hi = readData(static_cast<std::uint16_t>((vector & 0xFF00) | ((vector + 1) & 0xFF)));
             jumpTo(static_cast<std::uint16_t>(lo | (hi << 8)));
+        } else if constexpr (Machine && O == RTS) {
+            const std::uint8_t lo = pull();
+            const std::uint8_t hi = pull();
+            pc = static_cast<std::uint32_t>(lo | (hi << 8)) + 1;
+        } else if constexpr (Machine && O == RTI) {
+            pullStatus();
+            const std::uint8_t lo = pull();
+            const std::uint8_t hi = pull();
+            pc = static_cast<std::uint32_t>(lo | (hi << 8));
+        } else if constexpr (Machine && O == BRK) {
+            // The byte after BRK is skipped: the pushed address is BRK + 2.
+            ++pc;
+            enterInterrupt(0xFFFE, Cpu6510::kBreak);
         } else if constexpr (O == RTS || O == RTI) {
             returnFromSubroutine();
         } else if constexpr (O == BRK) {
@@ -547,6 +671,7 @@ struct Core {
         }
         // No-operations: NOP with an operand mode only skips its bytes.
         else if constexpr (O == NOP || O == JAM) {
+            if constexpr (M == Mode::Abx) addPagePenalty(codeAt(pc), x);
             pc += operandLength(M);
         }
         // Undocumented combinations
@@ -568,7 +693,7 @@ struct Core {
         } else if constexpr (O == SAX) {
             store<M>(static_cast<std::uint8_t>(a & x));
         } else if constexpr (O == LAX) {
-            a = x = load<M>();
+            a = x = load<M, takesPagePenalty(O, M)>();
             setNZ(a);
         } else if constexpr (O == ANC) {
             a &= fetch();
@@ -596,32 +721,33 @@ struct Core {
             x = static_cast<std::uint8_t>(ax - operand);
             setNZ(x);
         } else if constexpr (O == SHA && M == Mode::Izy) {
-            const std::uint8_t pointer = ram[pc & 0xFFFF];
+            const std::uint8_t pointer = codeAt(pc);
             // The high byte comes through the bus at pointer + 1, without
             // the page-0 wrap of the address computation.
             const std::uint8_t high = memory.readByte(static_cast<std::uint16_t>(pointer + 1));
             const std::uint16_t address = effectiveAddress<Mode::Izy>();
-            memory.writeByte(address, static_cast<std::uint8_t>(a & x & (high + 1)));
+            writeData(address, static_cast<std::uint8_t>(a & x & (high + 1)));
         } else if constexpr (O == SHA) {
             std::uint8_t lowPlusTwo;
             const std::uint16_t address = unstableStoreAddress<M>(lowPlusTwo);
-            memory.writeByte(address, static_cast<std::uint8_t>(a & x & lowPlusTwo));
+            writeData(address, static_cast<std::uint8_t>(a & x & lowPlusTwo));
         } else if constexpr (O == SHX) {
             std::uint8_t lowPlusTwo;
             const std::uint16_t address = unstableStoreAddress<M>(lowPlusTwo);
-            memory.writeByte(address, static_cast<std::uint8_t>(x & lowPlusTwo));
+            writeData(address, static_cast<std::uint8_t>(x & lowPlusTwo));
         } else if constexpr (O == SHY) {
             std::uint8_t lowPlusTwo;
             const std::uint16_t address = unstableStoreAddress<M>(lowPlusTwo);
-            memory.writeByte(address, static_cast<std::uint8_t>(y & lowPlusTwo));
+            writeData(address, static_cast<std::uint8_t>(y & lowPlusTwo));
         } else if constexpr (O == TAS) {
             std::uint8_t lowPlusTwo;
             const std::uint16_t address = unstableStoreAddress<M>(lowPlusTwo);
             sp = static_cast<std::uint16_t>(0x0100 + (a & x));
-            memory.writeByte(address, static_cast<std::uint8_t>(a & x & lowPlusTwo));
+            writeData(address, static_cast<std::uint8_t>(a & x & lowPlusTwo));
         } else if constexpr (O == LAS) {
             const std::uint8_t lo = fetch();
             ++pc;  // the high byte is skipped, nothing is read
+            addPagePenalty(lo, y);
             x = static_cast<std::uint8_t>(static_cast<std::uint8_t>(y + lo) & static_cast<std::uint8_t>(sp));
             sp = static_cast<std::uint16_t>(0x0100 + x);
             a = x;
@@ -635,73 +761,110 @@ struct Core {
     // which ends the routine. Only calls, jumps and returns check the stack,
     // so for every other opcode this is a constant false and the check
     // disappears from its code.
+    // Runs one opcode. In a routine call, true when it took the stack pointer
+    // out of page 1, which ends the routine: only calls, jumps and returns
+    // check the stack, so for every other opcode this is a constant false
+    // and the check disappears from its code. In machine mode the cycles are
+    // counted first (so that accesses know their cycle), and true means an
+    // RTI with the stop after RTI requested.
     template <unsigned Opcode>
     RESONOTE_ALWAYS_INLINE bool step() {
         constexpr Instruction instruction = kOpcodeMap[Opcode];
+        if constexpr (Machine) cycles += instruction.cycles;
         execute<instruction.op, instruction.mode>();
-        if constexpr (checksStack(instruction.op))
+        if constexpr (Machine) {
+            if constexpr (instruction.op == Op::RTI)
+                return lines->stopAfterRti;
+            else
+                return false;
+        } else if constexpr (checksStack(instruction.op)) {
             return !stackInRange;
-        else
+        } else {
             return false;
+        }
+    }
+
+    // Everything but the references, for the copies of the interpreters.
+    void storeRegistersIn(Core& state) const {
+        state.pc = pc;
+        state.sp = sp;
+        state.a = a;
+        state.x = x;
+        state.y = y;
+        state.nz = nz;
+        state.c = c;
+        state.vdib = vdib;
+        state.stackInRange = stackInRange;
+        state.cycles = cycles;
+    }
+
+    // Machine mode: an NMI waits, or the IRQ line is held and I is clear.
+    RESONOTE_ALWAYS_INLINE bool interruptWaiting() const {
+        return lines->nmiPending || (lines->irq && (vdib & Cpu6510::kInterrupt) == 0);
     }
 };
 
-}  // namespace
+// clang-format off
+#define RESONOTE_OPCODE_GRID(X) \
+    X(00) X(01) X(02) X(03) X(04) X(05) X(06) X(07) X(08) X(09) X(0A) X(0B) X(0C) X(0D) X(0E) X(0F) \
+    X(10) X(11) X(12) X(13) X(14) X(15) X(16) X(17) X(18) X(19) X(1A) X(1B) X(1C) X(1D) X(1E) X(1F) \
+    X(20) X(21) X(22) X(23) X(24) X(25) X(26) X(27) X(28) X(29) X(2A) X(2B) X(2C) X(2D) X(2E) X(2F) \
+    X(30) X(31) X(32) X(33) X(34) X(35) X(36) X(37) X(38) X(39) X(3A) X(3B) X(3C) X(3D) X(3E) X(3F) \
+    X(40) X(41) X(42) X(43) X(44) X(45) X(46) X(47) X(48) X(49) X(4A) X(4B) X(4C) X(4D) X(4E) X(4F) \
+    X(50) X(51) X(52) X(53) X(54) X(55) X(56) X(57) X(58) X(59) X(5A) X(5B) X(5C) X(5D) X(5E) X(5F) \
+    X(60) X(61) X(62) X(63) X(64) X(65) X(66) X(67) X(68) X(69) X(6A) X(6B) X(6C) X(6D) X(6E) X(6F) \
+    X(70) X(71) X(72) X(73) X(74) X(75) X(76) X(77) X(78) X(79) X(7A) X(7B) X(7C) X(7D) X(7E) X(7F) \
+    X(80) X(81) X(82) X(83) X(84) X(85) X(86) X(87) X(88) X(89) X(8A) X(8B) X(8C) X(8D) X(8E) X(8F) \
+    X(90) X(91) X(92) X(93) X(94) X(95) X(96) X(97) X(98) X(99) X(9A) X(9B) X(9C) X(9D) X(9E) X(9F) \
+    X(A0) X(A1) X(A2) X(A3) X(A4) X(A5) X(A6) X(A7) X(A8) X(A9) X(AA) X(AB) X(AC) X(AD) X(AE) X(AF) \
+    X(B0) X(B1) X(B2) X(B3) X(B4) X(B5) X(B6) X(B7) X(B8) X(B9) X(BA) X(BB) X(BC) X(BD) X(BE) X(BF) \
+    X(C0) X(C1) X(C2) X(C3) X(C4) X(C5) X(C6) X(C7) X(C8) X(C9) X(CA) X(CB) X(CC) X(CD) X(CE) X(CF) \
+    X(D0) X(D1) X(D2) X(D3) X(D4) X(D5) X(D6) X(D7) X(D8) X(D9) X(DA) X(DB) X(DC) X(DD) X(DE) X(DF) \
+    X(E0) X(E1) X(E2) X(E3) X(E4) X(E5) X(E6) X(E7) X(E8) X(E9) X(EA) X(EB) X(EC) X(ED) X(EE) X(EF) \
+    X(F0) X(F1) X(F2) X(F3) X(F4) X(F5) X(F6) X(F7) X(F8) X(F9) X(FA) X(FB) X(FC) X(FD) X(FE) X(FF)
+// clang-format on
 
-RoutineResult Cpu6510::runRoutine(std::uint16_t address, std::uint8_t port, std::uint8_t a, std::uint8_t x,
-                                  std::uint8_t y) {
-    std::uint8_t* const ram = memory_.ram();
-    ram[1] = port;
-    memory_.updateBanking();
-    memory_.writeFlags().clearGateFlags();
+// Each opcode's code ends with its own checks and its own dispatch of the
+// next opcode (threaded code), so the processor's branch predictor sees one
+// indirect jump per opcode rather than a single shared one. GCC and Clang
+// get a table of label addresses (labels as values); elsewhere the same grid
+// is one switch in a loop.
+#if defined(__GNUC__)
+#define RESONOTE_LABEL_ADDRESS(code) &&opcode##code,
+#define RESONOTE_DISPATCH_TABLE static void* const kDispatch[256] = {RESONOTE_OPCODE_GRID(RESONOTE_LABEL_ADDRESS)};
+#define RESONOTE_DISPATCH(opcode) goto* kDispatch[opcode]
+#define RESONOTE_HANDLER(code) \
+    opcode##code : RESONOTE_AFTER_INSTRUCTION(code) RESONOTE_DISPATCH(RESONOTE_NEXT_OPCODE);
+#define RESONOTE_INTERPRETER RESONOTE_OPCODE_GRID(RESONOTE_HANDLER)
+#else
+#define RESONOTE_DISPATCH_TABLE
+#define RESONOTE_DISPATCH(opcode) \
+    do {                          \
+        nextOpcode = (opcode);    \
+        goto dispatch;            \
+    } while (false)
+#define RESONOTE_CASE(code)              \
+    case 0x##code:                       \
+        RESONOTE_AFTER_INSTRUCTION(code) \
+        RESONOTE_DISPATCH(RESONOTE_NEXT_OPCODE);
+#define RESONOTE_INTERPRETER                                      \
+    dispatch:                                                     \
+    switch (nextOpcode) { RESONOTE_OPCODE_GRID(RESONOTE_CASE) }
+#endif
 
-    Core core{ram, memory_, address, 0x01FF, a, x, y, 1, 0, 0, true};
-
-    // Each opcode's code ends with its own check and its own dispatch of the
-    // next opcode (threaded code), so the processor's branch predictor sees
-    // one indirect jump per opcode rather than a single shared one. The
-    // limit is at least 1, and the first instruction always runs.
-    std::uint32_t remaining = instructionLimit_;
+// Runs a routine call until it ends; returns how, and leaves the core and
+// `remainingInstructions` (the instructions it did not use) as the call
+// left them. The interpreter works on local copies, whose addresses are
+// never taken, so that the registers live in machine registers.
+RoutineEnd runRoutineCore(Core<false>& state, std::uint32_t& remainingInstructions) {
+    [[maybe_unused]] unsigned nextOpcode = 0;
+    Core<false> core = state;
+    std::uint32_t remaining = remainingInstructions;
     RoutineEnd end = RoutineEnd::InstructionLimit;
-
-#define RESONOTE_OPCODE_GRID(X)                                                                                        \
-    /* 0x */ X(00) X(01) X(02) X(03) X(04) X(05) X(06) X(07) X(08) X(09) X(0A) X(0B) X(0C) X(0D) X(0E) X(              \
-        0F) /* 1x */ X(10) X(11) X(12) X(13) X(14) X(15) X(16) X(17) X(18) X(19) X(1A) X(1B) X(1C) X(1D) X(1E)         \
-        X(1F) /* 2x */ X(20) X(21) X(22) X(23) X(24) X(25) X(26) X(27) X(28) X(29) X(2A) X(2B) X(2C) X(2D) X(2E) X(    \
-            2F) /* 3x */ X(30) X(31) X(32) X(33) X(34) X(35) X(36) X(37) X(38) X(39) X(3A) X(3B) X(3C) X(3D) X(3E)     \
-            X(3F) /* 4x */ X(40) X(41) X(42) X(43) X(44) X(45) X(46) X(47) X(48) X(49) X(4A) X(4B) X(4C) X(4D) X(      \
-                4E) X(4F) /* 5x */ X(50) X(51) X(52) X(53) X(54) X(55) X(56) X(57) X(58) X(59) X(5A) X(5B) X(5C) X(5D) \
-                X(5E) X(5F) /* 6x */ X(60) X(61) X(62) X(63) X(64) X(65) X(66) X(67) X(68) X(69) X(6A) X(6B) X(6C) X(  \
-                    6D) X(6E)                                                                                          \
-                    X(6F) /* 7x */ X(70) X(71) X(72) X(73) X(74) X(75) X(76) X(77) X(78) X(79) X(7A) X(7B) X(7C) X(7D) \
-                        X(7E) X(7F) /* 8x */ X(80) X(81) X(82) X(83) X(84) X(85) X(86) X(87) X(88) X(89) X(8A) X(8B)   \
-                            X(8C) X(8D)                                                                                \
-                                X(8E) X(8F) /* 9x */ X(90) X(91) X(92) X(93) X(94) X(95) X(96) X(97) X(98) X(99) X(    \
-                                    9A) X(9B) X(9C) X(9D) X(9E)                                                        \
-                                    X(9F) /* Ax */ X(A0) X(A1) X(A2) X(A3) X(A4) X(A5) X(A6) X(A7) X(A8) X(A9) X(      \
-                                        AA) X(AB) X(AC) X(AD) X(AE)                                                    \
-                                        X(AF) /* Bx */ X(B0) X(B1) X(B2) X(B3) X(B4) X(B5) X(B6) X(B7) X(B8) X(B9) X(  \
-                                            BA) X(BB) X(BC) X(BD) X(BE)                                                \
-                                            X(BF) /* Cx */ X(C0) X(C1) X(C2) X(C3) X(C4) X(C5) X(C6) X(C7) X(C8) X(    \
-                                                C9) X(CA) X(CB)                                                        \
-                                                X(CC) X(CD)                                                            \
-                                                    X(CE) X(CF) /* Dx */ X(D0) X(D1) X(D2) X(D3) X(D4) X(D5) X(D6) X(  \
-                                                        D7) X(D8) X(D9)                                                \
-                                                        X(DA) X(                                                       \
-                                                            DB) X(DC) X(DD)                                            \
-                                                            X(DE) X(DF) /* Ex */ X(E0) X(E1) X(E2) X(E3) X(E4) X(E5)   \
-                                                                X(E6) X(E7)                                            \
-                                                                    X(E8) X(E9)                                        \
-                                                                        X(EA) X(EB)                                    \
-                                                                            X(EC) X(ED)                                \
-                                                                                X(EE) X(EF) /* Fx */ X(F0) X(F1) X(F2) \
-                                                                                    X(F3) X(F4) X(F5) X(F6)            \
-                                                                                        X(F7) X(F8) X(F9) X(FA)        \
-                                                                                            X(FB) X(FC) X(FD) X(FE)    \
-                                                                                                X(FF)
-
+    std::uint8_t* const ram = core.ram;
     // After an instruction: the end conditions, then the next opcode. pc is
     // at most $FFFF whenever an opcode is fetched.
+#define RESONOTE_NEXT_OPCODE ram[core.pc++]
 #define RESONOTE_AFTER_INSTRUCTION(code)    \
     if (core.step<0x##code>()) [[unlikely]] \
         goto stackLeftPageOne;              \
@@ -710,28 +873,11 @@ RoutineResult Cpu6510::runRoutine(std::uint16_t address, std::uint8_t port, std:
     if (--remaining == 0) [[unlikely]]      \
         goto finished;
 
-#if defined(__GNUC__)
-    // GCC and Clang: a table of label addresses (labels as values).
-#define RESONOTE_LABEL_ADDRESS(code) &&opcode##code,
-#define RESONOTE_HANDLER(code) opcode##code : RESONOTE_AFTER_INSTRUCTION(code) goto* kDispatch[ram[core.pc++]];
-    static void* const kDispatch[256] = {RESONOTE_OPCODE_GRID(RESONOTE_LABEL_ADDRESS)};
-    goto* kDispatch[ram[core.pc++]];
-    RESONOTE_OPCODE_GRID(RESONOTE_HANDLER)
-#undef RESONOTE_HANDLER
-#undef RESONOTE_LABEL_ADDRESS
-#else
-    // Elsewhere: the same grid as one switch in a loop.
-#define RESONOTE_CASE(code)              \
-    case 0x##code:                       \
-        RESONOTE_AFTER_INSTRUCTION(code) \
-        break;
-    for (;;) {
-        switch (ram[core.pc++]) { RESONOTE_OPCODE_GRID(RESONOTE_CASE) }
-    }
-#undef RESONOTE_CASE
-#endif
+    RESONOTE_DISPATCH_TABLE
+    RESONOTE_DISPATCH(RESONOTE_NEXT_OPCODE);
+    RESONOTE_INTERPRETER
 #undef RESONOTE_AFTER_INSTRUCTION
-#undef RESONOTE_OPCODE_GRID
+#undef RESONOTE_NEXT_OPCODE
 
 stackLeftPageOne:
     --remaining;
@@ -743,6 +889,89 @@ endOfMemory:
     end = RoutineEnd::EndOfMemory;
 
 finished:
+    core.storeRegistersIn(state);
+    remainingInstructions = remaining;
+    return end;
+}
+
+// Runs machine time on the core until the deadline, the instruction bound
+// or a requested stop after RTI; counts the interrupt entries.
+MachineEnd runMachineCore(Core<true>& state, std::uint32_t& remainingInstructions, MachineResult& result) {
+    [[maybe_unused]] unsigned nextOpcode = 0;
+    Core<true> core = state;
+    std::uint32_t remaining = remainingInstructions;
+    MachineEnd end = MachineEnd::Deadline;
+    const CpuInterruptLines& lines = *core.lines;
+    // After an instruction: the bound, then the deadline and the interrupt
+    // lines (both rarely true, so one test of their combination), then the
+    // next opcode.
+#define RESONOTE_NEXT_OPCODE core.fetch()
+#define RESONOTE_AFTER_INSTRUCTION(code)                                  \
+    if (core.step<0x##code>()) [[unlikely]]                               \
+        goto stopAfterRti;                                                \
+    if (--remaining == 0) [[unlikely]] {                                  \
+        end = MachineEnd::InstructionLimit;                               \
+        goto finished;                                                    \
+    }                                                                     \
+    if (core.cycles >= lines.deadline || core.interruptWaiting()) [[unlikely]] \
+        goto boundary;
+
+    RESONOTE_DISPATCH_TABLE
+boundary:
+    // Interrupts are taken between instructions, NMI first; the entry sets
+    // I, so an IRQ waits behind an NMI's entry until the handler clears it.
+    for (;;) {
+        if (core.cycles >= lines.deadline) goto finished;
+        if (lines.nmiPending) {
+            core.lines->nmiPending = false;
+            core.cycles += 7;
+            core.enterInterrupt(0xFFFA, 0);
+            ++result.nmiEntries;
+        } else if (lines.irq && (core.vdib & Cpu6510::kInterrupt) == 0) {
+            core.cycles += 7;
+            core.enterInterrupt(0xFFFE, 0);
+            ++result.irqEntries;
+        } else {
+            break;
+        }
+    }
+    RESONOTE_DISPATCH(RESONOTE_NEXT_OPCODE);
+    RESONOTE_INTERPRETER
+#undef RESONOTE_AFTER_INSTRUCTION
+#undef RESONOTE_NEXT_OPCODE
+
+stopAfterRti:
+    --remaining;
+    end = MachineEnd::ReturnFromInterrupt;
+
+finished:
+    core.storeRegistersIn(state);
+    remainingInstructions = remaining;
+    return end;
+}
+
+#undef RESONOTE_INTERPRETER
+#undef RESONOTE_HANDLER
+#undef RESONOTE_CASE
+#undef RESONOTE_DISPATCH
+#undef RESONOTE_DISPATCH_TABLE
+#undef RESONOTE_LABEL_ADDRESS
+#undef RESONOTE_OPCODE_GRID
+
+}  // namespace
+
+RoutineResult Cpu6510::runRoutine(std::uint16_t address, std::uint8_t port, std::uint8_t a, std::uint8_t x,
+                                  std::uint8_t y) {
+    std::uint8_t* const ram = memory_.ram();
+    ram[1] = port;
+    memory_.updateBanking();
+    memory_.writeFlags().clearGateFlags();
+
+    Core<false> core{ram, memory_, address, 0x01FF, a, x, y, 1, 0, 0, true, 0, nullptr};
+    // The limit is at least 1, and the first instruction always runs.
+    std::uint32_t remaining = instructionLimit_;
+    const RoutineEnd end = runRoutineCore(core, remaining);
+
     RoutineResult result;
     result.end = end;
     result.instructions = instructionLimit_ - remaining;
@@ -756,6 +985,56 @@ finished:
     // A routine that did not end through the stack pointer found it in page
     // 1 at its last check.
     stackInRange_ = end != RoutineEnd::Returned && end != RoutineEnd::StackOverflow;
+    return result;
+}
+
+void Cpu6510::setRegisters(const CpuRegisters& registers) {
+    a_ = registers.a;
+    x_ = registers.x;
+    y_ = registers.y;
+    p_ = static_cast<std::uint8_t>((registers.p | kUnused) & ~kBreak);
+    sp_ = static_cast<std::uint16_t>(0x0100 | registers.sp);
+    pc_ = registers.pc;
+    stackInRange_ = true;
+}
+
+CpuRegisters Cpu6510::registers() const {
+    CpuRegisters registers;
+    registers.pc = static_cast<std::uint16_t>(pc_);
+    registers.a = a_;
+    registers.x = x_;
+    registers.y = y_;
+    registers.p = p_;
+    registers.sp = static_cast<std::uint8_t>(sp_);
+    return registers;
+}
+
+std::uint8_t Cpu6510::baseCycles(std::uint8_t opcode) { return kOpcodeMap[opcode].cycles; }
+
+void Cpu6510::setNmiLine(bool asserted) {
+    if (asserted && !lines_.nmi) lines_.nmiPending = true;
+    lines_.nmi = asserted;
+}
+
+MachineResult Cpu6510::runMachine(std::uint64_t deadline, std::uint32_t instructionLimit) {
+    lines_.deadline = deadline;
+    Core<true> core{memory_.ram(), memory_, pc_ & 0xFFFF, static_cast<std::uint16_t>(0x0100 | (sp_ & 0xFF)),
+                    a_, x_, y_, 1, 0, 0, true, cycles_, &lines_};
+    core.unpackStatus(static_cast<std::uint8_t>(p_ & ~kBreak));
+
+    MachineResult result;
+    std::uint32_t remaining = instructionLimit == 0 ? 1 : instructionLimit;
+    const std::uint32_t limit = remaining;
+    result.end = runMachineCore(core, remaining, result);
+    result.instructions = limit - remaining;
+
+    a_ = core.a;
+    x_ = core.x;
+    y_ = core.y;
+    p_ = core.packStatus();
+    sp_ = core.sp;
+    pc_ = core.pc & 0xFFFF;
+    cycles_ = core.cycles;
     return result;
 }
 

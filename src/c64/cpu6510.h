@@ -16,6 +16,16 @@
 // last instruction left them, and RoutineResult says that the limit ended
 // the call.
 //
+// Machine mode (runMachine) runs the processor as the C64 does, for tunes
+// that drive the hardware themselves: every instruction counts its NMOS
+// cycles (with the page-crossing and branch penalties), instructions are
+// fetched through the banking (the ROM areas of the I/O image run as code),
+// BRK, RTI, JSR and JMP behave as on the chip, SP wraps in page 1, and IRQ
+// (level-triggered, masked by I) and NMI (edge-triggered) are taken between
+// instructions. The VIC-II and CIA pages go to the memory map's
+// MachineDevices. The routine calls above know nothing of it: their code
+// is compiled without any of the machine-mode bookkeeping.
+//
 // Addresses that run past $FFFF (operand bytes of an instruction at $FFFE or
 // $FFFF, a return address at $FFFF, a stack that wandered off page 1) wrap
 // to $0000 as on the chip's 16-bit address bus, so nothing ever reaches
@@ -41,6 +51,39 @@ struct RoutineResult {
     std::uint32_t instructions = 0;  // instructions executed, the last one included
 
     bool hitLimit() const { return end == RoutineEnd::InstructionLimit; }
+};
+
+// Why a machine-mode run ended.
+enum class MachineEnd : std::uint8_t {
+    Deadline,             // the cycle count reached the deadline (see runMachine)
+    InstructionLimit,     // the run's instruction bound was reached first
+    ReturnFromInterrupt,  // an RTI ran while setStopAfterRti(true) was in force
+};
+
+struct MachineResult {
+    MachineEnd end = MachineEnd::Deadline;
+    std::uint32_t instructions = 0;  // instructions executed (interrupt entries not included)
+    std::uint32_t irqEntries = 0;    // IRQ entries taken during the run
+    std::uint32_t nmiEntries = 0;    // NMI entries taken during the run
+};
+
+// The registers as a machine-mode program sees them (SP within page 1).
+struct CpuRegisters {
+    std::uint16_t pc = 0;
+    std::uint8_t a = 0;
+    std::uint8_t x = 0;
+    std::uint8_t y = 0;
+    std::uint8_t p = 0x24;  // bit 5 and I; B does not exist in the register
+    std::uint8_t sp = 0xFF;
+};
+
+// The interrupt lines and the stop cycle of a machine-mode run.
+struct CpuInterruptLines {
+    std::uint64_t deadline = 0;
+    bool irq = false;
+    bool nmi = false;
+    bool nmiPending = false;
+    bool stopAfterRti = false;
 };
 
 class Cpu6510 {
@@ -86,6 +129,49 @@ public:
     std::uint32_t pc() const { return pc_; }  // may be $10000 or more after running off memory
     bool stackInRange() const { return stackInRange_; }
 
+    // --- machine mode ---------------------------------------------------------
+
+    // The registers of the next machine-mode run (B is dropped, bit 5 set);
+    // a run continues from wherever the last one stopped.
+    void setRegisters(const CpuRegisters& registers);
+    CpuRegisters registers() const;
+
+    // The cycle count: cycles run since it was last set. Between runs it is
+    // the cycle at which the next instruction starts. During a run the
+    // devices get the cycle of each access as an argument instead.
+    std::uint64_t cycles() const { return cycles_; }
+    void setCycles(std::uint64_t cycles) { cycles_ = cycles; }
+
+    // The IRQ line: while asserted and I is clear, an IRQ is taken at the
+    // next instruction boundary (and again after RTI if still asserted).
+    void setIrqLine(bool asserted) { lines_.irq = asserted; }
+    bool irqLine() const { return lines_.irq; }
+    // The NMI line: asserting it (a change from released to asserted) makes
+    // one NMI pending, taken at the next instruction boundary; holding it
+    // asserted makes no more.
+    void setNmiLine(bool asserted);
+    bool nmiLine() const { return lines_.nmi; }
+    bool nmiPending() const { return lines_.nmiPending; }
+
+    // Whether runMachine returns right after each RTI (the end of an
+    // interrupt handler).
+    void setStopAfterRti(bool stop) { lines_.stopAfterRti = stop; }
+
+    // Runs whole instructions, and interrupt entries (7 cycles each) at the
+    // boundaries between them, for as long as cycles() is below the
+    // deadline when the next one would start: the last instruction may end
+    // past it. Stops after at most instructionLimit instructions (at least
+    // 1). The devices may move the deadline of the running call earlier with
+    // stopAt().
+    MachineResult runMachine(std::uint64_t deadline, std::uint32_t instructionLimit);
+    void stopAt(std::uint64_t cycle) {
+        if (cycle < lines_.deadline) lines_.deadline = cycle;
+    }
+
+    // NMOS cycles of an opcode, without the page-crossing and branch
+    // penalties.
+    static std::uint8_t baseCycles(std::uint8_t opcode);
+
 private:
     C64Memory& memory_;
     std::uint32_t instructionLimit_ = kDefaultInstructionLimit;
@@ -97,6 +183,8 @@ private:
     std::uint16_t sp_ = 0x01FF;
     std::uint32_t pc_ = 0;
     bool stackInRange_ = true;
+    std::uint64_t cycles_ = 0;
+    CpuInterruptLines lines_;
 };
 
 }  // namespace resonote
