@@ -150,6 +150,9 @@ public:
     bool kernalVisible() const { return kernalVisible_; }
 
     std::uint8_t lastSidWrite() const { return lastSidWrite_; }
+    // Writes to the SID pages so far (any register, any mirror); it only
+    // counts up, so callers compare two readings.
+    std::uint32_t sidWriteCount() const { return sidWriteCount_; }
     // The engine's seed, added to the generator at every resetMemory.
     void setRandomSeed(std::uint8_t seed) { randomSeed_ = seed; }
     std::uint32_t randomState() const { return randomState_; }
@@ -175,6 +178,7 @@ private:
     // flags; the sample registers 29-31 keep every mirror apart.
     void writeSid(std::uint16_t address, std::uint8_t value) {
         lastSidWrite_ = value;
+        ++sidWriteCount_;
         const unsigned reg = address & 0x1F;
         if (reg < SidWriteFlags::kRegisterCount) [[likely]] {
             io_[0xD400 + reg] = value;
@@ -210,6 +214,7 @@ private:
     bool kernalVisible_ = false;
 
     MachineDevices* devices_ = nullptr;
+    std::uint32_t sidWriteCount_ = 0;
     std::uint8_t lastSidWrite_ = 0;
     std::uint8_t randomSeed_ = 0;
     std::uint32_t randomState_ = 0;

@@ -784,20 +784,6 @@ struct Core {
         }
     }
 
-    // Everything but the references, for the copies of the interpreters.
-    void storeRegistersIn(Core& state) const {
-        state.pc = pc;
-        state.sp = sp;
-        state.a = a;
-        state.x = x;
-        state.y = y;
-        state.nz = nz;
-        state.c = c;
-        state.vdib = vdib;
-        state.stackInRange = stackInRange;
-        state.cycles = cycles;
-    }
-
     // Machine mode: an NMI waits, or the IRQ line is held and I is clear.
     RESONOTE_ALWAYS_INLINE bool interruptWaiting() const {
         return lines->nmiPending || (lines->irq && (vdib & Cpu6510::kInterrupt) == 0);
@@ -833,8 +819,7 @@ struct Core {
 #define RESONOTE_LABEL_ADDRESS(code) &&opcode##code,
 #define RESONOTE_DISPATCH_TABLE static void* const kDispatch[256] = {RESONOTE_OPCODE_GRID(RESONOTE_LABEL_ADDRESS)};
 #define RESONOTE_DISPATCH(opcode) goto* kDispatch[opcode]
-#define RESONOTE_HANDLER(code) \
-    opcode##code : RESONOTE_AFTER_INSTRUCTION(code) RESONOTE_DISPATCH(RESONOTE_NEXT_OPCODE);
+#define RESONOTE_HANDLER(code) opcode##code : RESONOTE_AFTER_INSTRUCTION(code) RESONOTE_DISPATCH(RESONOTE_NEXT_OPCODE);
 #define RESONOTE_INTERPRETER RESONOTE_OPCODE_GRID(RESONOTE_HANDLER)
 #else
 #define RESONOTE_DISPATCH_TABLE
@@ -847,21 +832,26 @@ struct Core {
     case 0x##code:                       \
         RESONOTE_AFTER_INSTRUCTION(code) \
         RESONOTE_DISPATCH(RESONOTE_NEXT_OPCODE);
-#define RESONOTE_INTERPRETER                                      \
-    dispatch:                                                     \
+#define RESONOTE_INTERPRETER \
+    dispatch:                \
     switch (nextOpcode) { RESONOTE_OPCODE_GRID(RESONOTE_CASE) }
 #endif
 
-// Runs a routine call until it ends; returns how, and leaves the core and
-// `remainingInstructions` (the instructions it did not use) as the call
-// left them. The interpreter works on local copies, whose addresses are
-// never taken, so that the registers live in machine registers.
-RoutineEnd runRoutineCore(Core<false>& state, std::uint32_t& remainingInstructions) {
-    [[maybe_unused]] unsigned nextOpcode = 0;
-    Core<false> core = state;
-    std::uint32_t remaining = remainingInstructions;
+}  // namespace
+
+RoutineResult Cpu6510::runRoutine(std::uint16_t address, std::uint8_t port, std::uint8_t a, std::uint8_t x,
+                                  std::uint8_t y) {
+    std::uint8_t* const ram = memory_.ram();
+    ram[1] = port;
+    memory_.updateBanking();
+    memory_.writeFlags().clearGateFlags();
+
+    Core<false> core{ram, memory_, address, 0x01FF, a, x, y, 1, 0, 0, true, 0, nullptr};
+    // The limit is at least 1, and the first instruction always runs.
+    std::uint32_t remaining = instructionLimit_;
     RoutineEnd end = RoutineEnd::InstructionLimit;
-    std::uint8_t* const ram = core.ram;
+    [[maybe_unused]] unsigned nextOpcode = 0;
+
     // After an instruction: the end conditions, then the next opcode. pc is
     // at most $FFFF whenever an opcode is fetched.
 #define RESONOTE_NEXT_OPCODE ram[core.pc++]
@@ -889,89 +879,6 @@ endOfMemory:
     end = RoutineEnd::EndOfMemory;
 
 finished:
-    core.storeRegistersIn(state);
-    remainingInstructions = remaining;
-    return end;
-}
-
-// Runs machine time on the core until the deadline, the instruction bound
-// or a requested stop after RTI; counts the interrupt entries.
-MachineEnd runMachineCore(Core<true>& state, std::uint32_t& remainingInstructions, MachineResult& result) {
-    [[maybe_unused]] unsigned nextOpcode = 0;
-    Core<true> core = state;
-    std::uint32_t remaining = remainingInstructions;
-    MachineEnd end = MachineEnd::Deadline;
-    const CpuInterruptLines& lines = *core.lines;
-    // After an instruction: the bound, then the deadline and the interrupt
-    // lines (both rarely true, so one test of their combination), then the
-    // next opcode.
-#define RESONOTE_NEXT_OPCODE core.fetch()
-#define RESONOTE_AFTER_INSTRUCTION(code)                                  \
-    if (core.step<0x##code>()) [[unlikely]]                               \
-        goto stopAfterRti;                                                \
-    if (--remaining == 0) [[unlikely]] {                                  \
-        end = MachineEnd::InstructionLimit;                               \
-        goto finished;                                                    \
-    }                                                                     \
-    if (core.cycles >= lines.deadline || core.interruptWaiting()) [[unlikely]] \
-        goto boundary;
-
-    RESONOTE_DISPATCH_TABLE
-boundary:
-    // Interrupts are taken between instructions, NMI first; the entry sets
-    // I, so an IRQ waits behind an NMI's entry until the handler clears it.
-    for (;;) {
-        if (core.cycles >= lines.deadline) goto finished;
-        if (lines.nmiPending) {
-            core.lines->nmiPending = false;
-            core.cycles += 7;
-            core.enterInterrupt(0xFFFA, 0);
-            ++result.nmiEntries;
-        } else if (lines.irq && (core.vdib & Cpu6510::kInterrupt) == 0) {
-            core.cycles += 7;
-            core.enterInterrupt(0xFFFE, 0);
-            ++result.irqEntries;
-        } else {
-            break;
-        }
-    }
-    RESONOTE_DISPATCH(RESONOTE_NEXT_OPCODE);
-    RESONOTE_INTERPRETER
-#undef RESONOTE_AFTER_INSTRUCTION
-#undef RESONOTE_NEXT_OPCODE
-
-stopAfterRti:
-    --remaining;
-    end = MachineEnd::ReturnFromInterrupt;
-
-finished:
-    core.storeRegistersIn(state);
-    remainingInstructions = remaining;
-    return end;
-}
-
-#undef RESONOTE_INTERPRETER
-#undef RESONOTE_HANDLER
-#undef RESONOTE_CASE
-#undef RESONOTE_DISPATCH
-#undef RESONOTE_DISPATCH_TABLE
-#undef RESONOTE_LABEL_ADDRESS
-#undef RESONOTE_OPCODE_GRID
-
-}  // namespace
-
-RoutineResult Cpu6510::runRoutine(std::uint16_t address, std::uint8_t port, std::uint8_t a, std::uint8_t x,
-                                  std::uint8_t y) {
-    std::uint8_t* const ram = memory_.ram();
-    ram[1] = port;
-    memory_.updateBanking();
-    memory_.writeFlags().clearGateFlags();
-
-    Core<false> core{ram, memory_, address, 0x01FF, a, x, y, 1, 0, 0, true, 0, nullptr};
-    // The limit is at least 1, and the first instruction always runs.
-    std::uint32_t remaining = instructionLimit_;
-    const RoutineEnd end = runRoutineCore(core, remaining);
-
     RoutineResult result;
     result.end = end;
     result.instructions = instructionLimit_ - remaining;
@@ -1018,16 +925,63 @@ void Cpu6510::setNmiLine(bool asserted) {
 
 MachineResult Cpu6510::runMachine(std::uint64_t deadline, std::uint32_t instructionLimit) {
     lines_.deadline = deadline;
-    Core<true> core{memory_.ram(), memory_, pc_ & 0xFFFF, static_cast<std::uint16_t>(0x0100 | (sp_ & 0xFF)),
-                    a_, x_, y_, 1, 0, 0, true, cycles_, &lines_};
+    Core<true> core{
+        memory_.ram(), memory_, pc_ & 0xFFFF, static_cast<std::uint16_t>(0x0100 | (sp_ & 0xFF)), a_, x_, y_, 1, 0, 0,
+        true,          cycles_, &lines_};
     core.unpackStatus(static_cast<std::uint8_t>(p_ & ~kBreak));
 
     MachineResult result;
-    std::uint32_t remaining = instructionLimit == 0 ? 1 : instructionLimit;
-    const std::uint32_t limit = remaining;
-    result.end = runMachineCore(core, remaining, result);
-    result.instructions = limit - remaining;
+    const std::uint32_t limit = instructionLimit == 0 ? 1 : instructionLimit;
+    std::uint32_t remaining = limit;
+    [[maybe_unused]] unsigned nextOpcode = 0;
+    const CpuInterruptLines& lines = lines_;
 
+    // After an instruction: the bound, then the deadline and the interrupt
+    // lines (both rarely true), then the next opcode.
+#define RESONOTE_NEXT_OPCODE core.fetch()
+#define RESONOTE_AFTER_INSTRUCTION(code)                                       \
+    if (core.step<0x##code>()) [[unlikely]]                                    \
+        goto stopAfterRti;                                                     \
+    if (--remaining == 0) [[unlikely]] {                                       \
+        result.end = MachineEnd::InstructionLimit;                             \
+        goto finished;                                                         \
+    }                                                                          \
+    if (core.cycles >= lines.deadline || core.interruptWaiting()) [[unlikely]] \
+        goto boundary;
+
+    RESONOTE_DISPATCH_TABLE
+boundary:
+    // Interrupts are taken between instructions, NMI first; the entry sets
+    // I, so an IRQ waits behind an NMI's entry until the handler clears it.
+    for (;;) {
+        if (core.cycles >= lines.deadline) {
+            result.end = MachineEnd::Deadline;
+            goto finished;
+        }
+        if (lines.nmiPending) {
+            lines_.nmiPending = false;
+            core.cycles += 7;
+            core.enterInterrupt(0xFFFA, 0);
+            ++result.nmiEntries;
+        } else if (lines.irq && (core.vdib & kInterrupt) == 0) {
+            core.cycles += 7;
+            core.enterInterrupt(0xFFFE, 0);
+            ++result.irqEntries;
+        } else {
+            break;
+        }
+    }
+    RESONOTE_DISPATCH(RESONOTE_NEXT_OPCODE);
+    RESONOTE_INTERPRETER
+#undef RESONOTE_AFTER_INSTRUCTION
+#undef RESONOTE_NEXT_OPCODE
+
+stopAfterRti:
+    --remaining;
+    result.end = MachineEnd::ReturnFromInterrupt;
+
+finished:
+    result.instructions = limit - remaining;
     a_ = core.a;
     x_ = core.x;
     y_ = core.y;
@@ -1037,5 +991,13 @@ MachineResult Cpu6510::runMachine(std::uint64_t deadline, std::uint32_t instruct
     cycles_ = core.cycles;
     return result;
 }
+
+#undef RESONOTE_INTERPRETER
+#undef RESONOTE_HANDLER
+#undef RESONOTE_CASE
+#undef RESONOTE_DISPATCH
+#undef RESONOTE_DISPATCH_TABLE
+#undef RESONOTE_LABEL_ADDRESS
+#undef RESONOTE_OPCODE_GRID
 
 }  // namespace resonote
