@@ -138,7 +138,7 @@ struct StartedSong {
     std::uint8_t playPort = 0;
 
     void selectEntry() {
-        const engine_runs::PlayEntry entry = engine_runs::playEntry(*engine, *tune);
+        const EmuEngine::PlayEntry entry = engine->playEntry();
         playAddress = entry.address;
         playPort = entry.port;
     }
@@ -180,7 +180,7 @@ void runPlayCalls(benchmark::State& state, std::vector<StartedSong>& songs) {
     for (auto _ : state) {
         for (StartedSong& song : songs) {
             for (int frame = 0; frame < kFramesPerSong; ++frame) {
-                if (song.tune->info().playAddress == 0) song.selectEntry();
+                if (song.engine->songStart().placement.playAddress == 0) song.selectEntry();
                 const RoutineResult result = song.engine->runRoutine(song.playAddress, song.playPort, 0, 0, 0);
                 instructions += result.instructions;
                 benchmark::DoNotOptimize(result);

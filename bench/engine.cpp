@@ -40,10 +40,10 @@ void playTunes(benchmark::State& state, const std::vector<std::string>& paths, i
     for (auto _ : state) {
         for (auto& tune : tunes) {
             state.PauseTiming();
-            const bool started = engine.startSong(*tune, 0);
+            const bool started = engine.startSong(*tune, 0).has_value();
             state.ResumeTiming();
             if (!started) continue;
-            for (int frame = 0; frame < frames; ++frame) instructions += playFrame(engine, *tune).instructions;
+            for (int frame = 0; frame < frames; ++frame) instructions += playFrame(engine).instructions;
         }
     }
     state.SetItemsProcessed(instructions);

@@ -46,8 +46,8 @@ bool EmuEngine::applyConfig(const EngineConfig& config) {
     return valid;
 }
 
-bool EmuEngine::startSong(Tune& tune, std::uint16_t song) {
-    if (!ready_ || !tune.ok()) return false;
+std::optional<SongStart> EmuEngine::startSong(Tune& tune, std::uint16_t song) {
+    if (!ready_ || !tune.ok()) return std::nullopt;
     const std::uint16_t selected = tune.selectSong(song);
     const TuneInfo& info = tune.info();
 
@@ -79,32 +79,47 @@ bool EmuEngine::startSong(Tune& tune, std::uint16_t song) {
     // song (or the power-up reset) left it; retimeCia takes the tune's own
     // value after the first play call.
     setSongTiming(clock, speed);
-    tune.setSongTiming(static_cast<std::uint8_t>(clock), speed, speedText);
+    SongStart start;
+    start.song = selected;
+    start.songClock = static_cast<std::uint8_t>(clock);
+    start.songSpeed = speed;
+    start.speedText = speedText;
 
     memory_.clearMemory();
     memory_.resetMemory(clock);
     // Raster and timer reads start from the seed again: a conversion depends
     // on its tune, song and options only, not on the songs before it.
     memory_.setRandomState(config_.randomSeed);
-    if (!tune.placeInMemory(C64MemoryImage(memory_.ram(), C64Memory::kImageSize))) return false;
-    if (info.needsMusPlayer) tune.installMusPlayer(C64MemoryImage(memory_.ram(), C64Memory::kImageSize));
+    if (!tune.placeInMemory(C64MemoryImage(memory_.ram(), C64Memory::kImageSize))) return std::nullopt;
+    start.placement = tune.placement();
+    if (info.needsMusPlayer) {
+        start.placement = tune.installMusPlayer(C64MemoryImage(memory_.ram(), C64Memory::kImageSize));
+        start.musPlayerInstalled = true;
+    }
     resetSid();
 
-    const std::uint16_t initAddress = info.initAddress;
+    const std::uint16_t initAddress = start.placement.initAddress;
     const auto songIndex = static_cast<std::uint8_t>((selected - 1) & 0xFF);
     cpu_.setInstructionLimit(initInstructionLimit_);
     initResult_ = cpu_.runRoutine(initAddress, C64Memory::portValueFor(initAddress), songIndex, songIndex, songIndex);
     cpu_.setInstructionLimit(playInstructionLimit_);
 
-    playPort_ = C64Memory::portValueFor(info.playAddress);
-    if (info.playAddress == 0) {
-        // The init routine installed its own interrupt handler: the KERNAL's
-        // vector when the KERNAL is mapped in, else the hardware vector.
-        tune.setIrqAddress(littleEndianWord(memory_.ram(), memory_.kernalVisible() ? 0x0314 : 0xFFFE));
-    } else {
-        tune.setIrqAddress(0);
-    }
-    return true;
+    playPort_ = C64Memory::portValueFor(start.placement.playAddress);
+    if (start.placement.playAddress == 0) start.irqAddress = interruptHandler();
+    songStart_ = start;
+    return start;
+}
+
+EmuEngine::PlayEntry EmuEngine::playEntry() const {
+    const std::uint16_t play = songStart_.placement.playAddress;
+    if (play != 0) return {play, playPort_};
+    return {interruptHandler(), memory_.ram()[1]};
+}
+
+std::uint16_t EmuEngine::interruptHandler() const {
+    constexpr std::uint16_t kKernalVector = 0x0314;  // KERNAL's interrupt vector in RAM
+    constexpr std::uint16_t kCpuVector = 0xFFFE;     // the processor's vector
+    return littleEndianWord(memory_.ram(), (memory_.ram()[1] & 0x02) ? kKernalVector : kCpuVector);
 }
 
 void EmuEngine::retimeCia() {

@@ -20,12 +20,14 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "c64/c64_memory.h"
 #include "c64/cpu6510.h"
 #include "c64/engine_config.h"
 #include "c64/envelope_generator.h"
 #include "c64/envelope_tables.h"
+#include "c64/song_start.h"
 #include "c64/voice_state.h"
 
 namespace resonote {
@@ -70,10 +72,24 @@ public:
     bool applyConfig(const EngineConfig& config);
 
     // Selects the song (0 = the tune's default song), prepares memory, timing
-    // and the SID state and runs the song's init routine. False when the
-    // engine is not ready, the tune is not loaded, or its data does not fit
-    // into memory (the tune's statusText says why).
-    bool startSong(Tune& tune, std::uint16_t song);
+    // and the SID state, runs the song's init routine and returns what it
+    // found. Nothing when the engine is not ready, the tune is not loaded, or
+    // its data does not fit into memory (the tune's statusText says why).
+    std::optional<SongStart> startSong(Tune& tune, std::uint16_t song);
+
+    // Where a play call starts, and with which processor port value.
+    struct PlayEntry {
+        std::uint16_t address;
+        std::uint8_t port;
+    };
+    // The next play call of the started song: its play address with the
+    // play port, or when that is 0 the interrupt handler the init routine
+    // installed, with the port as the tune left it.
+    PlayEntry playEntry() const;
+    // The interrupt handler as the machine would enter it: through the
+    // KERNAL's vector at $0314 when the processor port banks the KERNAL in
+    // (bit 1), else through the processor's own vector at $FFFE.
+    std::uint16_t interruptHandler() const;
 
     // Re-reads CIA 1 timer A and recomputes the frame timing when it changed.
     void retimeCia();
@@ -136,6 +152,8 @@ public:
     std::uint32_t tickAccumulator() const { return tickAccumulator_; }  // 16.16
     void setTickAccumulator(std::uint32_t value) { tickAccumulator_ = value; }
     std::uint8_t playPort() const { return playPort_; }
+    // What the latest successful startSong found (a default record before).
+    const SongStart& songStart() const { return songStart_; }
 
 private:
     void setSongTiming(int clockStandard, std::uint8_t speed);
@@ -149,6 +167,7 @@ private:
     EnvelopeTables envelopeTables_;
     std::array<VoiceState, kVoiceCount> voices_{};
     RoutineResult initResult_;
+    SongStart songStart_;
     std::uint32_t initInstructionLimit_ = kInitInstructionLimit;
     std::uint32_t playInstructionLimit_ = kPlayInstructionLimit;
     bool ready_ = false;

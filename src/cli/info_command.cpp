@@ -1,5 +1,6 @@
 // `resonote info [--json] FILE...`: loads each file as a tune and shows every
-// field of its TuneInfo and the loader's status text.
+// field of its TuneInfo and the loader's status text, with the interrupt
+// handler of a song not started (info runs none of the tune's code).
 //
 // For people: aligned "field: value" lines, addresses as $XXXX, one block per
 // file; RSID tunes and PSID versions 3 and 4 get the lines of the fields the
@@ -23,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "c64/song_start.h"
 #include "cli/command.h"
 #include "cli/songlength_option.h"
 #include "cli/text_output.h"
@@ -63,7 +65,7 @@ TuneLengths lengthsOf(SonglengthDatabase& database, const Tune& tune) {
 
 Json tuneText(const char* text) { return text != nullptr ? Json(latin1ToUtf8(text)) : Json(nullptr); }
 
-Json infoToJson(const TuneInfo& info, bool ok) {
+Json infoToJson(const TuneInfo& info, const SongStart& start, bool ok) {
     Json infoStrings = Json::array();
     for (int i = 0; i < info.infoStringCount && i < static_cast<int>(info.infoStrings.size()); ++i) {
         infoStrings.push_back(tuneText(info.infoStrings[i]));
@@ -83,7 +85,7 @@ Json infoToJson(const TuneInfo& info, bool ok) {
         {"playAddress", info.playAddress},
         {"defaultSong", info.defaultSong},
         {"songCount", info.songCount},
-        {"irqAddress", info.irqAddress},
+        {"irqAddress", start.irqAddress},
         {"currentSong", info.currentSong},
         {"songSpeed", info.songSpeed},
         {"songClock", info.songClock},
@@ -156,7 +158,7 @@ Json lengthsToJson(const TuneLengths& lengths) {
     };
 }
 
-void printInfo(std::ostream& out, const std::string& file, const TuneInfo& info, bool ok) {
+void printInfo(std::ostream& out, const std::string& file, const TuneInfo& info, const SongStart& start, bool ok) {
     printField(out, "file", file);
     printField(out, "ok", yesNo(ok));
     printField(out, "formatName", info.formatName);
@@ -166,7 +168,7 @@ void printInfo(std::ostream& out, const std::string& file, const TuneInfo& info,
     printField(out, "playAddress", hex(info.playAddress, 4));
     printField(out, "defaultSong", std::to_string(info.defaultSong));
     printField(out, "songCount", std::to_string(info.songCount));
-    printField(out, "irqAddress", hex(info.irqAddress, 4));
+    printField(out, "irqAddress", hex(start.irqAddress, 4));
     printField(out, "currentSong", std::to_string(info.currentSong));
     printField(out, "songSpeed", std::to_string(info.songSpeed));
     printField(out, "songClock", std::to_string(info.songClock));
@@ -216,6 +218,9 @@ int runInfo(const InfoOptions& options) {
             return exitFailure;
         }
     }
+    // info runs none of the tune's code: the engine's fields (the interrupt
+    // handler) show a song that has not been started.
+    const SongStart notStarted;
     int status = exitSuccess;
     bool first = true;
     for (const std::string& file : options.files) {
@@ -228,7 +233,7 @@ int runInfo(const InfoOptions& options) {
         }
         const TuneLengths lengths = withLengths ? lengthsOf(database, tune) : TuneLengths{};
         if (options.json) {
-            Json object = infoToJson(tune.info(), ok);
+            Json object = infoToJson(tune.info(), notStarted, ok);
             if (withLengths) {
                 object.update(lengthsToJson(lengths));
             }
@@ -237,7 +242,7 @@ int runInfo(const InfoOptions& options) {
             if (!first) {
                 std::cout << '\n';
             }
-            printInfo(std::cout, file, tune.info(), ok);
+            printInfo(std::cout, file, tune.info(), notStarted, ok);
             if (withLengths) {
                 printLengths(std::cout, lengths);
             }

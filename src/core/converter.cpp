@@ -18,15 +18,8 @@ namespace BackEnd {
 
 namespace {
 
-constexpr std::uint16_t kIrqVector = 0x0314;    // KERNAL's interrupt vector in RAM
-constexpr std::uint16_t kHardwareIrq = 0xFFFE;  // the processor's vector
-
 constexpr char kRsidNotConverted[] = "RSID tunes cannot be converted yet (they need a C64 with its own interrupts)";
 constexpr char kMultiSidNotConverted[] = "Tunes for two or three SIDs cannot be converted yet";
-
-std::uint16_t littleEndian16(const std::uint8_t* ram, std::uint16_t address) {
-    return static_cast<std::uint16_t>(ram[address] | (ram[static_cast<std::uint16_t>(address + 1)] << 8));
-}
 
 // "Exists" as the overwrite question means it: the name holds a regular
 // file. Anything else fails when the output is created, with its reason; the
@@ -87,8 +80,9 @@ void Converter::initSong(Tune& tune, int song) {
         throw Error(Error::kEngine, tune.ok() || tune.info().songCount == 0
                                         ? "EmuEngine: Emulator engine components not ready!"
                                         : tune.statusText());
-    playPort_ = engine_->playPort();
 }
+
+const SongStart& Converter::songStart() const { return engine_->songStart(); }
 
 void Converter::createWriter() {
     writer_.reset();
@@ -192,20 +186,11 @@ void Converter::run(const std::string& outputPath, bool overwrite, ProgressSink*
     progress.done();
 }
 
-std::uint16_t Converter::playEntry() {
-    const std::uint16_t play = tune_->info().playAddress;
-    if (play != 0) return play;
-    // The tune installed its own interrupt handler: call it the way the
-    // machine would, through the KERNAL vector when the KERNAL is banked in
-    // (port bit 1), else through the processor's vector.
-    const std::uint8_t* ram = engine_->ram();
-    playPort_ = ram[1];
-    return littleEndian16(ram, (playPort_ & 0x02) ? kIrqVector : kHardwareIrq);
-}
-
 void Converter::frameStep() {
-    const std::uint16_t entry = playEntry();
-    engine_->runRoutine(entry, playPort_, 0, 0, 0);
+    // A tune that installed its own interrupt handler is called the way the
+    // machine would call it (see EmuEngine::playEntry).
+    const EmuEngine::PlayEntry entry = engine_->playEntry();
+    engine_->runRoutine(entry.address, entry.port, 0, 0, 0);
 
     CapturedFrame& frame = frames_.emplace_back();
     frame.seconds = static_cast<std::int32_t>(clock_.wholeSeconds());
@@ -222,7 +207,7 @@ void Converter::frameStep() {
 
     // A CIA-timed song may change its timer in the play call; the new frame
     // length and tick count already apply to this frame.
-    if (tune_->info().songSpeed == EmuEngine::kCiaSpeed) engine_->retimeCia();
+    if (engine_->songStart().songSpeed == EmuEngine::kCiaSpeed) engine_->retimeCia();
     frame.envelopeTicks = static_cast<std::int32_t>(engine_->nextFrameTicks());
     clock_.advanceFrame(engine_->frameCycles(), engine_->cpuClockHz());
 }

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "c64/song_start.h"
 #include "core/captured_frame.h"
 #include "core/conversion_error.h"
 #include "core/conversion_settings.h"
@@ -70,6 +71,8 @@ public:
     const ConversionClock& clock() const { return clock_; }
     // The attempt of the channel assignment that succeeded, -1 when none did.
     int channelAttempt() const { return channelAttempt_; }
+    // What the engine found when initSong started the song.
+    const SongStart& songStart() const;
     // Frames of the latest run's first pass.
     std::size_t frameCount() const { return frameCount_; }
     EmuEngine& engine() { return *engine_; }
@@ -80,7 +83,6 @@ public:
 private:
     void createWriter();
     void frameStep();
-    std::uint16_t playEntry();
 
     std::unique_ptr<EmuEngine> engine_;
     Tune* tune_ = nullptr;
@@ -93,7 +95,6 @@ private:
     WriterFactory writerFactory_;
     int channelAttempt_ = 0;
     std::size_t frameCount_ = 0;
-    std::uint8_t playPort_ = 0;  // processor port for the play call
 };
 
 }  // namespace BackEnd

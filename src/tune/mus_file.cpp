@@ -95,9 +95,9 @@ bool Tune::readMus(std::span<const std::uint8_t> file) {
     return true;
 }
 
-void Tune::installMusPlayer(C64MemoryImage memory) {
+TunePlacement Tune::installMusPlayer(C64MemoryImage memory) const {
     if (!ok_ || memory.data() == nullptr) {
-        return;
+        return placement();
     }
     // Sidplayer data from a PSID file may state another load address (the
     // real scrollmachine-mus.sid says $1000), but the routine reads it at
@@ -108,9 +108,7 @@ void Tune::installMusPlayer(C64MemoryImage memory) {
         std::copy_n(dataCache_.data() + dataOffset_, length, memory.data() + musDataAddress);
     }
     std::copy_n(musPlayerImage + 2, musPlayerLength, memory.data() + musPlayerLoadAddress);
-    info_.loadAddress = musDataAddress;
-    info_.initAddress = musPlayerInitAddress;
-    info_.playAddress = 0;
+    return {musDataAddress, musPlayerInitAddress, 0};
 }
 
 }  // namespace resonote

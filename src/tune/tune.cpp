@@ -296,14 +296,6 @@ std::uint16_t Tune::selectSong(std::uint16_t song) {
     return song;
 }
 
-void Tune::setIrqAddress(std::uint16_t address) { info_.irqAddress = address; }
-
-void Tune::setSongTiming(std::uint8_t songClock, std::uint8_t songSpeed, const char* speedText) {
-    info_.songClock = songClock;
-    info_.songSpeed = songSpeed;
-    info_.speedText = speedText != nullptr ? speedText : "N/A";
-}
-
 bool Tune::placeInMemory(C64MemoryImage memory) {
     if (!cacheValid_ || !ok_) {
         ok_ = false;

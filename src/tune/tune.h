@@ -32,6 +32,14 @@ class Md5;
 inline constexpr std::size_t c64MemorySize = 0x10000;
 using C64MemoryImage = std::span<std::uint8_t, c64MemorySize>;
 
+// Where a tune's code sits in memory once placed, and where it is entered:
+// the file's addresses, or the Sidplayer routine's for Sidplayer data.
+struct TunePlacement {
+    std::uint16_t loadAddress = 0;
+    std::uint16_t initAddress = 0;
+    std::uint16_t playAddress = 0;  // 0: the init routine installs an interrupt handler
+};
+
 class Tune {
 public:
     static constexpr int maxSongs = 256;
@@ -67,13 +75,6 @@ public:
     // default song with a warning) and returns the song actually selected.
     std::uint16_t selectSong(std::uint16_t song);
 
-    // Written by the emulator: the interrupt handler it found after init.
-    void setIrqAddress(std::uint16_t address);
-
-    // Written by the emulator after song initialisation: the video standard,
-    // rate and speed description it actually uses for the selected song.
-    void setSongTiming(std::uint8_t songClock, std::uint8_t songSpeed, const char* speedText);
-
     // Copies the C64 data to loadAddress; bytes beyond $FFFF wrap to $0000.
     bool placeInMemory(C64MemoryImage memory);
 
@@ -96,8 +97,13 @@ public:
     // the stream reports no error.
     virtual bool writePsid(std::ostream& out, std::span<const std::uint8_t> dataFile);
     virtual bool readMus(std::span<const std::uint8_t> file);
-    // Copies the Sidplayer routine into memory (after placeInMemory).
-    virtual void installMusPlayer(C64MemoryImage memory);
+    // Copies the Sidplayer routine into memory (after placeInMemory), with
+    // the tune's data at $0900 where the routine reads it, and returns where
+    // the music now sits and is entered; the tune's own record is unchanged.
+    // A tune that did not load installs nothing and returns its addresses.
+    virtual TunePlacement installMusPlayer(C64MemoryImage memory) const;
+    // The file's own addresses.
+    TunePlacement placement() const { return {info_.loadAddress, info_.initAddress, info_.playAddress}; }
     virtual bool readIcon(std::span<const std::uint8_t> data, std::span<const std::uint8_t> icon);
     virtual bool readInfoFile(std::span<const std::uint8_t> data, std::span<const std::uint8_t> info);
     virtual bool writeInfoFile(std::ostream& out);

@@ -24,8 +24,8 @@ struct TuneInfo {
 
     // Name of the format whose reader accepted the file; "N/A" when none did.
     const char* formatName = "N/A";
-    // "VBI" or "CIA 1 Timer A" after selectSong; the emulator replaces it
-    // with the timing it actually uses ("50 Hz VBI (PAL)", ...).
+    // "VBI" or "CIA 1 Timer A" after selectSong (the engine reports the
+    // timing it actually uses in its SongStart).
     const char* speedText = "N/A";
 
     std::uint16_t loadAddress = 0;
@@ -34,8 +34,6 @@ struct TuneInfo {
     std::uint16_t playAddress = 0;
     std::uint16_t defaultSong = 0;  // 1..songCount after a successful load
     std::uint16_t songCount = 0;    // 1..256 after a successful load
-    // Interrupt handler found by the emulator after init when playAddress is 0.
-    std::uint16_t irqAddress = 0;
     std::uint16_t currentSong = 0;  // last song passed through selectSong
 
     std::uint8_t songSpeed = 0;  // 0 = vertical blank, 60 = CIA 1 timer A

@@ -31,7 +31,7 @@ DemoFeatures playDemo(const char* name, int frames) {
     std::set<int> cutoffs;
     int previousFrequency = -1;
     for (int frame = 0; frame < frames; ++frame) {
-        features.boundHit |= playFrame(engine, tune).hitLimit();
+        features.boundHit |= playFrame(engine).hitLimit();
         const std::uint8_t* io = engine.ioImage();
         for (int v = 0; v < 3; ++v) {
             const std::uint8_t control = io[0xD404 + 7 * v];
@@ -90,7 +90,7 @@ TEST(ExampleTunes, eachSongOfTheSongsTunePlays) {
         ASSERT_TRUE(engine.startSong(tune, song));
         int notes = 0;
         for (int frame = 0; frame < 200; ++frame) {
-            playFrame(engine, tune);
+            playFrame(engine);
             for (int v = 0; v < 3; ++v)
                 notes += engine.writeFlags().gateSetWritten(v) && engine.writeFlags().gateClearWritten(v);
         }

@@ -55,7 +55,7 @@ TEST(EngineMeasure, DISABLED_MeasureRealTunes) {
             std::uint32_t songPeak = 0;
             const int callCount = seconds * std::max<int>(engine.callsPerSecond(), 1);
             for (int call = 0; call < callCount; ++call) {
-                const RoutineResult frame = engine_test::playFrame(engine, tune);
+                const RoutineResult frame = engine_test::playFrame(engine);
                 ++frames;
                 songPeak = std::max(songPeak, frame.instructions);
                 if (frame.hitLimit()) {

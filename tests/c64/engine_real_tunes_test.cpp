@@ -31,7 +31,7 @@ TEST(EngineRealTunes, everyDefaultSongStartsAndPlaysWithinTheBounds) {
         EXPECT_GE(engine.callsPerSecond(), 1);
         // Three seconds of play calls.
         const int calls = 3 * engine.callsPerSecond();
-        for (int call = 0; call < calls; ++call) ASSERT_FALSE(playFrame(engine, tune).hitLimit()) << "call " << call;
+        for (int call = 0; call < calls; ++call) ASSERT_FALSE(playFrame(engine).hitLimit()) << "call " << call;
     }
     EXPECT_GT(started, 400);
 }
@@ -55,7 +55,7 @@ TEST(EngineBadInput, randomBytesRunAsCodeAlwaysEnd) {
         ASSERT_TRUE(tune->ok()) << tune->statusText();
         ASSERT_TRUE(engine.startSong(*tune, 1));
         EXPECT_LE(engine.initResult().instructions, 20000u);
-        for (int frame = 0; frame < 5; ++frame) EXPECT_LE(playFrame(engine, *tune).instructions, 20000u);
+        for (int frame = 0; frame < 5; ++frame) EXPECT_LE(playFrame(engine).instructions, 20000u);
     }
 }
 

@@ -130,7 +130,7 @@ TEST(EmuEngineStart, preparesMemoryVoicesAndPort) {
     EXPECT_EQ(tune.info().currentSong, 2);
     EXPECT_EQ(engine.initResult().end, RoutineEnd::Returned);
     EXPECT_EQ(engine.playPort(), C64Memory::portValueFor(tune.info().playAddress));
-    EXPECT_EQ(tune.info().irqAddress, 0);
+    EXPECT_EQ(engine.songStart().irqAddress, 0);
     EXPECT_EQ(engine.ioImage()[0xD418], 0x1F) << "the init routine's volume and filter mode";
     EXPECT_EQ(engine.ram()[0x0314], 0x31);
     EXPECT_EQ(engine.ram()[0x0315], 0xEA);
@@ -138,8 +138,8 @@ TEST(EmuEngineStart, preparesMemoryVoicesAndPort) {
 
     // Song 3 is CIA-timed; the tune's init sets its timer.
     ASSERT_TRUE(engine.startSong(tune, 3));
-    EXPECT_STREQ(tune.info().speedText, "CIA 1 Timer A (PAL)");
-    playFrame(engine, tune);
+    EXPECT_STREQ(engine.songStart().speedText, "CIA 1 Timer A (PAL)");
+    playFrame(engine);
     EXPECT_EQ(engine.frameCycles(), 19656);
 }
 
@@ -150,9 +150,9 @@ TEST(EmuEngineStart, aTuneWithItsOwnHandlerIsFoundThroughTheKernalVector) {
     ASSERT_TRUE(engine.startSong(tune, 1));
     const std::uint16_t handler = static_cast<std::uint16_t>(engine.ram()[0x0314] | engine.ram()[0x0315] << 8);
     EXPECT_NE(handler, 0xEA31);
-    EXPECT_EQ(tune.info().irqAddress, handler);
+    EXPECT_EQ(engine.songStart().irqAddress, handler);
     // The handler plays: the first frame starts notes on all three voices.
-    const RoutineResult result = playFrame(engine, tune);
+    const RoutineResult result = playFrame(engine);
     EXPECT_EQ(result.end, RoutineEnd::Returned);
     for (int v = 0; v < 3; ++v) {
         EXPECT_TRUE(engine.writeFlags().gateSetWritten(v)) << v;
@@ -168,13 +168,13 @@ TEST(EmuEngineStart, withTheKernalSwitchedOutTheHandlerComesFromFFFE) {
     auto tune = loadTune(layout, "fffe");
     EmuEngine engine;
     ASSERT_TRUE(engine.startSong(*tune, 1));
-    EXPECT_EQ(tune->info().irqAddress, 0x1234);
+    EXPECT_EQ(engine.songStart().irqAddress, 0x1234);
 
     // With bit 1 of the port set the KERNAL vector is taken.
     layout.data[1] = 0x36;
     auto kernal = loadTune(layout, "kernalVector");
     ASSERT_TRUE(engine.startSong(*kernal, 1));
-    EXPECT_EQ(kernal->info().irqAddress, 0xEA31);
+    EXPECT_EQ(engine.songStart().irqAddress, 0xEA31);
 }
 
 TEST(EmuEngineStart, failsForAnUnloadedTune) {
@@ -183,7 +183,7 @@ TEST(EmuEngineStart, failsForAnUnloadedTune) {
     EXPECT_FALSE(engine.startSong(empty, 1));
 }
 
-TEST(EmuEngineStart, dataLargerThanMemoryFailsAfterTheTimingIsWritten) {
+TEST(EmuEngineStart, dataLargerThanMemoryFailsAfterTheTimingIsSet) {
     PsidLayout layout;
     layout.data.assign(0x10001, 0x60);
     auto tune = loadTune(layout, "huge");
@@ -191,8 +191,42 @@ TEST(EmuEngineStart, dataLargerThanMemoryFailsAfterTheTimingIsWritten) {
     EmuEngine engine;
     EXPECT_FALSE(engine.startSong(*tune, 1));
     EXPECT_STREQ(tune->statusText(), "ERROR: Music data size exceeds C64 memory");
-    EXPECT_STREQ(tune->info().speedText, "50 Hz VBI (PAL)");
-    EXPECT_EQ(tune->info().songSpeed, 50);
+    // The engine is timed for the song (50 Hz PAL); the tune still says
+    // what its file says.
+    EXPECT_EQ(engine.callsPerSecond(), 50);
+    EXPECT_STREQ(tune->info().speedText, "VBI");
+    EXPECT_EQ(tune->info().songSpeed, 0);
+}
+
+TEST(EmuEngineStart, reportsWhatItFoundAndLeavesTheTuneAsTheFileSaysIt) {
+    // Init: LDA #$36, STA $01, RTS: no play address, the KERNAL banked in.
+    PsidLayout layout;
+    layout.play = 0;
+    layout.speedBits = 1;
+    layout.data = {0xA9, 0x36, 0x85, 0x01, 0x60};
+    auto tune = loadTune(layout, "report");
+    ASSERT_TRUE(tune->ok()) << tune->statusText();
+    const TuneInfo before = tune->info();
+    EmuEngine engine;
+    const std::optional<SongStart> start = engine.startSong(*tune, 1);
+    ASSERT_TRUE(start);
+    EXPECT_EQ(start->song, 1);
+    EXPECT_EQ(start->songClock, EngineLimits::kClockPal);
+    EXPECT_EQ(start->songSpeed, EmuEngine::kCiaSpeed);
+    EXPECT_STREQ(start->speedText, "CIA 1 Timer A (PAL)");
+    EXPECT_EQ(start->placement.loadAddress, before.loadAddress);
+    EXPECT_EQ(start->placement.initAddress, before.initAddress);
+    EXPECT_EQ(start->placement.playAddress, 0);
+    EXPECT_FALSE(start->musPlayerInstalled);
+    EXPECT_EQ(start->irqAddress, 0xEA31);
+    EXPECT_EQ(engine.songStart().irqAddress, start->irqAddress);
+    // The file's facts, with the song selected.
+    EXPECT_STREQ(tune->info().speedText, "CIA 1 Timer A");
+    EXPECT_EQ(tune->info().songSpeed, Tune::ciaSpeed);
+    EXPECT_EQ(tune->info().loadAddress, before.loadAddress);
+    EXPECT_EQ(tune->info().initAddress, before.initAddress);
+    EXPECT_EQ(tune->info().playAddress, 0);
+    EXPECT_EQ(tune->info().currentSong, 1);
 }
 
 TEST(EmuEngineStart, dataRunningPastTheTopWrapsToZeroPage) {
@@ -219,7 +253,7 @@ TEST(EmuEngineStart, aSecondStartBeginsFromScratch) {
     ASSERT_TRUE(engine.applyConfig(config));
     Tune tune(examplePath("demo"));
     ASSERT_TRUE(engine.startSong(tune, 1));
-    for (int frame = 0; frame < 20; ++frame) playFrame(engine, tune);
+    for (int frame = 0; frame < 20; ++frame) playFrame(engine);
     engine.ram()[0x8000] = 0x55;
     engine.voice(1).envelopeLevel = 200;
     engine.memory().setRandomState(12345);  // as if the tune had read the raster
@@ -233,7 +267,7 @@ TEST(EmuEngineSid, resetSilencesTheVoicesAndKeepsMemoryAndTiming) {
     EmuEngine engine;
     Tune tune(examplePath("demo"));
     ASSERT_TRUE(engine.startSong(tune, 1));
-    playFrame(engine, tune);
+    playFrame(engine);
     for (int v = 0; v < 3; ++v) {
         VoiceState& voice = engine.voice(v);
         voice.frequency = 0x1234;
@@ -279,7 +313,7 @@ TEST(EmuEngineBounds, anInitThatNeverReturnsStopsAtItsBound) {
     ASSERT_TRUE(engine.startSong(*tune, 1));
     EXPECT_EQ(engine.initResult().end, RoutineEnd::InstructionLimit);
     EXPECT_EQ(engine.initResult().instructions, 100000u);
-    const RoutineResult play = playFrame(engine, *tune);
+    const RoutineResult play = playFrame(engine);
     EXPECT_EQ(play.end, RoutineEnd::Returned);
 }
 
@@ -292,7 +326,7 @@ TEST(EmuEngineBounds, aPlayCallThatNeverReturnsIsCapturedWhereItStopped) {
     EmuEngine engine;
     engine.setInstructionLimits(1000, 2001);
     ASSERT_TRUE(engine.startSong(*tune, 1));
-    const RoutineResult play = playFrame(engine, *tune);
+    const RoutineResult play = playFrame(engine);
     EXPECT_TRUE(play.hitLimit());
     EXPECT_EQ(play.instructions, 2001u);
     // 1001 INCs of the 2001 instructions; the first one read back 15, the
@@ -301,7 +335,7 @@ TEST(EmuEngineBounds, aPlayCallThatNeverReturnsIsCapturedWhereItStopped) {
     EXPECT_TRUE(engine.writeFlags().gateSetWritten(0));
     EXPECT_TRUE(engine.writeFlags().gateClearWritten(0));
     // The next call starts afresh.
-    EXPECT_TRUE(playFrame(engine, *tune).hitLimit());
+    EXPECT_TRUE(playFrame(engine).hitLimit());
     EXPECT_EQ(engine.ioImage()[0xD404], (15 + 2 * 1001) & 0xFF);
 }
 

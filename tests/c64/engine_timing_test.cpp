@@ -68,7 +68,7 @@ TEST(EngineTiming, everyClockAndSpeedCase) {
         ASSERT_TRUE(tune->ok()) << tune->statusText();
         ASSERT_TRUE(engine.startSong(*tune, 1));
 
-        const TuneInfo& info = tune->info();
+        const SongStart& info = engine.songStart();
         EXPECT_EQ(info.songClock, c.clock);
         EXPECT_STREQ(info.speedText, c.speedText);
         EXPECT_EQ(info.songSpeed, c.speed);
@@ -78,7 +78,7 @@ TEST(EngineTiming, everyClockAndSpeedCase) {
         EXPECT_EQ(engine.callsPerSecond(), c.callsPerSecond);
         EXPECT_EQ(engine.tickAccumulator(), 0u);
 
-        playFrame(engine, *tune);
+        playFrame(engine);
         EXPECT_EQ(engine.frameCycles(), c.frameCyclesLater);
         EXPECT_EQ(engine.callsPerSecond(), c.callsPerSecondLater);
         EXPECT_EQ(engine.ticksPerCall(), c.callsPerSecondLater == 50 ? kTicks882 : kTicks735);
@@ -90,12 +90,12 @@ TEST(EngineTiming, palDemoRunsFiftyFramesOf882Ticks) {
     Tune tune(examplePath("demo"));
     ASSERT_TRUE(tune.ok()) << tune.statusText();
     ASSERT_TRUE(engine.startSong(tune, 0));
-    EXPECT_STREQ(tune.info().speedText, "50 Hz VBI (PAL)");
+    EXPECT_STREQ(engine.songStart().speedText, "50 Hz VBI (PAL)");
     EXPECT_EQ(engine.frameCycles(), 19705);
     EXPECT_EQ(engine.ticksPerCall(), kTicks882);
     EXPECT_EQ(engine.playPort(), 7);
     for (int frame = 0; frame < 50; ++frame) {
-        playFrame(engine, tune);
+        playFrame(engine);
         EXPECT_EQ(engine.nextFrameTicks(), 882u);
     }
 }
@@ -107,9 +107,9 @@ TEST(EngineTiming, ciaDemoSetsItsTimerInInit) {
     Tune tune(examplePath("demo_cia"));
     ASSERT_TRUE(tune.ok()) << tune.statusText();
     ASSERT_TRUE(engine.startSong(tune, 1));
-    EXPECT_STREQ(tune.info().speedText, "CIA 1 Timer A (PAL)");
+    EXPECT_STREQ(engine.songStart().speedText, "CIA 1 Timer A (PAL)");
     EXPECT_EQ(engine.frameCycles(), 16421);
-    playFrame(engine, tune);
+    playFrame(engine);
     EXPECT_EQ(engine.frameCycles(), 9852);
     EXPECT_EQ(engine.callsPerSecond(), 100);
     EXPECT_EQ(engine.ticksPerCall(), 441u << 16);
@@ -120,9 +120,9 @@ TEST(EngineTiming, ntscDemoSettlesAtSixtyCallsPerSecond) {
     Tune tune(examplePath("ntsc"));
     ASSERT_TRUE(tune.ok()) << tune.statusText();
     ASSERT_TRUE(engine.startSong(tune, 1));
-    EXPECT_STREQ(tune.info().speedText, "60 Hz VBI (NTSC)");
-    EXPECT_EQ(tune.info().songSpeed, 60);
-    playFrame(engine, tune);
+    EXPECT_STREQ(engine.songStart().speedText, "60 Hz VBI (NTSC)");
+    EXPECT_EQ(engine.songStart().songSpeed, 60);
+    playFrame(engine);
     EXPECT_EQ(engine.frameCycles(), 17045);
     EXPECT_EQ(engine.callsPerSecond(), 60);
     EXPECT_EQ(engine.nextFrameTicks(), 735u);
@@ -155,7 +155,7 @@ TEST(EngineRetiming, timerValueOfTheTuneGivesItsCallsPerSecond) {
     auto tune = ciaTune(19656, "cia19656");
     ASSERT_TRUE(engine.startSong(*tune, 1));
     engine.setTickAccumulator(0x12345);
-    playFrame(engine, *tune);
+    playFrame(engine);
     EXPECT_EQ(engine.frameCycles(), 19656);
     EXPECT_EQ(engine.callsPerSecond(), (1970496 / 19656 + 1) / 2);
     EXPECT_EQ(engine.callsPerSecond(), 50);
@@ -164,7 +164,7 @@ TEST(EngineRetiming, timerValueOfTheTuneGivesItsCallsPerSecond) {
 
     // An unchanged timer changes nothing, not even the accumulator.
     engine.setTickAccumulator(0x4321);
-    playFrame(engine, *tune);
+    playFrame(engine);
     EXPECT_EQ(engine.tickAccumulator(), 0x4321u);
 }
 
@@ -172,11 +172,11 @@ TEST(EngineRetiming, aTimerChangedByThePlayRoutineAppliesToThatFrame) {
     EmuEngine engine;
     auto tune = ciaTune(19656, "ciaChange");
     ASSERT_TRUE(engine.startSong(*tune, 1));
-    playFrame(engine, *tune);
+    playFrame(engine);
     ASSERT_EQ(engine.callsPerSecond(), 50);
     engine.ram()[0x1040] = 0x95;  // 17045 cycles from the next play call on
     engine.ram()[0x1041] = 0x42;
-    playFrame(engine, *tune);
+    playFrame(engine);
     EXPECT_EQ(engine.frameCycles(), 17045);
     EXPECT_EQ(engine.callsPerSecond(), 58);
     EXPECT_EQ(engine.ticksPerCall(), (44100u * 4096u / 58u) * 16u);
@@ -186,7 +186,7 @@ TEST(EngineRetiming, timerBelowSixteenUsesTheDefaultFrameAndRetimesEveryCall) {
     EmuEngine engine;
     auto tune = ciaTune(5, "ciaTiny");
     ASSERT_TRUE(engine.startSong(*tune, 1));
-    playFrame(engine, *tune);
+    playFrame(engine);
     EXPECT_EQ(engine.frameCycles(), 16421);
     EXPECT_EQ(engine.callsPerSecond(), 60);
     // The register (5) never equals the frame length, so every re-timing
@@ -207,7 +207,7 @@ TEST(EngineRetiming, aCiaSongStartsFromTheTimerThePreviousSongLeft) {
     auto second = ciaTune(0x3000, "ciaSecond");
     ASSERT_TRUE(engine.startSong(*second, 1));
     EXPECT_EQ(engine.frameCycles(), 19656);
-    playFrame(engine, *second);
+    playFrame(engine);
     EXPECT_EQ(engine.frameCycles(), 0x3000);
 }
 
@@ -217,7 +217,7 @@ TEST(EngineTicks, fractionOfTheTicksCarriesOverFromFrameToFrame) {
     EmuEngine engine;
     auto tune = ciaTune(17045, "ciaFraction");
     ASSERT_TRUE(engine.startSong(*tune, 1));
-    playFrame(engine, *tune);
+    playFrame(engine);
     ASSERT_EQ(engine.callsPerSecond(), 58);
     std::uint32_t total = 0;
     for (int frame = 0; frame < 58; ++frame) {

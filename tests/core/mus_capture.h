@@ -32,6 +32,7 @@ struct SidCaptureFrame {
 
 struct SidCapture {
     bool started = false;
+    SongStart start;  // what the engine found when it started the song
     std::vector<SidCaptureFrame> frames;
     std::vector<std::uint8_t> ramAfterStart;  // RAM and I/O as the init routine left them
     std::vector<std::uint8_t> ioAfterStart;
@@ -60,22 +61,17 @@ inline SidCapture captureSid(Tune& tune, long frameCount, int clockStandard = 2)
     EngineConfig config = engine.readConfig();
     config.clockStandard = clockStandard;
     engine.applyConfig(config);
-    if (!engine.startSong(tune, 1)) {
+    const std::optional<SongStart> start = engine.startSong(tune, 1);
+    if (!start) {
         return capture;
     }
+    capture.start = *start;
     capture.started = true;
     capture.ramAfterStart.assign(engine.ram(), engine.ram() + 0x10000);
     capture.ioAfterStart.assign(engine.ioImage(), engine.ioImage() + 0x10000);
-    const std::uint16_t play = tune.info().playAddress;
     for (long f = 0; f < frameCount; ++f) {
-        std::uint16_t entry = play;
-        std::uint8_t port = engine.playPort();
-        if (play == 0) {
-            port = engine.ram()[1];
-            const std::uint16_t vector = (port & 0x02) != 0 ? 0x0314 : 0xFFFE;
-            entry = static_cast<std::uint16_t>(engine.ram()[vector] | engine.ram()[vector + 1] << 8);
-        }
-        const RoutineResult result = engine.runRoutine(entry, port, 0, 0, 0);
+        const EmuEngine::PlayEntry entry = engine.playEntry();
+        const RoutineResult result = engine.runRoutine(entry.address, entry.port, 0, 0, 0);
         SidCaptureFrame frame;
         std::copy_n(engine.ioImage() + 0xD400, 25, frame.registers.begin());
         for (int v = 0; v < 3; ++v) {
@@ -86,7 +82,7 @@ inline SidCapture captureSid(Tune& tune, long frameCount, int clockStandard = 2)
         frame.returned = result.end == RoutineEnd::Returned;
         frame.timerA = static_cast<std::uint16_t>(engine.ioImage()[0xDC04] | engine.ioImage()[0xDC05] << 8);
         capture.frames.push_back(frame);
-        if (tune.info().songSpeed == EmuEngine::kCiaSpeed) {
+        if (start->songSpeed == EmuEngine::kCiaSpeed) {
             engine.retimeCia();
         }
     }

@@ -384,8 +384,8 @@ TEST(MusPlayback, PsidWithSidplayerDataPlaysLikeTheMusFile) {
     for (std::size_t f = 0; f < a.frames.size(); ++f) {
         ASSERT_EQ(a.frames[f].registers, b.frames[f].registers) << "frame " << f;
     }
-    EXPECT_EQ(psid.info().initAddress, 0xCC90);
-    EXPECT_EQ(psid.info().playAddress, 0);
+    EXPECT_EQ(a.start.placement.initAddress, 0xCC90);
+    EXPECT_EQ(a.start.placement.playAddress, 0);
 }
 
 }  // namespace

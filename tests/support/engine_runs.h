@@ -44,30 +44,12 @@ inline std::vector<std::filesystem::path> sharedTuneFiles(SharedTunes kinds = Sh
     return paths;
 }
 
-// Where a play call starts, and with which processor port value.
-struct PlayEntry {
-    std::uint16_t address;
-    std::uint8_t port;
-};
-
-// The frame step's choice: the play address with the engine's play port,
-// or when that is 0 the interrupt handler the init routine installed, with
-// the port the routine left (through $0314 with the KERNAL banked in, else
-// through $FFFE).
-inline PlayEntry playEntry(const EmuEngine& engine, const Tune& tune) {
-    if (tune.info().playAddress != 0) return {tune.info().playAddress, engine.playPort()};
-    const std::uint8_t* ram = engine.ram();
-    const std::uint8_t port = ram[1];
-    const std::uint16_t vector = (port & 0x02) ? 0x0314 : 0xFFFE;
-    return {static_cast<std::uint16_t>(ram[vector] | (ram[vector + 1] << 8)), port};
-}
-
 // One play call as the conversion's first pass makes it, with the CIA
 // re-timing of a song whose speed value is 60.
-inline RoutineResult playFrame(EmuEngine& engine, const Tune& tune) {
-    const PlayEntry entry = playEntry(engine, tune);
+inline RoutineResult playFrame(EmuEngine& engine) {
+    const EmuEngine::PlayEntry entry = engine.playEntry();
     const RoutineResult result = engine.runRoutine(entry.address, entry.port, 0, 0, 0);
-    if (tune.info().songSpeed == EmuEngine::kCiaSpeed) engine.retimeCia();
+    if (engine.songStart().songSpeed == EmuEngine::kCiaSpeed) engine.retimeCia();
     return result;
 }
 

@@ -143,12 +143,12 @@ TEST_F(MusFileTest, InstalledRoutineReplacesDataAtItsAddresses) {
     std::vector<std::uint8_t> memory(c64MemorySize, 0xAA);
     ASSERT_TRUE(tune_.placeInMemory(C64MemoryImage(memory.data(), c64MemorySize)));
     EXPECT_EQ(memory[0x0900], voice.size() & 0xFF);  // offset 2 of the file at $0900
-    tune_.installMusPlayer(C64MemoryImage(memory.data(), c64MemorySize));
+    const TunePlacement placed = tune_.installMusPlayer(C64MemoryImage(memory.data(), c64MemorySize));
     EXPECT_TRUE(std::equal(memory.begin() + 0xC000, memory.begin() + 0xCCAF, musPlayerImage + 2));
     EXPECT_EQ(memory[0xCCAF], 0xAA);
-    EXPECT_EQ(tune_.info().initAddress, 0xCC90);
-    EXPECT_EQ(tune_.info().playAddress, 0);
-    EXPECT_EQ(tune_.info().loadAddress, 0x0900);
+    EXPECT_EQ(placed.initAddress, 0xCC90);
+    EXPECT_EQ(placed.playAddress, 0);
+    EXPECT_EQ(placed.loadAddress, 0x0900);
 }
 
 TEST_F(MusFileTest, PsidSidplayerDataMovesToItsAddress) {
@@ -170,12 +170,13 @@ TEST_F(MusFileTest, PsidSidplayerDataMovesToItsAddress) {
     ASSERT_TRUE(tune_.info().needsMusPlayer);
     std::vector<std::uint8_t> memory(c64MemorySize, 0xAA);
     ASSERT_TRUE(tune_.placeInMemory(C64MemoryImage(memory.data(), c64MemorySize)));
-    tune_.installMusPlayer(C64MemoryImage(memory.data(), c64MemorySize));
+    const TunePlacement placed = tune_.installMusPlayer(C64MemoryImage(memory.data(), c64MemorySize));
     EXPECT_TRUE(std::equal(mus.begin() + 2, mus.end(), memory.begin() + 0x0900));
     EXPECT_EQ(memory[0x0900 + mus.size() - 2], 0xAA);
-    EXPECT_EQ(tune_.info().loadAddress, 0x0900);
-    EXPECT_EQ(tune_.info().initAddress, 0xCC90);
-    EXPECT_EQ(tune_.info().playAddress, 0);
+    EXPECT_EQ(placed.loadAddress, 0x0900);
+    EXPECT_EQ(placed.initAddress, 0xCC90);
+    EXPECT_EQ(placed.playAddress, 0);
+    EXPECT_EQ(tune_.info().loadAddress, 0x1000);  // the file's record is left as it is
 }
 
 TEST_F(MusFileTest, NothingIsInstalledForATuneThatDidNotLoad) {

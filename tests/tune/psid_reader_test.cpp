@@ -48,7 +48,6 @@ TEST(PsidReader, ReadsEveryFieldOfAVersion2Header) {
     EXPECT_EQ(info.songCount, 3);
     EXPECT_EQ(info.defaultSong, 2);
     EXPECT_EQ(info.currentSong, 0);
-    EXPECT_EQ(info.irqAddress, 0);
     EXPECT_FALSE(info.needsMusPlayer);
     EXPECT_FALSE(info.playSidSpecific);
     EXPECT_EQ(info.clock, 1);

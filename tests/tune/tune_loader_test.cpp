@@ -299,20 +299,19 @@ TEST(SongSelection, DefaultAndTooHighSongs) {
     }
 }
 
-TEST(SongSelection, EmulatorWritesBackItsTiming) {
+TEST(SongSelection, TheCopyOfTheRecordHasTheSelectedSong) {
     fixtures::ScratchFolder folder;
     Tune tune;
     ASSERT_TRUE(tune.open(folder.write("t.sid", psidFile(PsidFields{}))));
     tune.selectSong(1);
-    tune.setSongTiming(1, 50, "50 Hz VBI (PAL)");
-    tune.setIrqAddress(0xEA31);
     EXPECT_EQ(tune.info().songClock, 1);
-    EXPECT_EQ(tune.info().songSpeed, 50);
-    EXPECT_STREQ(tune.info().speedText, "50 Hz VBI (PAL)");
-    EXPECT_EQ(tune.info().irqAddress, 0xEA31);
+    EXPECT_EQ(tune.info().songSpeed, 0);
+    EXPECT_STREQ(tune.info().speedText, "VBI");
     TuneInfo copy;
     EXPECT_TRUE(tune.getInfo(copy));
-    EXPECT_EQ(copy.irqAddress, 0xEA31);
+    EXPECT_EQ(copy.currentSong, 1);
+    EXPECT_EQ(copy.songClock, 1);
+    EXPECT_STREQ(copy.speedText, "VBI");
 }
 
 TEST(PlaceInMemory, CopiesTheDataToItsLoadAddress) {
