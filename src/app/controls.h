@@ -27,7 +27,22 @@ enum class ControlKind {
     GroupBox,
     Icon,   // the program's icon
     Frame,  // sunken static text (the buddy of an up-down control)
+    // A list to choose one item from; the template's text holds the items,
+    // each ended by '\n'. setText() selects the item of that text (any other
+    // text selects none), text() is the selected item, empty for none.
+    DropDown,
 };
+
+// The items of a drop-down's template text.
+inline std::vector<std::string> dropDownItems(const std::string& text) {
+    std::vector<std::string> items;
+    std::size_t start = 0;
+    for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+        items.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return items;
+}
 
 // Numbers shared by every dialog.
 inline constexpr int kIdOk = 1;

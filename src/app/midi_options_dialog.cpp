@@ -17,6 +17,26 @@ constexpr int kNoiseMaximum = 3;
 constexpr std::array<int, 3> kPitchToNoteRadios{kIdcP2nNone, kIdcP2nAll, kIdcP2nCustom};
 constexpr std::array<int, 3> kPitchToWheelRadios{kIdcP2wNone, kIdcP2wAll, kIdcP2wCustom};
 
+// The drop-down's items and the Quantize values (steps per quarter note)
+// they stand for: eighths, sixteenths, thirty-seconds.
+struct QuantizeItem {
+    const char* text;
+    int steps;
+};
+constexpr std::array<QuantizeItem, 4> kQuantizeItems{{{"off", 0}, {"1/8", 2}, {"1/16", 4}, {"1/32", 8}}};
+
+std::string quantizeText(int steps) {
+    for (const QuantizeItem& item : kQuantizeItems)
+        if (item.steps == steps) return item.text;
+    return {};  // another stored grid: no item, and OK keeps it
+}
+
+int quantizeSteps(const std::string& text, int loaded) {
+    for (const QuantizeItem& item : kQuantizeItems)
+        if (text == item.text) return item.steps;
+    return loaded;
+}
+
 void showMode(DialogWindow& window, const std::array<int, 3>& radios, int mode) {
     for (std::size_t i = 0; i < radios.size(); ++i) window.setChecked(radios[i], static_cast<int>(i) == mode);
 }
@@ -53,6 +73,8 @@ CMidiOptionsDialog::CMidiOptionsDialog(const SettingsStore& store) {
     detectTempo_ = isOn(store, keys::kDetectBpm);
     extraEvents_ = isOn(store, keys::kExtraEvents);
     ownSyncPitch_ = isOn(store, keys::kSyncPitch);
+    generalMidi_ = isOn(store, keys::kGeneralMidi);
+    quantize_ = readInteger(store, keys::kQuantize);
 }
 
 void CMidiOptionsDialog::onInitDialog(DialogWindow& w) {
@@ -74,6 +96,8 @@ void CMidiOptionsDialog::onInitDialog(DialogWindow& w) {
     w.setChecked(kIdcDetectTempo, detectTempo_);
     w.setChecked(kIdcExtraEvents, extraEvents_);
     w.setChecked(kIdcOwnSyncPitch, ownSyncPitch_);
+    w.setChecked(kIdcGeneralMidi, generalMidi_);
+    w.setText(kIdcQuantize, quantizeText(quantize_));
     updateEnabling(w);
 }
 
@@ -81,6 +105,7 @@ void CMidiOptionsDialog::updateEnabling(DialogWindow& w) const {
     w.setEnabled(kIdcP2nArg, w.isChecked(kIdcP2nCustom));
     w.setEnabled(kIdcP2wArg, w.isChecked(kIdcP2wCustom));
     w.setEnabled(kIdcTempo, !w.isChecked(kIdcDetectTempo));
+    w.setEnabled(kIdcQuantize, w.isChecked(kIdcGeneralMidi));
 }
 
 void CMidiOptionsDialog::onCommand(DialogWindow& w, int id) {
@@ -91,7 +116,8 @@ void CMidiOptionsDialog::onCommand(DialogWindow& w, int id) {
     case kIdcP2wNone:
     case kIdcP2wAll:
     case kIdcP2wCustom:
-    case kIdcDetectTempo: updateEnabling(w); break;
+    case kIdcDetectTempo:
+    case kIdcGeneralMidi: updateEnabling(w); break;
     default: break;
     }
 }
@@ -121,6 +147,10 @@ bool CMidiOptionsDialog::onOk(DialogWindow& w) {
     detectTempo_ = w.isChecked(kIdcDetectTempo);
     extraEvents_ = w.isChecked(kIdcExtraEvents);
     ownSyncPitch_ = w.isChecked(kIdcOwnSyncPitch);
+    generalMidi_ = w.isChecked(kIdcGeneralMidi);
+    // The grid belongs to the General MIDI file: a plain file is never
+    // quantized, and a stored grid without it would refuse every conversion.
+    quantize_ = generalMidi_ ? quantizeSteps(w.text(kIdcQuantize), quantize_) : 0;
     return true;
 }
 
@@ -143,6 +173,8 @@ void CMidiOptionsDialog::save(SettingsStore& store) const {
     writeSwitch(store, keys::kDetectBpm, detectTempo_);
     writeSwitch(store, keys::kExtraEvents, extraEvents_);
     writeSwitch(store, keys::kSyncPitch, ownSyncPitch_);
+    writeSwitch(store, keys::kGeneralMidi, generalMidi_);
+    writeInteger(store, keys::kQuantize, quantize_);
 }
 
 }  // namespace resonote::app

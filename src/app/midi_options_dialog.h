@@ -3,7 +3,9 @@
 // Loads its values from the store when it opens; the view stores them with
 // save() after "OK". A "Custom:" radio button enables the edit of its group,
 // "Auto-detect tempo" disables the tempo edit, and the noise level moves in
-// steps within 0..3 (a step out of the range is refused).
+// steps within 0..3 (a step out of the range is refused). The quantize
+// drop-down offers only the grids a General MIDI file can be snapped to and
+// only while "General MIDI file" is ticked; without it the grid is off.
 #pragma once
 
 #include <array>
@@ -50,6 +52,8 @@ private:
     bool detectTempo_ = false;
     bool extraEvents_ = false;
     bool ownSyncPitch_ = false;  // Sync_Pitch 1
+    bool generalMidi_ = false;
+    int quantize_ = 0;  // steps per quarter note
 };
 
 // "480.0" is shown as "480": the text is cut at its last '.'.

@@ -4,6 +4,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QFontMetricsF>
 #include <QGroupBox>
@@ -90,6 +91,8 @@ void QtDialogWindow::setText(int id, const std::string& text) {
     QWidget* w = widget(id);
     if (auto* label = qobject_cast<QLabel*>(w))
         label->setText(toQt(text));
+    else if (auto* list = qobject_cast<QComboBox*>(w))
+        list->setCurrentIndex(list->findText(toQt(text)));
     else if (auto* edit = qobject_cast<QLineEdit*>(w))
         edit->setText(toQt(text));
     else if (auto* button = qobject_cast<QAbstractButton*>(w))
@@ -99,6 +102,8 @@ void QtDialogWindow::setText(int id, const std::string& text) {
 std::string QtDialogWindow::text(int id) const {
     QWidget* w = widget(id);
     if (auto* label = qobject_cast<QLabel*>(w)) return fromQt(label->text());
+    if (auto* list = qobject_cast<QComboBox*>(w))
+        return list->currentIndex() < 0 ? std::string() : fromQt(list->currentText());
     if (auto* edit = qobject_cast<QLineEdit*>(w)) return fromQt(edit->text());
     if (auto* button = qobject_cast<QAbstractButton*>(w)) return fromQt(button->text());
     return {};
@@ -193,6 +198,13 @@ QWidget* QtDialogWindow::create(QWidget* root, const ControlTemplate& control, D
                 logic.onCommand(*this, id);
         });
         return button;
+    }
+    case ControlKind::DropDown: {
+        auto* list = new QComboBox(root);
+        for (const std::string& item : dropDownItems(control.text)) list->addItem(toQt(item));
+        list->setCurrentIndex(-1);
+        QObject::connect(list, &QComboBox::activated, root, [this, &logic, id] { logic.onCommand(*this, id); });
+        return list;
     }
     case ControlKind::CheckBox: {
         auto* box = new QCheckBox(text, root);

@@ -88,7 +88,7 @@ DialogTemplate makeMidiOptions() {
     d.id = kIddMidiOptions;
     d.caption = "Resonote - MIDI Output Options";
     d.width = 576;
-    d.height = 448;
+    d.height = 504;
     const int editX = 196;
     const int unitX = 276;
     d.controls = {
@@ -113,6 +113,9 @@ DialogTemplate makeMidiOptions() {
         control(kIdcDetectTempo, K::CheckBox, "Auto-detect tempo", 14, 248, 250, 22),
         control(kIdcExtraEvents, K::CheckBox, "Extra events", 14, 276, 250, 22),
         control(kIdcOwnSyncPitch, K::CheckBox, "Synced voices at their own pitch", 14, 304, 340, 22),
+        control(kIdcGeneralMidi, K::CheckBox, "General MIDI file (tracks, instruments, drums)", 14, 332, 400, 22),
+        label("Quantize:", 34, 364, 160),
+        control(kIdcQuantize, K::DropDown, "off\n1/8\n1/16\n1/32\n", editX, 360, 100, 28),
 
         control(kIdStatic, K::GroupBox, "Pitch to note:", 370, 8, 192, 118),
         radio(kIdcP2nNone, "None", 1, 384, 30, 150),
@@ -128,11 +131,11 @@ DialogTemplate makeMidiOptions() {
         edit(kIdcP2wArg, 468, 213, 36),
         label("events", 510, 216, 48),
 
-        control(kIdStatic, K::GroupBox, "Mute voices:", 14, 334, 548, 60),
-        control(kIdcMuteVoice1, K::CheckBox, "SID voice 1", 28, 358, 124, 22),
-        control(kIdcMuteVoice2, K::CheckBox, "SID voice 2", 160, 358, 124, 22),
-        control(kIdcMuteVoice3, K::CheckBox, "SID voice 3", 292, 358, 124, 22),
-        control(kIdcMuteDigis, K::CheckBox, "SID digis", 424, 358, 124, 22),
+        control(kIdStatic, K::GroupBox, "Mute voices:", 14, 398, 548, 60),
+        control(kIdcMuteVoice1, K::CheckBox, "SID voice 1", 28, 422, 124, 22),
+        control(kIdcMuteVoice2, K::CheckBox, "SID voice 2", 160, 422, 124, 22),
+        control(kIdcMuteVoice3, K::CheckBox, "SID voice 3", 292, 422, 124, 22),
+        control(kIdcMuteDigis, K::CheckBox, "SID digis", 424, 422, 124, 22),
     };
     addOkCancel(d);
     return d;

@@ -56,6 +56,8 @@ inline constexpr int kIdcNoiseLevel = 1071;
 inline constexpr int kIdcDetectTempo = 1072;
 inline constexpr int kIdcExtraEvents = 1073;
 inline constexpr int kIdcOwnSyncPitch = 1074;
+inline constexpr int kIdcGeneralMidi = 1075;
+inline constexpr int kIdcQuantize = 1076;
 
 // Other options.
 inline constexpr int kIdcPlaySidMemory = 1026;

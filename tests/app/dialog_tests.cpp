@@ -32,6 +32,9 @@ TEST_F(DialogTest, MidiOptionsShowTheDefaultsOfAFreshProfile) {
         EXPECT_TRUE(w.isChecked(kIdcDetectTempo));
         EXPECT_FALSE(w.isChecked(kIdcExtraEvents));
         EXPECT_FALSE(w.isChecked(kIdcOwnSyncPitch));
+        EXPECT_FALSE(w.isChecked(kIdcGeneralMidi));
+        EXPECT_EQ(w.text(kIdcQuantize), "off");
+        EXPECT_FALSE(w.isEnabled(kIdcQuantize));  // only for General MIDI files
         EXPECT_TRUE(w.isChecked(kIdcP2nNone));
         EXPECT_TRUE(w.isChecked(kIdcP2wAll));
         for (int id : {kIdcMuteVoice1, kIdcMuteVoice2, kIdcMuteVoice3, kIdcMuteDigis}) EXPECT_FALSE(w.isChecked(id));
@@ -145,8 +148,57 @@ TEST_F(DialogTest, MidiOptionsWriteEveryKeyInOrderOnOk) {
         "P2N_Mode=2",       "P2N_Arg=2",         "P2W_Mode=1",
         "P2W_Arg=4",        "P2N_Threshold=123", "Noise_Mode=1",
         "Detect_BPM=0",     "Extra_Events=1",    "Sync_Pitch=1",
+        "General_MIDI=0",   "Quantize=0",
     };
     EXPECT_EQ(store.writes, expected);
+}
+
+TEST_F(DialogTest, GeneralMidiAndItsQuantizeGrid) {
+    store.writeInteger("Options", "General_MIDI", 1);
+    store.writeInteger("Options", "Quantize", 4);
+    start();
+    run(kIdToolsMidiOptions, kIddMidiOptions, [](ScriptedWindow& w) {
+        EXPECT_TRUE(w.isChecked(kIdcGeneralMidi));
+        EXPECT_TRUE(w.isEnabled(kIdcQuantize));
+        EXPECT_EQ(w.text(kIdcQuantize), "1/16");
+        EXPECT_FALSE(w.choose(kIdcQuantize, "1/64"));  // not offered
+        EXPECT_FALSE(w.choose(kIdcQuantize, "3"));
+        EXPECT_EQ(w.text(kIdcQuantize), "1/16");
+        EXPECT_TRUE(w.choose(kIdcQuantize, "1/32"));
+        w.pressOk();
+    });
+    EXPECT_EQ(store.readInteger("Options", "Quantize", -1), 8);
+    EXPECT_EQ(store.readInteger("Options", "General_MIDI", -1), 1);
+
+    // Without General MIDI the grid is off and cannot be chosen.
+    run(kIdToolsMidiOptions, kIddMidiOptions, [](ScriptedWindow& w) {
+        w.click(kIdcGeneralMidi);
+        EXPECT_FALSE(w.isEnabled(kIdcQuantize));
+        EXPECT_FALSE(w.choose(kIdcQuantize, "1/8"));
+        w.pressOk();
+    });
+    EXPECT_EQ(store.readInteger("Options", "General_MIDI", -1), 0);
+    EXPECT_EQ(store.readInteger("Options", "Quantize", -1), 0);
+
+    // Ticked again, the eighths.
+    run(kIdToolsMidiOptions, kIddMidiOptions, [](ScriptedWindow& w) {
+        EXPECT_EQ(w.text(kIdcQuantize), "off");
+        w.click(kIdcGeneralMidi);
+        EXPECT_TRUE(w.choose(kIdcQuantize, "1/8"));
+        w.pressOk();
+    });
+    EXPECT_EQ(store.readInteger("Options", "Quantize", -1), 2);
+}
+
+TEST_F(DialogTest, AStoredGridTheDropDownDoesNotOfferIsKept) {
+    store.writeInteger("Options", "General_MIDI", 1);
+    store.writeInteger("Options", "Quantize", 12);  // set with --set Quantize=12
+    start();
+    run(kIdToolsMidiOptions, kIddMidiOptions, [](ScriptedWindow& w) {
+        EXPECT_EQ(w.text(kIdcQuantize), "");  // no item selected
+        w.pressOk();
+    });
+    EXPECT_EQ(store.readInteger("Options", "Quantize", -1), 12);
 }
 
 TEST_F(DialogTest, CancelChangesNothing) {

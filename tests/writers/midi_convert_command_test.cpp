@@ -70,12 +70,44 @@ TEST_F(MidiConvertCommand, OptionsAFileCannotCarryAreRefused) {
         {"--set Detect_BPM=0 --set BPM=2", "BPM=2 is outside 3.58 to 1000"},
         {"--set Speed_Scale=0", "Speed_Scale=0 is outside 0.01 to 100"},
         {"--set Pitchbend_Sensitivity=128", "Pitchbend_Sensitivity=128 is outside 0 to 127"},
+        {"--set Quantize=4", "Quantize 4 needs General_MIDI=1"},
+        {"--gm --set Quantize=97", "Quantize=97 is outside 0 to 96"},
+        {"--gm --set Quantize=-1", "Quantize=-1 is outside 0 to 96"},
+        {"--gm --set Quantize=8 --set PPQ=4", "Quantize 8 is finer than the timebase (PPQ) 4"},
     };
     for (const auto& c : cases) {
         const midi_test::CommandResult result = run(common() + " " + c.sets);
         EXPECT_EQ(result.status, 2) << c.sets << "\n" << result.output;
         EXPECT_NE(result.output.find(c.message), std::string::npos) << c.sets << "\n" << result.output;
         EXPECT_FALSE(fs::exists(folder / "demo_subtune1.mid")) << c.sets;
+    }
+}
+
+TEST_F(MidiConvertCommand, GmIsTheGeneralMidiSettingAndReportsItsReStrikes) {
+    const midi_test::CommandResult flag = run(common() + " -v --gm");
+    ASSERT_EQ(flag.status, 0) << flag.output;
+    EXPECT_NE(flag.output.find("Re-struck beyond bend: "), std::string::npos) << flag.output;
+    EXPECT_NE(flag.output.find("(range 12 semitones)"), std::string::npos) << flag.output;
+    const fs::path file = folder / "demo_subtune1.mid";
+    ASSERT_EQ(midi_test::checkAnyMidiFile(file), "");
+    const auto withFlag = midi_test::readBytes(file);
+    const midi_test::CommandResult set = run(common() + " -f --set General_MIDI=1");
+    ASSERT_EQ(set.status, 0) << set.output;
+    EXPECT_EQ(midi_test::readBytes(file), withFlag);
+    midi_test::MidiFile parsed;
+    ASSERT_EQ(midi_test::parseAnyFormat(withFlag, parsed), "");
+    EXPECT_EQ(parsed.format, 1);
+    // The plain file's report has no re-strike line.
+    const midi_test::CommandResult plain = run(common() + " -f -v");
+    EXPECT_EQ(plain.output.find("Re-struck"), std::string::npos) << plain.output;
+}
+
+TEST_F(MidiConvertCommand, QuantizedGeneralMidiFilesAreValid) {
+    for (const char* sets : {"--set Quantize=1", "--set Quantize=4", "--set Quantize=96", "--set Quantize=5",
+                             "--set Quantize=4 --set PPQ=4", "--set Quantize=4 --set Speed_Scale=100"}) {
+        const midi_test::CommandResult result = run(common() + " -f --gm " + sets);
+        ASSERT_EQ(result.status, 0) << sets << "\n" << result.output;
+        EXPECT_EQ(midi_test::checkAnyMidiFile(folder / "demo_subtune1.mid"), "") << sets;
     }
 }
 

@@ -1,6 +1,7 @@
 // The scripted desktop: answers from queues, records what was shown.
 #include "app/support/scripted_desktop.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace resonote::app {
@@ -14,6 +15,10 @@ ScriptedWindow::ScriptedWindow(const DialogTemplate& dialog, DialogLogic& logic)
         state.enabled = !control.disabled;
         state.maxLength = control.maxLength;
         state.group = control.group;
+        if (control.kind == ControlKind::DropDown) {
+            state.items = dropDownItems(control.text);
+            state.text.clear();  // nothing selected yet
+        }
         controls_[control.id] = state;
     }
 }
@@ -27,7 +32,16 @@ ScriptedWindow::State& ScriptedWindow::at(int id) {
 
 const ScriptedWindow::State& ScriptedWindow::at(int id) const { return const_cast<ScriptedWindow*>(this)->at(id); }
 
-void ScriptedWindow::setText(int id, const std::string& text) { at(id).text = text; }
+void ScriptedWindow::setText(int id, const std::string& text) {
+    State& state = at(id);
+    // A drop-down selects one of its items, or none.
+    if (state.kind == ControlKind::DropDown &&
+        std::find(state.items.begin(), state.items.end(), text) == state.items.end()) {
+        state.text.clear();
+        return;
+    }
+    state.text = text;
+}
 
 std::string ScriptedWindow::text(int id) const { return at(id).text; }
 
@@ -100,6 +114,16 @@ bool ScriptedWindow::step(int id, int delta) {
     if (!state) return false;
     if (state->kind != ControlKind::UpDown || !state->enabled) return false;
     return logic_.onDeltaPosition(*this, id, delta);
+}
+
+bool ScriptedWindow::choose(int id, const std::string& item) {
+    State* state = reachable(id);
+    if (!state) return false;
+    if (state->kind != ControlKind::DropDown || !state->enabled) return false;
+    if (std::find(state->items.begin(), state->items.end(), item) == state->items.end()) return false;
+    state->text = item;
+    logic_.onCommand(*this, id);
+    return true;
 }
 
 bool ScriptedWindow::scroll(int id, ScrollCode code, int position) {

@@ -43,8 +43,9 @@ public:
     bool type(int id, const std::string& text);  // replaces an edit's text, cut at its limit
     bool step(int id, int delta);                // up-down control; false when refused
     bool scroll(int id, ScrollCode code, int position = 0);
-    bool pressOk();      // true when the dialog accepted
-    void pressCancel();  // ends the dialog without OK
+    bool choose(int id, const std::string& item);  // drop-down: only one of its items
+    bool pressOk();                                // true when the dialog accepted
+    void pressCancel();                            // ends the dialog without OK
 
     const DialogTemplate& dialogTemplate() const { return dialog_; }
     bool ended() const { return ended_; }
@@ -59,6 +60,7 @@ private:
         int maxLength = 0;
         int group = 0;
         ScrollInfo scroll;
+        std::vector<std::string> items;  // a drop-down's
     };
     State& at(int id);
     const State& at(int id) const;
