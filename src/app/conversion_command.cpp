@@ -11,7 +11,6 @@
 #include "app/stored_option.h"
 #include "core/converter.h"
 #include "core/settings_store.h"
-#include "tune/path_text.h"
 #include "writers/midi_option_limits.h"
 
 namespace resonote::app {
@@ -22,11 +21,6 @@ namespace keys = settings_keys;
 constexpr int kOverwriteQuestionCode = 2;  // "File already exists: "
 
 }  // namespace
-
-std::string outputFileName(const std::string& dataFileName, int song, int outputKind) {
-    return dataFileName.substr(0, extensionPosition(dataFileName)) + "_subtune" + std::to_string(song) +
-           (outputKind == ConversionSettings::kTextOutput ? ".txt" : ".mid");
-}
 
 std::string saveDirectoryOf(const std::string& fullPath, const std::string& fileName) {
     const std::size_t at = fileName.empty() ? std::string::npos : fullPath.rfind(fileName);

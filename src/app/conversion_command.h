@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/output_file_name.h"  // the proposed output name
 #include "core/progress_sink.h"
 
 namespace resonote::app {
@@ -30,10 +31,6 @@ private:
     CResonotewDoc& document_;
     const CResonotewView& view_;
 };
-
-// The proposed output name: the data file's name up to its last '.', then
-// "_subtune" and the song number, then ".txt" or ".mid".
-std::string outputFileName(const std::string& dataFileName, int song, int outputKind);
 
 // The folder to remember after a save dialog: the chosen path cut before the
 // last occurrence of the chosen name, or "-" when there is no such folder.

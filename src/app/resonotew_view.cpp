@@ -15,21 +15,9 @@
 #include "app/text_options_dialog.h"
 #include "core/settings_store.h"
 #include "songlength/song_lengths.h"
+#include "tune/latin1_text.h"
 
 namespace resonote::app {
-
-std::string latin1ToUtf8(const char* text) {
-    std::string result;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-        if (*p < 0x80) {
-            result += static_cast<char>(*p);
-        } else {
-            result += static_cast<char>(0xC0 | (*p >> 6));
-            result += static_cast<char>(0x80 | (*p & 0x3F));
-        }
-    }
-    return result;
-}
 
 CResonotewView::CResonotewView(CResonotewApp& app) : app_(app) {}
 

@@ -80,8 +80,4 @@ private:
     std::optional<LookupKey> lastLookupWarning_;
 };
 
-// Tune texts are Latin-1 (as C64 collections store them); the desktop shows
-// UTF-8.
-std::string latin1ToUtf8(const char* text);
-
 }  // namespace resonote::app

@@ -38,12 +38,12 @@
 #include "cli/command.h"
 #include "cli/songlength_option.h"
 #include "core/converter.h"
+#include "core/output_file_name.h"
 #include "core/setting_values.h"
 #include "core/settings_store.h"
 #include "settings/qt_settings_store.h"
 #include "songlength/song_lengths.h"
 #include "songlength/songlength_database.h"
-#include "tune/path_text.h"
 #include "tune/tune.h"
 #include "writers/midi_option_limits.h"
 #include "writers/output_writer.h"
@@ -77,15 +77,6 @@ struct Job {
     std::string outputPath;
     ConversionSettings settings;
 };
-
-// The name the desktop program gives an output: the data file's name cut at
-// its last '.' (a name without one stays whole, a name whose only dot is its
-// first character is lost), "_subtune", the song number and the extension.
-std::string outputFileName(const TuneInfo& info, int song, bool text) {
-    const std::string_view name = info.dataFileName;
-    return std::string(name.substr(0, extensionPosition(name))) + "_subtune" + std::to_string(song) +
-           (text ? ".txt" : ".mid");
-}
 
 // The options of this run: a copy of the section "Options" of the base store
 // (the user's or the defaults), changed by every --set. A stored value that
@@ -292,7 +283,9 @@ int runConvert(const ConvertOptions& options) {
                                                 length.message + " Running for " + std::to_string(seconds) +
                                                 " seconds.");
             }
-            const std::string name = outputFileName(info, song, options.text);
+            const std::string name =
+                outputFileName(info.dataFileName, song,
+                               options.text ? ConversionSettings::kTextOutput : ConversionSettings::kMidiOutput);
             if (outputIsFolder)
                 job.outputPath = (std::filesystem::path(options.output) / name).string();
             else if (!options.output.empty())

@@ -46,7 +46,7 @@ namespace fs = std::filesystem;
 
 // An example tune of the project, copied so the output lands in a
 // temporary folder; the bundled one when the examples were not built.
-std::string exampleTune(const TemporaryFolder& folder) {
+std::string exampleTune(const fixtures::ScratchFolder& folder) {
     const fs::path target = folder.path() / "example.sid";
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(RESONOTE_EXAMPLES_DIR, error)) {
@@ -66,7 +66,7 @@ Widget* findByText(QWidget* root, const QString& text) {
 }
 
 TEST(QtDesktopTest, CreateMidiFileWithAutoSaveWritesTheFile) {
-    TemporaryFolder folder;
+    fixtures::ScratchFolder folder;
     const std::string tune = exampleTune(folder);
     // The same INI store the command line uses, in a temporary place.
     QtSettingsStore store(QString::fromStdString((folder.path() / "Resonotew.ini").string()));
@@ -193,7 +193,7 @@ TEST(QtDesktopTest, MidiDialogWidgetsFollowTheRules) {
 }
 
 TEST(QtDesktopTest, ScrollBarStepsTheSong) {
-    TemporaryFolder folder;
+    fixtures::ScratchFolder folder;
     const std::string tune = writeFile(folder.path() / "three.sid", psidTune(3, 1, "T", "A", "R")).string();
     MemorySettingsStore store;
     QtDesktop desktop(store);
@@ -216,7 +216,7 @@ TEST(QtDesktopTest, ScrollBarStepsTheSong) {
 // The mouse wheel moves the slider without a drag, so no release follows:
 // the song it lands on is looked up and a missing length reported at once.
 TEST(QtDesktopTest, WheelOnTheScrollBarIsAFinishedMove) {
-    TemporaryFolder folder;
+    fixtures::ScratchFolder folder;
     const std::string tune = writeFile(folder.path() / "three.sid", psidTune(3, 1, "T", "A", "R")).string();
     Tune loaded(tune);
     const std::string database =
@@ -246,7 +246,7 @@ TEST(QtDesktopTest, WheelOnTheScrollBarIsAFinishedMove) {
 }
 
 TEST(QtDesktopTest, ADroppedFileIsOpened) {
-    TemporaryFolder folder;
+    fixtures::ScratchFolder folder;
     const std::string tune =
         writeFile(folder.path() / "dropped.sid", psidTune(2, 2, "Dropped tune", "A", "R")).string();
     MemorySettingsStore store;
@@ -281,7 +281,7 @@ TEST(QtDesktopTest, NoTextIsClipped) {
         MemorySettingsStore store;
         QtDesktop desktop(store);
         CResonotewApp application(desktop);
-        TemporaryFolder folder;
+        fixtures::ScratchFolder folder;
         application.initInstance(writeFile(folder.path() / "t.sid", psidTune(12, 1, "A title of thirty-two characters",
                                                                              "An author name", "2026"))
                                      .string());
@@ -325,7 +325,7 @@ TEST(QtDesktopTest, FilterTextsBecomeQtNameFilters) {
 // "All Files (*.*)" must list files without an extension too: a data file
 // named "tune" is a tune like any other.
 TEST(QtDesktopTest, AllFilesFilterListsNamesWithoutADot) {
-    TemporaryFolder folder;
+    fixtures::ScratchFolder folder;
     writeFile(folder.path() / "tune", std::string("data"));
     writeFile(folder.path() / "other.sid", std::string("data"));
     QFileDialog dialog;
@@ -350,7 +350,7 @@ TEST(QtDesktopTest, AllFilesFilterListsNamesWithoutADot) {
 }
 
 TEST(ScreenshotsTest, WritesEveryWindow) {
-    TemporaryFolder folder;
+    fixtures::ScratchFolder folder;
     QProcess process;
     process.start(QString(RESONOTE_BIN_DIR) + "/resonotew",
                   {"--screenshots", QString::fromStdString(folder.path().string())});

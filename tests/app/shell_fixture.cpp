@@ -1,7 +1,6 @@
 #include "shell_fixture.h"
 
 #include <fstream>
-#include <random>
 
 #include "app/example_tune.h"
 
@@ -33,19 +32,6 @@ std::filesystem::path writeFile(const std::filesystem::path& path, const std::st
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
     return path;
-}
-
-TemporaryFolder::TemporaryFolder() {
-    std::random_device random;
-    path_ = std::filesystem::temp_directory_path() /
-            ("resonotew-test-" + std::to_string(random()) + std::to_string(random()));
-    std::filesystem::create_directories(path_);
-}
-
-TemporaryFolder::~TemporaryFolder() {
-    std::error_code ignored;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(path_, ignored);
 }
 
 }  // namespace app_test

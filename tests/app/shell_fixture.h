@@ -17,6 +17,7 @@
 #include "app/resources.h"
 #include "app/support/scripted_desktop.h"
 #include "core/settings_store.h"
+#include "support/scratch_folder.h"
 
 using namespace resonote;
 
@@ -54,18 +55,6 @@ std::vector<std::uint8_t> psidTune(int songs, int startSong, const std::string& 
 std::filesystem::path writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 std::filesystem::path writeFile(const std::filesystem::path& path, const std::string& text);
 
-// A temporary folder removed at the end of the test.
-class TemporaryFolder {
-public:
-    TemporaryFolder();
-    ~TemporaryFolder();
-    const std::filesystem::path& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
-
 class ShellTest : public ::testing::Test {
 protected:
     ShellTest() : desktop(store) {}
@@ -83,7 +72,7 @@ protected:
         return writeFile(folder.path() / name, psidTune(songs, startSong, title, author, released)).string();
     }
 
-    TemporaryFolder folder;
+    fixtures::ScratchFolder folder;
     RecordingSettingsStore store;
     app::ScriptedDesktop desktop;
     std::unique_ptr<app::CResonotewApp> application;

@@ -1,4 +1,5 @@
-// Small tune files built inside the tests, and a scratch folder to put them in.
+// Small tune files built inside the tests (and the scratch folder to put
+// them in, support/scratch_folder.h).
 //
 // PsidFields is the PSID header as named fields with the values of a valid,
 // ordinary version 2 tune; a test changes one field and builds the file.
@@ -14,6 +15,7 @@
 
 #include <unistd.h>
 
+#include "support/scratch_folder.h"
 #include "tune/psid_header.h"
 
 using namespace resonote;
@@ -86,63 +88,6 @@ inline Bytes psidFile(const PsidFields& f, const Bytes& data = sampleData()) {
     file.insert(file.end(), data.begin(), data.end());
     return file;
 }
-
-// A folder of its own for one test, removed afterwards.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = "resonote-";
-        if (test != nullptr) {
-            name += test->test_suite_name();
-            name += '-';
-            name += test->name();
-        }
-        // Unique per process and per folder, so folders may nest or overlap.
-        static int folderCount = 0;
-        name += '-';
-        name += std::to_string(::getpid());
-        name += '-';
-        name += std::to_string(++folderCount);
-        for (char& c : name) {
-            if (c == '/') {
-                c = '_';
-            }
-        }
-        path_ = std::filesystem::temp_directory_path() / name;
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-
-    // Writes `bytes` to `name` (which may contain subfolders) and returns its path.
-    std::string write(const std::string& name, const Bytes& bytes) const {
-        const std::filesystem::path file = path_ / name;
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream out(file, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return file.string();
-    }
-    std::string write(const std::string& name, const std::string& text) const {
-        return write(name, Bytes(text.begin(), text.end()));
-    }
-    // Empties the folder for the next files of the same test.
-    void clear() const {
-        for (const auto& entry : std::filesystem::directory_iterator(path_)) {
-            std::filesystem::remove_all(entry.path());
-        }
-    }
-
-private:
-    std::filesystem::path path_;
-};
 
 inline Bytes readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
