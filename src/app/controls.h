@@ -111,6 +111,9 @@ public:
     virtual void setScrollRange(int id, int minimum, int maximum, int page) = 0;
     virtual void setScrollPosition(int id, int position) = 0;
     virtual ScrollInfo scrollInfo(int id) const = 0;
+    // The text shown when the pointer rests on the control; "" for none.
+    virtual void setToolTip(int id, const std::string& text) = 0;
+    virtual std::string toolTip(int id) const = 0;
 };
 
 // What a form or dialog does with the user's actions. Check boxes and radio

@@ -28,7 +28,7 @@ std::string saveDirectoryOf(const std::string& fullPath, const std::string& file
     return fullPath.substr(0, at);
 }
 
-ProgressBarSink::ProgressBarSink(Desktop& desktop) : desktop_(desktop) {}
+ProgressBarSink::ProgressBarSink(BackgroundProgress& progress) : progress_(progress) {}
 
 void ProgressBarSink::setTotal(int total) {
     stepSize_ = static_cast<std::int64_t>(total) * 1000 / kSteps;
@@ -39,18 +39,19 @@ void ProgressBarSink::setTotal(int total) {
 void ProgressBarSink::update(int value) {
     if (static_cast<std::int64_t>(value) * 1000 >= nextThreshold_) {
         nextThreshold_ += stepSize_;
-        desktop_.stepProgressBar();
+        progress_.step();
         ++stepsShown_;
     }
-    desktop_.keepPainting();
 }
 
 void ProgressBarSink::done() {
     if (stepsShown_ < kSteps) {
-        desktop_.stepProgressBar();
+        progress_.step();
         ++stepsShown_;
     }
 }
+
+bool ProgressBarSink::cancelled() const { return progress_.cancelRequested(); }
 
 ConversionCommand::ConversionCommand(Desktop& desktop, CResonotewDoc& document, const CResonotewView& view)
     : desktop_(desktop), document_(document), view_(view) {}
@@ -60,11 +61,10 @@ void ConversionCommand::run(int outputKind) {
     SettingsStore& store = desktop_.settings();
     const ConversionSettings settings = conversionSettingsFrom(store, outputKind, view_.secondsToRun());
 
+    // The buttons are disabled without a tune; the command refuses as well.
     Tune& tune = document_.tune();
     if (!tune.ok()) {
-        TuneInfo info;
-        tune.getInfo(info);
-        desktop_.messageBox(info.statusText, MessageIcon::Error);
+        desktop_.messageBox(text::kNotATune, MessageIcon::Error);
         return;
     }
 
@@ -131,17 +131,25 @@ void ConversionCommand::run(int outputKind) {
         writeText(store, keys::kLastSaveDir, saveDirectoryOf(chosen.fullPath, chosen.fileName));
     }
 
+    const char* status = text::kDone;
     for (;;) {
         desktop_.repaint();
         desktop_.setStatusText(text::kWorking);
         desktop_.createProgressBar(desktop_.statusTextWidth(text::kWorking) + 10, 0, 100, 5);
-        ProgressBarSink sink(desktop_);
         try {
-            converter->run(outputPath, overwrite, &sink);
+            desktop_.runInBackground([&](BackgroundProgress& progress) {
+                ProgressBarSink sink(progress);
+                converter->run(outputPath, overwrite, &sink);
+            });
             desktop_.removeProgressBar();
             break;
         } catch (const BackEnd::Error& error) {
             desktop_.removeProgressBar();
+            if (error.code() == BackEnd::Error::kCancelled) {
+                // The user asked for it: no message, and no file was left.
+                status = text::kCancelled;
+                break;
+            }
             if (error.code() == kOverwriteQuestionCode) {
                 const MessageResult answer =
                     desktop_.messageBox(error.message() + text::kOverwrite, MessageIcon::Error, MessageButtons::YesNo);
@@ -159,7 +167,7 @@ void ConversionCommand::run(int outputKind) {
             break;
         }
     }
-    desktop_.setStatusText(text::kDone);
+    desktop_.setStatusText(status);
     desktop_.repaint();
 }
 

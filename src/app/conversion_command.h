@@ -4,7 +4,8 @@
 // on the view's song, chooses the output file (AutoSave into the remembered
 // or the tune's folder, else a save dialog), asks before an existing file is
 // replaced, and shows "Working..." with a progress bar of 20 steps of 5 % in
-// the status bar while the run goes on. Every error ends in a message box.
+// the status bar while the run goes on, on a worker thread; Cancel stops it
+// and leaves no file. Every error ends in a message box.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 
 namespace resonote::app {
 
+class BackgroundProgress;
 class Desktop;
 class CResonotewDoc;
 class CResonotewView;
@@ -38,21 +40,23 @@ std::string saveDirectoryOf(const std::string& fullPath, const std::string& file
 
 // Drives the status-bar progress bar: 20 steps of 5 % over the run's total,
 // at most one step per report, and a last step at the end when fewer than
-// 20 were shown.
+// 20 were shown. It runs with the conversion on the worker thread and tells
+// the converter when the user has asked to stop.
 class ProgressBarSink : public ProgressSink {
 public:
-    explicit ProgressBarSink(Desktop& desktop);
+    explicit ProgressBarSink(BackgroundProgress& progress);
 
     void setTotal(int total) override;
     void update(int value) override;
     void done() override;
+    bool cancelled() const override;
 
     int stepsShown() const { return stepsShown_; }
 
 private:
     static constexpr int kSteps = 20;
 
-    Desktop& desktop_;
+    BackgroundProgress& progress_;
     std::int64_t stepSize_ = 0;
     std::int64_t nextThreshold_ = 0;
     int stepsShown_ = 0;

@@ -4,11 +4,12 @@
 // dialogs and the conversion command need from a windowing system goes
 // through this one interface: the settings store, message boxes, file
 // dialogs, modal dialogs and the main form, the status bar with its progress
-// bar, the wait cursor and repainting. QtDesktop implements it over Qt
+// bar, the wait cursor, repainting and jobs on a worker thread. QtDesktop implements it over Qt
 // Widgets; ScriptedDesktop answers from a script and records what was shown,
 // so the shell runs in tests without a screen (it lives with the tests).
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@ struct OpenFileRequest {
     std::string title;
     std::string defaultExtension;  // with its dot, e.g. ".txt"
     std::string filter;            // "(Text files) *.txt|*.txt|(All files) *.*|*.*||"
+    std::string initialDirectory;  // where the dialog opens; empty = the working folder
 };
 
 struct SaveFileRequest {
@@ -42,6 +44,17 @@ struct SaveFileResult {
     bool accepted = false;
     std::string fullPath;  // folder and name as the user chose them
     std::string fileName;  // the name alone
+};
+
+// What a job run in the background sees of the desktop. Both calls are safe
+// on any thread: a step is shown by the desktop on its own thread.
+class BackgroundProgress {
+public:
+    virtual ~BackgroundProgress() = default;
+    // Advances the status bar's progress bar by one step.
+    virtual void step() = 0;
+    // The user asked to stop (Cancel or Esc).
+    virtual bool cancelRequested() const = 0;
 };
 
 // The frame's own commands (menu items and accelerators) arrive here.
@@ -91,11 +104,14 @@ public:
     virtual void stepProgressBar() = 0;
     virtual void removeProgressBar() = 0;
 
-    // Paints the main window now. keepPainting lets the window repaint
-    // itself (uncovered, resized) during a long synchronous job without
-    // accepting the user's input.
+    // Paints the main window now.
     virtual void repaint() = 0;
-    virtual void keepPainting() = 0;
+
+    // Runs `job` on a worker thread. Meanwhile the window keeps painting,
+    // the status bar offers Cancel (Esc presses it) and the rest of the
+    // window takes no input. Returns when the job has returned; an exception
+    // the job throws is thrown again here.
+    virtual void runInBackground(const std::function<void(BackgroundProgress&)>& job) = 0;
 
     virtual void beginWaitCursor() = 0;
     virtual void endWaitCursor() = 0;

@@ -6,6 +6,7 @@
 #include "app/resources.h"
 #include "app/stored_option.h"
 #include "core/settings_store.h"
+#include "tune/path_text.h"
 
 namespace resonote::app {
 
@@ -23,7 +24,10 @@ std::optional<std::string> chooseDatabaseFile(Desktop& desktop) {
     OpenFileRequest request;
     request.title = text::kSelectDatabase;
     request.defaultExtension = ".txt";
-    request.filter = text::kTextFilter;
+    request.filter = text::kDatabaseFilter;
+    // Where the database in use lies, for a newer one beside it.
+    const std::string current = readText(desktop.settings(), settings_keys::kSonglengthDatabase);
+    if (current != text::kNone) request.initialDirectory = directoryPart(current);
     return desktop.openFileDialog(request);
 }
 

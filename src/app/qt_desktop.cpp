@@ -1,12 +1,19 @@
 #include "app/qt_desktop.h"
 
+#include <atomic>
+#include <exception>
+#include <thread>
+
 #include <QApplication>
 #include <QDialog>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QStatusBar>
 
 #include "app/qt_dialog_window.h"
@@ -48,7 +55,8 @@ std::optional<std::string> QtDesktop::openFileDialog(const OpenFileRequest& requ
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     setUpFileDialog(dialog, request.defaultExtension, request.filter);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    if (!request.initialDirectory.empty()) dialog.setDirectory(toQt(request.initialDirectory));
+    if (execAsking(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return fromQt(dialog.selectedFiles().front());
 }
 
@@ -154,17 +162,15 @@ int QtDesktop::statusTextWidth(const std::string& text) const {
 void QtDesktop::createProgressBar(int left, int minimum, int maximum, int step) {
     if (!window_) return;
     removeProgressBar();
-    QLabel* pane = window_->messagePane();
-    const QRect paneRect = pane->geometry();
     auto* bar = new QProgressBar(window_->statusBar());
     bar->setRange(minimum, maximum);
     bar->setValue(minimum);
     bar->setTextVisible(false);
     bar->setProperty("step", step);
-    const int width = std::max(40, paneRect.width() - left - 4);
-    bar->setGeometry(paneRect.x() + left, paneRect.y() + 2, width, std::max(8, paneRect.height() - 4));
-    bar->show();
+    bar->setProperty("left", left);
     window_->setProgressBar(bar);
+    fitProgressBar();
+    bar->show();
 }
 
 void QtDesktop::stepProgressBar() {
@@ -190,7 +196,81 @@ void QtDesktop::repaint() {
     window_->repaint();
 }
 
-void QtDesktop::keepPainting() { QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+namespace {
+
+// The worker's view of the desktop: steps go to the desktop's thread as
+// queued calls, the cancel request is a flag both threads read.
+class QueuedProgress : public BackgroundProgress {
+public:
+    QueuedProgress(QObject* receiver, std::function<void()> step) : receiver_(receiver), step_(std::move(step)) {}
+
+    void step() override { QMetaObject::invokeMethod(receiver_, step_, Qt::QueuedConnection); }
+    bool cancelRequested() const override { return cancelled_.load(); }
+    void cancel() { cancelled_.store(true); }
+
+private:
+    QObject* receiver_;
+    std::function<void()> step_;
+    std::atomic<bool> cancelled_{false};
+};
+
+}  // namespace
+
+void QtDesktop::runInBackground(const std::function<void(BackgroundProgress&)>& job) {
+    if (!window_) {
+        // No window to keep alive (start-up): the job simply runs.
+        QueuedProgress progress(QCoreApplication::instance(), [] {});
+        job(progress);
+        return;
+    }
+    QEventLoop loop;
+    QueuedProgress progress(window_.get(), [this] { stepProgressBar(); });
+
+    auto* cancel = new QPushButton(toQt(text::kCancelButton), window_->statusBar());
+    cancel->setShortcut(QKeySequence(Qt::Key_Escape));
+    cancel->setToolTip(toQt(text::kCancelTip));
+    QObject::connect(cancel, &QPushButton::clicked, cancel, [&progress, cancel] {
+        progress.cancel();
+        cancel->setEnabled(false);
+    });
+    // After the message pane (the only ordinary widget), before the lock keys.
+    window_->statusBar()->insertPermanentWidget(1, cancel);
+    window_->setJobRunning(true, [cancel] { cancel->click(); });
+    window_->statusBar()->layout()->activate();
+    fitProgressBar();
+    // The wait cursor is not for the Cancel button: busy, but pointing.
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    if (jobHook_) jobHook_(*cancel);
+
+    std::exception_ptr failure;
+    std::thread worker([&] {
+        try {
+            job(progress);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // Queued after the worker's last progress step, so the loop shows
+        // every step before it ends.
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+
+    QApplication::restoreOverrideCursor();
+    window_->setJobRunning(false, {});
+    delete cancel;
+    fitProgressBar();
+    if (failure) std::rethrow_exception(failure);
+}
+
+void QtDesktop::fitProgressBar() {
+    QProgressBar* bar = window_ ? window_->progressBar() : nullptr;
+    if (!bar) return;
+    const QRect paneRect = window_->messagePane()->geometry();
+    const int left = bar->property("left").toInt();
+    const int width = std::max(40, paneRect.width() - left - 4);
+    bar->setGeometry(paneRect.x() + left, paneRect.y() + 2, width, std::max(8, paneRect.height() - 4));
+}
 
 void QtDesktop::beginWaitCursor() {
     if (waitCursorDepth_++ == 0) QApplication::setOverrideCursor(Qt::WaitCursor);

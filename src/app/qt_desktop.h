@@ -18,6 +18,7 @@
 
 class QDialog;
 class QMainWindow;
+class QPushButton;
 class QWidget;
 
 namespace resonote::app {
@@ -37,6 +38,10 @@ public:
     void setMessageHook(std::function<MessageResult(const std::string&, MessageIcon, MessageButtons)> hook) {
         messageHook_ = std::move(hook);
     }
+
+    // Called on the desktop's thread when a background job starts, with its
+    // Cancel button (tests press it).
+    void setJobHook(std::function<void(QPushButton&)> hook) { jobHook_ = std::move(hook); }
 
     QMainWindow* mainWindow() const;
     // The widget of a control of the main form, or nullptr.
@@ -62,7 +67,7 @@ public:
     void stepProgressBar() override;
     void removeProgressBar() override;
     void repaint() override;
-    void keepPainting() override;
+    void runInBackground(const std::function<void(BackgroundProgress&)>& job) override;
     void beginWaitCursor() override;
     void endWaitCursor() override;
 
@@ -70,11 +75,14 @@ private:
     // Runs a dialog that waits for the user with the arrow cursor, even
     // inside a wait.
     int execAsking(QDialog& dialog) const;
+    // Places the progress bar in the message pane at its offset.
+    void fitProgressBar();
 
     SettingsStore& store_;
     std::unique_ptr<QtMainWindow> window_;
     std::function<bool(QDialog&)> modalHook_;
     std::function<MessageResult(const std::string&, MessageIcon, MessageButtons)> messageHook_;
+    std::function<void(QPushButton&)> jobHook_;
     int waitCursorDepth_ = 0;
 };
 

@@ -8,11 +8,14 @@
 #include <QDialog>
 #include <QFontMetricsF>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -27,11 +30,50 @@ namespace {
 constexpr double kTemplateCharWidth = 7.4;
 constexpr double kTemplateLineHeight = 14.0;
 
+// The song bar's keys, as a user reads a horizontal bar whatever the style
+// says: Left/Up one back, Right/Down one on, Page Up/Down a page back or on,
+// Home and End to the ends (mirrored for right-to-left layouts).
+class KeyboardScrollBar : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool mirrored = isRightToLeft();
+        SliderAction action = SliderNoAction;
+        switch (event->key()) {
+        case Qt::Key_Left: action = mirrored ? SliderSingleStepAdd : SliderSingleStepSub; break;
+        case Qt::Key_Right: action = mirrored ? SliderSingleStepSub : SliderSingleStepAdd; break;
+        case Qt::Key_Up: action = SliderSingleStepSub; break;
+        case Qt::Key_Down: action = SliderSingleStepAdd; break;
+        case Qt::Key_PageUp: action = SliderPageStepSub; break;
+        case Qt::Key_PageDown: action = SliderPageStepAdd; break;
+        case Qt::Key_Home: action = SliderToMinimum; break;
+        case Qt::Key_End: action = SliderToMaximum; break;
+        default: QScrollBar::keyPressEvent(event); return;
+        }
+        triggerAction(action);
+        event->accept();
+    }
+
+    // The style draws no focus on a scroll bar; a keyboard user needs it.
+    void paintEvent(QPaintEvent* event) override {
+        QScrollBar::paintEvent(event);
+        if (!hasFocus()) return;
+        QStylePainter painter(this);
+        QStyleOptionFocusRect option;
+        option.initFrom(this);
+        painter.drawPrimitive(QStyle::PE_FrameFocusRect, option);
+    }
+};
+
 // Two stacked arrows; each press reports one step and changes nothing
 // itself, like the Windows up-down control with a buddy the program updates.
+// Tab reaches it, and the Up and Down keys step it as the arrows do.
 class UpDownControl : public QWidget {
 public:
-    UpDownControl(QWidget* parent, std::function<void(int)> onStep) : QWidget(parent) {
+    UpDownControl(QWidget* parent, std::function<void(int)> onStep) : QWidget(parent), onStep_(onStep) {
+        setFocusPolicy(Qt::StrongFocus);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
@@ -45,6 +87,36 @@ public:
             layout->addWidget(arrow);
         }
     }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Up)
+            onStep_(+1);
+        else if (event->key() == Qt::Key_Down)
+            onStep_(-1);
+        else
+            QWidget::keyPressEvent(event);
+    }
+
+    // The arrows take no focus themselves, so the control shows it.
+    void paintEvent(QPaintEvent*) override {
+        if (!hasFocus()) return;
+        QStylePainter painter(this);
+        QStyleOptionFocusRect option;
+        option.initFrom(this);
+        painter.drawPrimitive(QStyle::PE_FrameFocusRect, option);
+    }
+    void focusInEvent(QFocusEvent* event) override {
+        QWidget::focusInEvent(event);
+        update();
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        QWidget::focusOutEvent(event);
+        update();
+    }
+
+private:
+    std::function<void(int)> onStep_;
 };
 
 ScrollCode scrollCodeOf(int action) {
@@ -163,6 +235,15 @@ ScrollInfo QtDialogWindow::scrollInfo(int id) const {
     return info;
 }
 
+void QtDialogWindow::setToolTip(int id, const std::string& text) {
+    if (QWidget* w = widget(id)) w->setToolTip(toQt(text));
+}
+
+std::string QtDialogWindow::toolTip(int id) const {
+    QWidget* w = widget(id);
+    return w ? fromQt(w->toolTip()) : std::string();
+}
+
 QWidget* QtDialogWindow::create(QWidget* root, const ControlTemplate& control, DialogLogic& logic,
                                 const std::function<void()>& onOk, const std::function<void()>& onCancel) {
     const int id = control.id;
@@ -233,7 +314,10 @@ QWidget* QtDialogWindow::create(QWidget* root, const ControlTemplate& control, D
         return edit;
     }
     case ControlKind::ScrollBar: {
-        auto* bar = new QScrollBar(Qt::Horizontal, root);
+        auto* bar = new KeyboardScrollBar(Qt::Horizontal, root);
+        // Tab reaches the bar; the arrow keys, Page Up/Down, Home and End
+        // then move it through the same actions as the mouse.
+        bar->setFocusPolicy(Qt::StrongFocus);
         bar->setRange(1, 1);
         bar->setPageStep(1);
         QObject::connect(bar, &QScrollBar::actionTriggered, root, [this, &logic, bar, id](int action) {

@@ -36,6 +36,8 @@ public:
     void setScrollRange(int id, int minimum, int maximum, int page) override;
     void setScrollPosition(int id, int position) override;
     ScrollInfo scrollInfo(int id) const override;
+    void setToolTip(int id, const std::string& text) override;
+    std::string toolTip(int id) const override;
 
 private:
     QWidget* create(QWidget* root, const ControlTemplate& control, DialogLogic& logic,

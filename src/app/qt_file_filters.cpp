@@ -39,8 +39,11 @@ void setUpFileDialog(QFileDialog& dialog, const std::string& defaultExtension, c
     QStringList filters;
     for (const std::string& f : qtNameFilters(filter)) filters << toQt(f);
     if (!filters.isEmpty()) dialog.setNameFilters(filters);
-    // The descriptions already name their patterns.
-    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+    // Descriptions that already name their patterns ("(Text files) *.txt")
+    // are shown alone; the others with their patterns.
+    bool named = !filters.isEmpty();
+    for (const QString& f : filters) named = named && f.left(f.lastIndexOf(" (")).contains('*');
+    dialog.setOption(QFileDialog::HideNameFilterDetails, named);
     std::string suffix = defaultExtension;
     if (!suffix.empty() && suffix.front() == '.') suffix.erase(0, 1);
     dialog.setDefaultSuffix(toQt(suffix));

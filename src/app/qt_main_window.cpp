@@ -85,8 +85,22 @@ void QtMainWindow::setRecentFiles(const std::vector<std::string>& paths) {
     fillFileMenu();
 }
 
+void QtMainWindow::setJobRunning(bool running, std::function<void()> cancel) {
+    jobRunning_ = running;
+    cancelJob_ = std::move(cancel);
+    centralWidget()->setEnabled(!running);
+    menuBar()->setEnabled(!running);
+    // The lock-key panes make room for the progress bar and Cancel.
+    for (QLabel* pane : lockPanes_) pane->setVisible(!running);
+    if (!running && closeAfterJob_) {
+        closeAfterJob_ = false;
+        // After the command that ran the job has finished with the window.
+        QTimer::singleShot(0, this, [this] { close(); });
+    }
+}
+
 void QtMainWindow::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+    if (!jobRunning_ && event->mimeData()->hasUrls()) event->acceptProposedAction();
 }
 
 void QtMainWindow::dropEvent(QDropEvent* event) {
@@ -94,11 +108,18 @@ void QtMainWindow::dropEvent(QDropEvent* event) {
     for (const QUrl& url : event->mimeData()->urls())
         if (url.isLocalFile()) paths.push_back(fromQt(url.toLocalFile()));
     event->acceptProposedAction();
-    if (!paths.empty()) frame_.onDropFiles(paths);
+    if (!paths.empty() && !jobRunning_) frame_.onDropFiles(paths);
 }
 
 void QtMainWindow::closeEvent(QCloseEvent* event) {
-    // A conversion runs on this thread; the window closes when it ends.
+    if (jobRunning_) {
+        closeAfterJob_ = true;
+        if (cancelJob_) cancelJob_();
+        event->ignore();
+        return;
+    }
+    // A message box of a command is open; the window closes with the
+    // command's end, not under it.
     if (busy_ > 0) {
         event->ignore();
         return;
@@ -115,7 +136,9 @@ QAction* QtMainWindow::makeAction(const MenuItem& item, QWidget* owner) {
     }
     if (!item.prompt.empty()) action->setStatusTip(promptLine(item.prompt));
     const int command = item.command;
-    connect(action, &QAction::triggered, this, [this, command] { frame_.onCommand(command); });
+    connect(action, &QAction::triggered, this, [this, command] {
+        if (!jobRunning_) frame_.onCommand(command);
+    });
     return action;
 }
 

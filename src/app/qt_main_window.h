@@ -5,10 +5,12 @@
 // The status bar has the message pane (which says "Ready" again when a menu
 // prompt goes away, unless a conversion shows its progress there), room for
 // the progress bar, and the caps-lock, num-lock and scroll-lock panes. Files
-// dropped on the window and the menu commands go to the frame.
+// dropped on the window and the menu commands go to the frame, except while
+// a background job runs.
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +44,12 @@ public:
 
     void setRecentFiles(const std::vector<std::string>& paths);
 
+    // While a background job runs the window takes no commands, drops or
+    // form input. Closing it then cancels the job (through `cancel`) and
+    // closes the window once the job has ended.
+    void setJobRunning(bool running, std::function<void()> cancel);
+    bool jobRunning() const { return jobRunning_; }
+
     // Like the Windows status bar: a pane shows its name while the key is
     // on. Where the platform does not tell, the names stay greyed out.
     void updateLockPanes();
@@ -66,6 +74,9 @@ private:
     QProgressBar* progress_ = nullptr;
     std::array<QLabel*, 3> lockPanes_{};
     std::vector<std::string> recentFiles_;
+    bool jobRunning_ = false;
+    bool closeAfterJob_ = false;
+    std::function<void()> cancelJob_;
 };
 
 }  // namespace resonote::app

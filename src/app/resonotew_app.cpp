@@ -1,6 +1,8 @@
 #include "app/resonotew_app.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "app/about_dialog.h"
 #include "app/desktop.h"
@@ -38,12 +40,12 @@ void CResonotewApp::initInstance(const std::string& fileToOpen) {
     view_->onCreate(desktop_.createMainWindow(mainForm(), *view_, *frame_));
     desktop_.setRecentFiles(recentFiles_);
 
-    if (fileToOpen.empty()) {
+    // A command-line file that is not a tune is reported and leaves the new,
+    // empty document.
+    if (fileToOpen.empty() || !openDocumentFile(fileToOpen)) {
         document_->onNewDocument();
-        updateTitle("");
+        showTitleOf("");
         view_->onInitialUpdate();
-    } else {
-        openDocumentFile(fileToOpen);
     }
     desktop_.setStatusText(text::kReady);
     desktop_.showMainWindow();
@@ -72,23 +74,46 @@ bool CResonotewApp::loadSonglengthDatabase() {
 }
 
 void CResonotewApp::onFileOpen() {
+    SettingsStore& store = desktop_.settings();
     OpenFileRequest request;
     request.title = "Open";
-    request.filter = text::kAllFilesFilter;
-    if (const std::optional<std::string> path = desktop_.openFileDialog(request)) openDocumentFile(*path);
+    request.filter = text::kTuneFilter;
+    // The dialog opens where the user opened a tune last; before the first
+    // open of this profile, where the newest recent file is.
+    request.initialDirectory = readText(store, settings_keys::kLastOpenDir);
+    if (request.initialDirectory.empty() && !recentFiles_.empty())
+        request.initialDirectory = directoryPart(recentFiles_.front());
+    const std::optional<std::string> path = desktop_.openFileDialog(request);
+    if (!path) return;
+    writeText(store, settings_keys::kLastOpenDir, directoryPart(*path));
+    openDocumentFile(*path);
 }
 
 void CResonotewApp::onOpenRecentFile(int index) {
     if (index < 0 || index >= static_cast<int>(recentFiles_.size())) return;
     const std::string path = recentFiles_[static_cast<std::size_t>(index)];
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) {
+        // A file moved or deleted since: the entry is offered for removal
+        // and otherwise stays where it is.
+        const MessageResult answer =
+            desktop_.messageBox(std::string(text::kMissingFile) + "\n" + path + "\n\n" + text::kRemoveFromRecent,
+                                MessageIcon::Warning, MessageButtons::YesNo);
+        if (answer == MessageResult::Yes) {
+            std::erase(recentFiles_, path);
+            storeRecentFiles();
+        }
+        return;
+    }
     openDocumentFile(path);
 }
 
-void CResonotewApp::openDocumentFile(const std::string& path) {
-    document_->onOpenDocument(path);
-    updateTitle(path);
+bool CResonotewApp::openDocumentFile(const std::string& path) {
+    if (!document_->onOpenDocument(path)) return false;
+    showTitleOf(path);
     addToRecentFiles(path);
     view_->onInitialUpdate();
+    return true;
 }
 
 void CResonotewApp::onAppAbout() {
@@ -109,6 +134,10 @@ void CResonotewApp::addToRecentFiles(const std::string& path) {
     std::erase(recentFiles_, path);
     recentFiles_.insert(recentFiles_.begin(), path);
     if (recentFiles_.size() > static_cast<std::size_t>(kRecentFileCount)) recentFiles_.resize(kRecentFileCount);
+    storeRecentFiles();
+}
+
+void CResonotewApp::storeRecentFiles() {
     // Written at once, so the list survives a program that does not end
     // normally.
     SettingsStore& store = desktop_.settings();
@@ -120,7 +149,7 @@ void CResonotewApp::addToRecentFiles(const std::string& path) {
     desktop_.setRecentFiles(recentFiles_);
 }
 
-void CResonotewApp::updateTitle(const std::string& path) {
+void CResonotewApp::showTitleOf(const std::string& path) {
     const std::string document(path.empty() ? std::string_view(text::kUntitled) : fileNamePart(path));
     desktop_.setWindowTitle(document + " - " + text::kApplicationTitle);
 }

@@ -3,7 +3,8 @@
 // Owns the song-length database and the document, view and frame; starts the
 // program (database, recent files, main window, the command line's file) and
 // opens documents the way the framework does: the document loads the file,
-// the window title and the recent-file list take its path, the view updates.
+// and when it is a tune the window title and the recent-file list take its
+// path and the view updates. A file that does not load changes none of them.
 #pragma once
 
 #include <memory>
@@ -37,10 +38,14 @@ public:
     // Counts the loads, so the view can tell one database from the next.
     unsigned databaseLoadCount() const { return databaseLoadCount_; }
 
-    // File > Open, the recent-file list and the command line.
+    // File > Open, the recent-file list and the command line. A recent
+    // entry whose file is gone is offered for removal instead.
     void onFileOpen();
     void onOpenRecentFile(int index);
-    void openDocumentFile(const std::string& path);
+    // True when the file loaded.
+    bool openDocumentFile(const std::string& path);
+    // The window title names the file ("Untitled" for none) and the product.
+    void showTitleOf(const std::string& path);
     const std::vector<std::string>& recentFiles() const { return recentFiles_; }
 
     void onAppAbout();
@@ -53,7 +58,7 @@ public:
 private:
     void loadRecentFiles();
     void addToRecentFiles(const std::string& path);
-    void updateTitle(const std::string& path);
+    void storeRecentFiles();
 
     Desktop& desktop_;
     SonglengthDatabase database_;

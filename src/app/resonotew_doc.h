@@ -1,11 +1,12 @@
-// CResonotewDoc: the document, one loaded tune for the life of the program.
+// CResonotewDoc: the document, the loaded tune.
 //
-// Opening a file always succeeds as far as the framework is concerned: a file
-// that is not a tune is reported and leaves an empty tune, so the window
-// title and the recent-file list still take its path and the view shows its
-// empty state.
+// A file is loaded into a fresh Tune, which replaces the current one only
+// when the load succeeded. A file that is not a tune is reported with its
+// name and the reason and changes nothing: the tune shown, the window title
+// and the recent-file list stay as they were.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "tune/tune.h"
@@ -18,21 +19,23 @@ class CResonotewDoc {
 public:
     explicit CResonotewDoc(Desktop& desktop);
 
-    // Loads the tune; shows "Not a SID tune!" when it fails. Always true.
+    // Loads the tune; on failure shows "Not a SID tune!" with the file's
+    // name and the reason, keeps the current tune and returns false.
     bool onOpenDocument(const std::string& path);
     // A new document keeps the tune as it is (empty at start-up).
     bool onNewDocument() { return true; }
 
-    Tune& tune() { return tune_; }
-    const Tune& tune() const { return tune_; }
+    Tune& tune() { return *tune_; }
+    const Tune& tune() const { return *tune_; }
     bool tuneLoaded() const;
 
-    // Counts the opens, so the view can tell one load from the next.
+    // Counts the successful opens, so the view can tell one load from the
+    // next.
     unsigned loadCount() const { return loadCount_; }
 
 private:
     Desktop& desktop_;
-    Tune tune_;
+    std::unique_ptr<Tune> tune_;
     unsigned loadCount_ = 0;
 };
 

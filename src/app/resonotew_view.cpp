@@ -56,11 +56,7 @@ void CResonotewView::refresh() {
         w.setText(kIdcLowestSong, "1");
         w.setText(kIdcHighestSong, std::to_string(info.songCount));
         w.setText(kIdcSong, "Song: " + std::to_string(currentSong_));
-        // A text the tune does not have (MUS tunes have none) leaves the
-        // control as it was.
-        if (info.title) w.setText(kIdcTitle, latin1ToUtf8(info.title));
-        if (info.author) w.setText(kIdcAuthor, latin1ToUtf8(info.author));
-        if (info.copyright) w.setText(kIdcCopyright, latin1ToUtf8(info.copyright));
+        showTexts(w, info);
         secondsToRun_ = readInteger(app_.desktop().settings(), settings_keys::kSeconds);
         if (const std::optional<int> seconds = databaseSeconds()) secondsToRun_ = *seconds;
         w.setText(kIdcSeconds, "Seconds: " + std::to_string(secondsToRun_));
@@ -72,15 +68,38 @@ void CResonotewView::refresh() {
         w.setText(kIdcLowestSong, "1");
         w.setText(kIdcHighestSong, "1");
         w.setText(kIdcSong, "Song: 1");
-        w.setText(kIdcTitle, text::kUnknown);
-        w.setText(kIdcAuthor, text::kUnknown);
-        w.setText(kIdcCopyright, text::kUnknown);
+        for (int place : {kIdcTitle, kIdcAuthor, kIdcCopyright}) {
+            w.setText(place, text::kUnknown);
+            w.setToolTip(place, "");
+        }
         w.setText(kIdcSeconds, "Seconds: 0");
         w.setEnabled(kIdcCreateMidi, false);
         w.setEnabled(kIdcCreateText, false);
     }
     w.setChecked(kIdcUseDatabase, useSonglengthDatabase_);
     w.setEnabled(kIdcUseDatabase, true);
+}
+
+void CResonotewView::showTexts(DialogWindow& w, const TuneInfo& info) {
+    const int places[] = {kIdcTitle, kIdcAuthor, kIdcCopyright};
+    const char* const fields[] = {info.title, info.author, info.copyright};
+    // A MUS file has five free text lines instead of the three fields: the
+    // first three take the fields' places, and all five are the tool tip of
+    // those places, so none is lost.
+    const bool lines = !info.title && !info.author && !info.copyright && info.infoStringCount > 3;
+    std::string allLines;
+    if (lines) {
+        for (std::size_t i = 0; i < info.infoStringCount && i < info.infoStrings.size(); ++i) {
+            if (i > 0) allLines += '\n';
+            if (info.infoStrings[i]) allLines += latin1ToUtf8(info.infoStrings[i]);
+        }
+    }
+    for (std::size_t i = 0; i < std::size(places); ++i) {
+        const char* text = lines ? info.infoStrings[i] : fields[i];
+        // A text the tune does not have leaves the control as it was.
+        if (text) w.setText(places[i], latin1ToUtf8(text));
+        w.setToolTip(places[i], allLines);
+    }
 }
 
 std::optional<int> CResonotewView::databaseSeconds() {
@@ -178,10 +197,11 @@ bool CResonotewView::onMenuCommand(int commandId) {
 }
 
 void CResonotewView::onDropFiles(const std::vector<std::string>& paths) {
-    if (paths.empty()) return;
-    app_.document().onOpenDocument(paths.front());
-    // A dropped tune starts at its default song like an opened one; the
-    // previous tune's song number means nothing for it.
+    if (paths.empty() || !app_.document().onOpenDocument(paths.front())) return;
+    // The title names the tune shown. A dropped tune starts at its default
+    // song like an opened one; the previous tune's song number means nothing
+    // for it. The recent-file list is only for files opened from the menu.
+    app_.showTitleOf(paths.front());
     currentSong_ = 0;
     redraw();
 }

@@ -1,6 +1,7 @@
 // CResonotewView: the main form (dialog 101).
 //
-// Shows the tune's title, author and copyright, lets the user pick a song on
+// Shows the tune's title, author and copyright (a MUS file's first three text
+// lines, with all five as their tool tip), lets the user pick a song on
 // the scroll bar, shows for how many seconds the song will be converted, and
 // runs the two create commands and the Tools dialogs. The form is refreshed
 // after every change that can alter what it shows: an opened or dropped
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "app/controls.h"
+#include "tune/tune_info.h"
 
 namespace resonote::app {
 
@@ -50,6 +52,7 @@ public:
 
 private:
     void refresh();
+    void showTexts(DialogWindow& w, const TuneInfo& info);
     void onUseDatabaseClicked();
     void onMidiOptions();
     void onTextOptions();

@@ -48,7 +48,7 @@ void addOkCancel(DialogTemplate& dialog) {
 DialogTemplate makeAbout() {
     DialogTemplate d;
     d.id = kIddAboutBox;
-    d.caption = "About Resonotew";
+    d.caption = std::string("About ") + text::kApplicationTitle;
     d.width = 340;
     d.height = 80;
     d.controls = {
@@ -76,9 +76,9 @@ DialogTemplate makeMainForm() {
         control(kIdcHighestSong, K::CenteredLabel, "1", 334, 98, 34, 20),
         control(kIdcSong, K::CenteredLabel, "Song: 1", 14, 124, 352, 20),
         control(kIdcSeconds, K::CenteredLabel, "Seconds: 0", 14, 146, 352, 20),
-        control(kIdcUseDatabase, K::CheckBox, "Use songlength database", 14, 170, 352, 22),
-        control(kIdcCreateMidi, K::Button, "Create MIDI file", 14, 198, 170, 30),
-        control(kIdcCreateText, K::Button, "Create TEXT file", 196, 198, 170, 30),
+        control(kIdcUseDatabase, K::CheckBox, "&Use songlength database", 14, 170, 352, 22),
+        control(kIdcCreateMidi, K::Button, "Create &MIDI file", 14, 198, 170, 30),
+        control(kIdcCreateText, K::Button, "Create TE&XT file", 196, 198, 170, 30),
     };
     return d;
 }
@@ -195,7 +195,7 @@ DialogTemplate makeTextOptions() {
 
 }  // namespace
 
-std::string aboutVersionLine() { return std::string("Resonotew Version ") + RESONOTE_VERSION; }
+std::string aboutVersionLine() { return std::string(text::kApplicationTitle) + " Version " + RESONOTE_VERSION; }
 
 const std::vector<Menu>& mainMenu() {
     static const std::vector<Menu> menu = {
@@ -205,7 +205,7 @@ const std::vector<Menu>& mainMenu() {
              {0, "", "", ""},
              {kIdFileMru1, text::kRecentFile, "", text::kRecentFilePrompt},
              {0, "", "", ""},
-             {kIdAppExit, "E&xit", "", "Quit the application; prompts to save documents\nExit"},
+             {kIdAppExit, "E&xit", "Ctrl+Q", "Quit the application; prompts to save documents\nExit"},
          }},
         {"&View",
          {
@@ -220,7 +220,7 @@ const std::vector<Menu>& mainMenu() {
          }},
         {"&Help",
          {
-             {kIdAppAbout, "&About Resonotew...", "",
+             {kIdAppAbout, "&About Resonote...", "F1",
               "Display program information, version number and copyright\nAbout"},
          }},
     };

@@ -77,7 +77,7 @@ inline constexpr int kIdcInhibitFrequency = 1062;
 
 // Commands (the framework's standard numbers where there is one).
 inline constexpr int kIdFileOpen = 0xE101;
-inline constexpr int kIdFileMru1 = 0xE110;  // ..kIdFileMru1 + 3
+inline constexpr int kIdFileMru1 = 0xE110;  // ..kIdFileMru1 + 7
 inline constexpr int kIdAppAbout = 0xE140;
 inline constexpr int kIdAppExit = 0xE141;
 inline constexpr int kIdViewStatusBar = 0xE801;
@@ -86,7 +86,8 @@ inline constexpr int kIdToolsMidiOptions = 32772;
 inline constexpr int kIdToolsTextOptions = 32773;
 inline constexpr int kIdToolsOtherOptions = 32774;
 
-inline constexpr int kRecentFileCount = 4;
+// The File menu lists this many recent files, newest first.
+inline constexpr int kRecentFileCount = 8;
 
 struct MenuItem {
     int command = 0;          // 0 = separator
@@ -105,7 +106,9 @@ const std::vector<Menu>& mainMenu();
 std::string commandPrompt(int command);
 
 namespace text {
-inline constexpr const char* kApplicationTitle = "Resonotew";
+// The product name in window and dialog titles (the program file is
+// resonotew).
+inline constexpr const char* kApplicationTitle = "Resonote";
 inline constexpr const char* kDocumentTemplate = "Resonotew\n\nResono\n\n\nResonotew.Document\nResono Document";
 inline constexpr const char* kUntitled = "Untitled";
 inline constexpr const char* kReady = "Ready";
@@ -117,9 +120,21 @@ inline constexpr const char* kSelectDatabase = "Select Songlength.txt";
 inline constexpr const char* kTextFilter = "(Text files) *.txt|*.txt|(All files) *.*|*.*||";
 inline constexpr const char* kMidiFilter = "(MIDI files) *.mid|*.mid|(All files) *.*|*.*||";
 inline constexpr const char* kAllFilesFilter = "All Files (*.*)|*.*||";
+// The Open dialog: every kind of file a tune can be opened from, the halves
+// of the two-file formats included.
+inline constexpr const char* kTuneFilter =
+    "SID tunes|*.sid;*.psid;*.rsid;*.mus;*.str;*.dat;*.inf;*.info;*.pp|All files|*|";
+// The song-length database dialogs: both names the collections use.
+inline constexpr const char* kDatabaseFilter =
+    "Song-length databases|Songlengths.txt;Songlengths.md5;*.txt;*.md5|All files|*|";
+inline constexpr const char* kMissingFile = "This file no longer exists:";
+inline constexpr const char* kRemoveFromRecent = "Remove it from the recent files?";
 inline constexpr const char* kNotADatabase = "File doesn't appear to be a songlength database!";
 inline constexpr const char* kWorking = "Working...";
 inline constexpr const char* kDone = "Done";
+inline constexpr const char* kCancelled = "Cancelled";
+inline constexpr const char* kCancelButton = "Cancel";
+inline constexpr const char* kCancelTip = "Stop the conversion (Esc); no file is written";
 inline constexpr const char* kOverwrite = "\nOverwrite?";
 inline constexpr const char* kRuntimeException = "Run-time exception caught!";
 inline constexpr const char* kException = "Exception!";

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QMainWindow>
 #include <QPainter>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -14,8 +15,11 @@
 #include "app/main_frame.h"
 #include "app/program_icon.h"
 #include "app/qt_desktop.h"
+#include "app/qt_text.h"
 #include "app/resonotew_app.h"
+#include "app/resonotew_view.h"
 #include "app/resources.h"
+#include "app/stored_option.h"
 #include "core/settings_store.h"
 
 namespace resonote::app {
@@ -102,6 +106,33 @@ int takeScreenshots(const std::string& directoryName, const std::string& tunePat
         ok = save(dialog, directory, target) && ok;
         return false;
     });
+    // The keyboard's view: the song bar with the focus.
+    mainWindow->show();
+    mainWindow->activateWindow();
+    // Activation arrives as events; a bounded wait, since a platform may
+    // never activate a window.
+    for (int i = 0; i < 100 && !mainWindow->isActiveWindow(); ++i) QApplication::processEvents();
+    // As after Tab: styles draw the focus only when it came from the keys.
+    mainWindow->setAttribute(Qt::WA_KeyboardFocusChange);
+    if (QWidget* bar = desktop.formControl(kIdcSongScroll)) bar->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    ok = save(*mainWindow, directory, "keyboard.png") && ok;
+
+    // A conversion under way: the progress bar and its Cancel button. It is
+    // cancelled before it writes anything, and it would write into the
+    // scratch folder, never beside the user's tune.
+    writeInteger(store, settings_keys::kAutoSave, 1);
+    writeText(store, settings_keys::kLastSaveDir, fromQt(scratch.path()) + "/");
+    desktop.setJobHook([&](QPushButton& cancel) {
+        // A third of the way, as the bar shows it after a few seconds.
+        for (int step = 0; step < 7; ++step) desktop.stepProgressBar();
+        QApplication::processEvents();
+        ok = save(*mainWindow, directory, "converting.png") && ok;
+        cancel.click();
+    });
+    application.view().onCreateMidiFile();
+    desktop.setJobHook({});
+
     const std::pair<int, const char*> windows[] = {
         {kIdToolsMidiOptions, "midi-options.png"},
         {kIdToolsTextOptions, "text-options.png"},

@@ -28,6 +28,9 @@ public:
         kCannotWriteFile = 5,
         // The output would replace the tune's own data or companion file.
         kOutputIsInput = 6,
+        // The progress sink asked to stop ("Conversion cancelled"); nothing
+        // is left.
+        kCancelled = 7,
     };
 
     Error(int code, std::string message) : code_(code), message_(std::move(message)) {}

@@ -140,6 +140,12 @@ void Converter::run(const std::string& outputPath, bool overwrite, ProgressSink*
     ProgressSink noProgress;  // the base class does nothing
     ProgressSink& progress = sink ? *sink : noProgress;
     progress.setTotal(2 * seconds);
+    // The caller may stop the run at any report; the guard above then
+    // removes the unfinished output.
+    const auto report = [&progress](int value) {
+        progress.update(value);
+        if (progress.cancelled()) throw Error(Error::kCancelled, "Conversion cancelled");
+    };
 
     tracker_.reset();
 
@@ -154,7 +160,7 @@ void Converter::run(const std::string& outputPath, bool overwrite, ProgressSink*
         frameStep();
         if (clock.seconds != lastSecond) {
             lastSecond = clock.seconds;
-            progress.update(static_cast<int>(clock.wholeSeconds()));
+            report(static_cast<int>(clock.wholeSeconds()));
         }
     }
     frameCount_ = frames_.size();
@@ -171,7 +177,7 @@ void Converter::run(const std::string& outputPath, bool overwrite, ProgressSink*
         replay.replay(frame, *writer_);
         if (clock.seconds != lastSecond) {
             lastSecond = clock.seconds;
-            progress.update(static_cast<int>(clock.wholeSeconds()) + seconds);
+            report(static_cast<int>(clock.wholeSeconds()) + seconds);
         }
     }
     guard.finished = true;

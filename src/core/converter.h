@@ -3,7 +3,7 @@
 //   BackEnd::Converter converter;
 //   converter.configure(settings);       // BackEnd::Error 0 or 1
 //   converter.initSong(tune, song);      // BackEnd::Error 1
-//   converter.run(path, overwrite, &sink);  // BackEnd::Error 2 (file exists) or 3
+//   converter.run(path, overwrite, &sink);  // BackEnd::Error 2 (file exists) or 3; 7 when the sink cancels
 //
 // The run has two passes. The first emulates the tune one play call (one
 // frame) at a time for the running time, keeps a CapturedFrame of the SID

@@ -4,7 +4,8 @@
 // running time (every second passes through both passes), update whenever a
 // new second of music is reached in either pass (second-pass values
 // continue after the first pass's), and done once at the end. The base class
-// does nothing, so a caller overrides only what it shows.
+// does nothing, so a caller overrides only what it shows. A sink may be
+// called on whatever thread runs the conversion.
 #pragma once
 
 namespace resonote {
@@ -15,6 +16,9 @@ public:
     virtual void setTotal(int /*total*/) {}
     virtual void update(int /*value*/) {}
     virtual void done() {}
+    // Asked after every update: true stops the run, which then ends with
+    // Error::kCancelled and leaves no output file.
+    virtual bool cancelled() const { return false; }
 };
 
 }  // namespace resonote

@@ -75,7 +75,7 @@ constexpr std::array kOptionKeys{
     kGeneralMidi,
     kQuantize,
 };
-constexpr std::array kSettingKeys{kSonglengthDatabase, kLastSaveDir};
+constexpr std::array kSettingKeys{kSonglengthDatabase, kLastSaveDir, kLastOpenDir};
 }  // namespace
 
 std::span<const SettingKey> optionKeys() { return kOptionKeys; }

@@ -166,6 +166,8 @@ inline constexpr SettingKey kQuantize =
 inline constexpr SettingKey kSonglengthDatabase =
     textKey(kSettings, "Songlength_Database", "None", "path of the song-length database, or None");
 inline constexpr SettingKey kLastSaveDir = textKey(kSettings, "Last_Save_Dir", "-", "desktop: last folder saved to");
+inline constexpr SettingKey kLastOpenDir =
+    textKey(kSettings, "Last_Open_Dir", "", "desktop: last folder a tune was opened from");
 
 // Every key of "Options" and of "Settings", in the order above.
 std::span<const SettingKey> optionKeys();

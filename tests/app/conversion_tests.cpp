@@ -1,5 +1,6 @@
 // The conversion command: output names, AutoSave, the save dialog, the
 // overwrite question, errors and the progress display.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -45,7 +46,8 @@ TEST(OutputNameTest, SaveDirectoryIsThePathBeforeTheName) {
 TEST(ProgressTest, TwentyStepsOverTheTotal) {
     RecordingSettingsStore store;
     ScriptedDesktop desktop(store);
-    ProgressBarSink sink(desktop);
+    ScriptedProgress progress(desktop);
+    ProgressBarSink sink(progress);
     sink.setTotal(2 * 10);
     for (int second = 1; second <= 20; ++second) sink.update(second);
     sink.done();
@@ -53,7 +55,7 @@ TEST(ProgressTest, TwentyStepsOverTheTotal) {
     EXPECT_EQ(desktop.eventsOf(ShownEvent::Kind::ProgressStep).size(), 20u);
 
     // At most one step per report, and the last one at the end.
-    ProgressBarSink coarse(desktop);
+    ProgressBarSink coarse(progress);
     coarse.setTotal(100);
     coarse.update(50);
     coarse.update(100);
@@ -61,7 +63,7 @@ TEST(ProgressTest, TwentyStepsOverTheTotal) {
     coarse.done();
     EXPECT_EQ(coarse.stepsShown(), 3);
 
-    ProgressBarSink empty(desktop);
+    ProgressBarSink empty(progress);
     empty.setTotal(0);
     empty.done();
     EXPECT_EQ(empty.stepsShown(), 1);
@@ -196,13 +198,89 @@ TEST_F(ConversionTest, AFolderThatCannotBeWrittenIsReported) {
     EXPECT_EQ(desktop.statusText(), "Done");
 }
 
-TEST_F(ConversionTest, ANonTuneNeverReachesTheConverter) {
-    open(writeFile(folder.path() / "junk.bin", std::string("junk")).string());
+// The names in the folder, so a test sees stray temporary files too.
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<ShownEvent::Kind> kindsOf(const std::vector<ShownEvent>& events) {
+    std::vector<ShownEvent::Kind> kinds;
+    for (const ShownEvent& e : events) kinds.push_back(e.kind);
+    return kinds;
+}
+
+TEST_F(ConversionTest, TheRunGoesToTheWorkerAndItsStepsAreShown) {
+    autoSave();
+    form().click(kIdcCreateMidi);
+    ASSERT_TRUE(fs::exists(folder / "Arpeggio_subtune2.mid"));
+    const std::vector<ShownEvent::Kind> kinds = kindsOf(desktop.events());
+    const auto start = std::find(kinds.begin(), kinds.end(), ShownEvent::Kind::BackgroundStart);
+    const auto end = std::find(kinds.begin(), kinds.end(), ShownEvent::Kind::BackgroundEnd);
+    ASSERT_NE(start, kinds.end());
+    ASSERT_NE(end, kinds.end());
+    // The bar exists before the run, every step belongs to it, then it goes.
+    EXPECT_EQ(*(start - 1), ShownEvent::Kind::ProgressCreate);
+    EXPECT_GE(std::count(start, end, ShownEvent::Kind::ProgressStep), 2);
+    EXPECT_EQ(*(end + 1), ShownEvent::Kind::ProgressRemove);
+    EXPECT_EQ(desktop.eventsOf(ShownEvent::Kind::BackgroundEnd).front().text, "");
+    EXPECT_EQ(desktop.statusText(), "Done");
+}
+
+// Cancel at any point of the run (before its first report, during the
+// first pass, during the second) leaves no file and no temporary file; the
+// status bar says so and no message interrupts.
+TEST_F(ConversionTest, ACancelledRunLeavesNoFile) {
+    autoSave();
+    view().setSecondsToRun(20);
+    for (const int kind : {0, 1}) {
+        for (const int steps : {0, 1, 12}) {
+            SCOPED_TRACE("kind " + std::to_string(kind) + ", cancelled after " + std::to_string(steps));
+            desktop.clearEvents();
+            desktop.cancelAfterSteps(steps);
+            form().click(kind == 0 ? kIdcCreateMidi : kIdcCreateText);
+            EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"Arpeggio.sid"});
+            EXPECT_TRUE(desktop.messages().empty()) << desktop.messages().front();
+            ASSERT_EQ(desktop.eventsOf(ShownEvent::Kind::BackgroundEnd).size(), 1u);
+            EXPECT_EQ(desktop.eventsOf(ShownEvent::Kind::BackgroundEnd).front().text, "cancelled");
+            EXPECT_EQ(static_cast<int>(desktop.eventsOf(ShownEvent::Kind::ProgressStep).size()), steps);
+            EXPECT_EQ(desktop.statusText(), "Cancelled");
+            EXPECT_FALSE(desktop.progressBarShown());
+            EXPECT_EQ(desktop.waitCursorDepth(), 0);
+        }
+    }
+    // The next run is not cancelled.
     desktop.clearEvents();
-    view().onCreateMidiFile();  // the button is disabled; the command still refuses
-    ASSERT_EQ(desktop.messages().size(), 1u);
-    EXPECT_EQ(desktop.messages()[0].rfind("ERROR: ", 0), 0u);
-    EXPECT_TRUE(desktop.eventsOf(ShownEvent::Kind::StatusText).empty());
+    form().click(kIdcCreateText);
+    EXPECT_TRUE(fs::exists(folder / "Arpeggio_subtune2.txt"));
+    EXPECT_EQ(desktop.statusText(), "Done");
+}
+
+// A cancelled replacement keeps the file that was there.
+TEST_F(ConversionTest, ACancelledReplacementKeepsTheOldFile) {
+    autoSave();
+    const std::string output = folder / "Arpeggio_subtune2.mid";
+    writeFile(output, std::string("old"));
+    desktop.answerMessage(MessageResult::Yes);
+    desktop.cancelAfterSteps(1);
+    form().click(kIdcCreateMidi);
+    EXPECT_EQ(contentsOf(output), "old");
+    EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"Arpeggio.sid", "Arpeggio_subtune2.mid"}));
+    EXPECT_EQ(desktop.statusText(), "Cancelled");
+}
+
+TEST_F(ConversionTest, ANonTuneNeverReachesTheConverter) {
+    // A failed open keeps the loaded tune, so the program starts on the
+    // non-tune to have none.
+    ScriptedDesktop empty(store);
+    CResonotewApp started(empty);
+    started.initInstance(writeFile(folder.path() / "junk.bin", std::string("junk")).string());
+    empty.clearEvents();
+    started.view().onCreateMidiFile();  // the button is disabled; the command still refuses
+    EXPECT_EQ(empty.messages(), std::vector<std::string>{"Not a SID tune!"});
+    EXPECT_TRUE(empty.eventsOf(ShownEvent::Kind::StatusText).empty());
 }
 
 }  // namespace

@@ -288,7 +288,7 @@ TEST_F(DialogTest, GeneralOptionsShowTheStoredValuesAndBrowse) {
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(dialogs[0].text, "Select Songlength.txt");
     EXPECT_EQ(dialogs[0].defaultExtension, ".txt");
-    EXPECT_EQ(dialogs[0].filter, "(Text files) *.txt|*.txt|(All files) *.*|*.*||");
+    EXPECT_EQ(dialogs[0].filter, "Song-length databases|Songlengths.txt;Songlengths.md5;*.txt;*.md5|All files|*|");
     EXPECT_EQ(store.readText("Settings", "Songlength_Database", ""), "");
 }
 

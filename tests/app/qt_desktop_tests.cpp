@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
@@ -28,6 +29,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <thread>
 
 #include "app/conversion_command.h"
 #include "app/main_frame.h"
@@ -83,12 +86,12 @@ TEST(QtDesktopTest, CreateMidiFileWithAutoSaveWritesTheFile) {
     application.initInstance(tune);
     QMainWindow* window = desktop.mainWindow();
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->windowTitle(), "example.sid - Resonotew");
+    EXPECT_EQ(window->windowTitle(), "example.sid - Resonote");
 
     auto* title = qobject_cast<QLabel*>(desktop.formControl(kIdcTitle));
     ASSERT_NE(title, nullptr);
     EXPECT_NE(title->text(), "<?>");
-    auto* create = findByText<QPushButton>(window, "Create MIDI file");
+    auto* create = findByText<QPushButton>(window, "Create &MIDI file");
     ASSERT_NE(create, nullptr);
     ASSERT_TRUE(create->isEnabled());
     QTest::mouseClick(create, Qt::LeftButton);
@@ -105,6 +108,235 @@ TEST(QtDesktopTest, CreateMidiFileWithAutoSaveWritesTheFile) {
     EXPECT_TRUE(findByText<QLabel>(window->statusBar(), "Done"));
     EXPECT_EQ(window->statusBar()->findChild<QProgressBar*>(), nullptr);
     window->close();
+}
+
+// A started program on one tune, shown and active, so keys reach it.
+class QtShell {
+public:
+    explicit QtShell(const std::string& tune, int seconds = 3) : desktop_(store_) {
+        store_.writeInteger("Options", "AutoSave", 1);
+        store_.writeInteger("Options", "Seconds", seconds);
+        desktop_.setMessageHook([this](const std::string& text, MessageIcon, MessageButtons) {
+            messages.push_back(text);
+            return MessageResult::No;
+        });
+        application_.initInstance(tune);
+        window()->show();
+        window()->activateWindow();
+        active = QTest::qWaitForWindowActive(window());
+    }
+    ~QtShell() { window()->close(); }
+
+    QMainWindow* window() const { return desktop_.mainWindow(); }
+    QtDesktop& desktop() { return desktop_; }
+    CResonotewApp& application() { return application_; }
+    QWidget* control(int id) const { return desktop_.formControl(id); }
+    QString label(int id) const { return qobject_cast<QLabel*>(control(id))->text(); }
+    QString statusText() const { return window()->statusBar()->findChild<QLabel*>()->text(); }
+
+    std::vector<std::string> messages;
+    bool active = false;
+
+private:
+    MemorySettingsStore store_;
+    QtDesktop desktop_;
+    CResonotewApp application_{desktop_};
+};
+
+// Tab goes round every control of the main form, and the song bar moves
+// with the keys, its labels with it.
+TEST(QtDesktopTest, TheKeyboardReachesEveryControlAndMovesTheSong) {
+    TemporaryFolder folder;
+    QtShell shell(writeFile(folder.path() / "twelve.sid", psidTune(12, 3, "T", "A", "R")).string());
+    ASSERT_TRUE(shell.active);
+    std::set<QWidget*> reached;
+    for (int i = 0; i < 8; ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        reached.insert(focus);
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    for (int id : {kIdcSongScroll, kIdcUseDatabase, kIdcCreateMidi, kIdcCreateText})
+        EXPECT_TRUE(reached.count(shell.control(id))) << id;
+
+    auto* bar = qobject_cast<QScrollBar*>(shell.control(kIdcSongScroll));
+    bar->setFocus();
+    struct Step {
+        Qt::Key key;
+        int song;
+    };
+    const Step steps[] = {{Qt::Key_Right, 4},    {Qt::Key_Left, 3},  {Qt::Key_End, 12}, {Qt::Key_Right, 12},
+                          {Qt::Key_PageUp, 11},  {Qt::Key_Home, 1},  {Qt::Key_Left, 1}, {Qt::Key_PageDown, 2},
+                          {Qt::Key_PageDown, 3}, {Qt::Key_PageUp, 2}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(QKeySequence(step.key).toString().toStdString());
+        QTest::keyClick(bar, step.key);
+        EXPECT_EQ(shell.application().view().currentSong(), step.song);
+        EXPECT_EQ(bar->value(), step.song);
+        EXPECT_EQ(shell.label(kIdcSong), QString("Song: %1").arg(step.song));
+    }
+    EXPECT_EQ(shell.label(kIdcLowestSong), "1");
+    EXPECT_EQ(shell.label(kIdcHighestSong), "12");
+}
+
+// Tab reaches every control a dialog has for input: edits, check boxes,
+// buttons, the noise level's arrows (which step with Up and Down) and each
+// group of radio buttons.
+TEST(QtDesktopTest, TabReachesEveryControlOfTheMidiOptions) {
+    QtShell shell("");
+    ASSERT_TRUE(shell.active);
+    bool checked = false;
+    shell.desktop().setModalHook([&](QDialog& dialog) {
+        dialog.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        std::set<QWidget*> reached;
+        for (int i = 0; i < 40; ++i) {
+            QWidget* focus = QApplication::focusWidget();
+            if (!focus) break;
+            reached.insert(focus);
+            QTest::keyClick(focus, Qt::Key_Tab);
+        }
+        int radios = 0;
+        QWidget* upDown = nullptr;
+        for (QWidget* widget : dialog.findChildren<QWidget*>()) {
+            const bool input = qobject_cast<QLineEdit*>(widget) || qobject_cast<QCheckBox*>(widget) ||
+                               qobject_cast<QPushButton*>(widget);
+            if (input && widget->isEnabled()) {
+                EXPECT_TRUE(reached.count(widget)) << widget->metaObject()->className();
+            }
+            if (qobject_cast<QRadioButton*>(widget) && reached.count(widget)) ++radios;
+            if (!qobject_cast<QToolButton*>(widget) && widget->findChild<QToolButton*>()) upDown = widget;
+        }
+        EXPECT_EQ(radios, 2);  // one stop per group; the arrows move inside it
+        EXPECT_TRUE(upDown && reached.count(upDown));
+        if (upDown) {
+            QLabel* level = findByText<QLabel>(&dialog, "1");
+            upDown->setFocus();
+            QTest::keyClick(upDown, Qt::Key_Up);
+            EXPECT_TRUE(level && level->text() == "2");
+            QTest::keyClick(upDown, Qt::Key_Down);
+            QTest::keyClick(upDown, Qt::Key_Down);
+            EXPECT_TRUE(level && level->text() == "0");
+        }
+        checked = true;
+        return false;
+    });
+    shell.application().frame().onCommand(kIdToolsMidiOptions);
+    EXPECT_TRUE(checked);
+}
+
+// The buttons' mnemonics and the standard shortcuts work from the keyboard.
+TEST(QtDesktopTest, ShortcutsCreateFilesAndReachTheMenuCommands) {
+    TemporaryFolder folder;
+    const std::string tune = exampleTune(folder);
+    QtShell shell(tune);
+    ASSERT_TRUE(shell.active);
+    // A mnemonic presses its button as a click does, shown for a moment
+    // first: the click comes from the event loop.
+    for (const auto& [key, text] :
+         {std::pair{Qt::Key_M, "Create &MIDI file"}, std::pair{Qt::Key_X, "Create TE&XT file"}}) {
+        QSignalSpy clicked(findByText<QPushButton>(shell.window(), text), &QPushButton::clicked);
+        QTest::keyClick(shell.window(), key, Qt::AltModifier);
+        EXPECT_TRUE(clicked.wait()) << text;
+    }
+    TuneInfo info;
+    shell.application().document().tune().getInfo(info);
+    const int song = shell.application().view().currentSong();
+    EXPECT_TRUE(fs::exists(folder.path() / outputFileName(info.dataFileName, song, 0)));
+    EXPECT_TRUE(fs::exists(folder.path() / outputFileName(info.dataFileName, song, 1)));
+    EXPECT_TRUE(shell.messages.empty()) << shell.messages.front();
+
+    QStringList shortcuts;
+    for (QAction* action : shell.window()->actions()) shortcuts << action->shortcut().toString();
+    for (const char* key : {"Ctrl+O", "Ctrl+Q", "F1", "Ctrl+M", "Ctrl+T"}) EXPECT_TRUE(shortcuts.contains(key)) << key;
+    std::vector<std::string> dialogs;
+    shell.desktop().setModalHook([&](QDialog& dialog) {
+        dialogs.push_back(dialog.windowTitle().toStdString());
+        return false;
+    });
+    QTest::keyClick(shell.window(), Qt::Key_F1);
+    EXPECT_EQ(dialogs, std::vector<std::string>{"About Resonote"});
+}
+
+// The conversion runs on a worker thread: the event loop goes on (the
+// progress bar moves while the job runs, the window takes no commands), and
+// Cancel stops it without leaving a file.
+TEST(QtDesktopTest, ACancelledConversionLeavesNoFile) {
+    TemporaryFolder folder;
+    const std::string tune = exampleTune(folder);
+    // An hour of music: the first of the 20 steps comes long before the end.
+    QtShell shell(tune, 3600);
+    ASSERT_TRUE(shell.active);
+    const auto mainThread = std::this_thread::get_id();
+    int stepsSeen = 0;
+    bool formDisabled = false;
+    shell.desktop().setJobHook([&](QPushButton& cancel) {
+        formDisabled = !shell.window()->centralWidget()->isEnabled() && !shell.window()->menuBar()->isEnabled();
+        auto* bar = shell.window()->statusBar()->findChild<QProgressBar*>();
+        ASSERT_NE(bar, nullptr);
+        // Pressed from the event loop once the first step has arrived.
+        QObject::connect(bar, &QProgressBar::valueChanged, &cancel, [&] {
+            EXPECT_EQ(std::this_thread::get_id(), mainThread);
+            if (++stepsSeen == 1) QTest::mouseClick(&cancel, Qt::LeftButton);
+        });
+        // The window is not closed under the job, and no command starts.
+        QTest::keyClick(shell.window(), Qt::Key_F1);
+    });
+    std::vector<std::string> dialogs;
+    shell.desktop().setModalHook([&](QDialog& dialog) {
+        dialogs.push_back(dialog.windowTitle().toStdString());
+        return false;
+    });
+    QTest::mouseClick(findByText<QPushButton>(shell.window(), "Create &MIDI file"), Qt::LeftButton);
+    EXPECT_TRUE(formDisabled);
+    EXPECT_GE(stepsSeen, 1);
+    EXPECT_LT(stepsSeen, 20);
+    EXPECT_TRUE(dialogs.empty());
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder.path())) names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"example.sid"});
+    EXPECT_TRUE(shell.messages.empty()) << shell.messages.front();
+    EXPECT_EQ(shell.statusText(), "Cancelled");
+    EXPECT_TRUE(shell.window()->centralWidget()->isEnabled());
+    EXPECT_EQ(findByText<QPushButton>(shell.window()->statusBar(), "Cancel"), nullptr);
+    EXPECT_EQ(shell.window()->windowTitle(), "example.sid - Resonote");
+}
+
+// Esc is the Cancel button's key.
+TEST(QtDesktopTest, EscCancelsAConversion) {
+    TemporaryFolder folder;
+    const std::string tune = exampleTune(folder);
+    QtShell shell(tune, 3600);
+    ASSERT_TRUE(shell.active);
+    bool pressed = false;
+    shell.desktop().setJobHook([&](QPushButton& cancel) {
+        EXPECT_EQ(cancel.shortcut(), QKeySequence(Qt::Key_Escape));
+        // The key presses the button as a click does, from the event loop.
+        QSignalSpy clicked(&cancel, &QPushButton::clicked);
+        QTest::keyClick(shell.window(), Qt::Key_Escape);
+        EXPECT_TRUE(clicked.wait());
+        pressed = !cancel.isEnabled();  // a pressed Cancel waits for the job
+    });
+    QTest::mouseClick(findByText<QPushButton>(shell.window(), "Create TE&XT file"), Qt::LeftButton);
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(shell.statusText(), "Cancelled");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+}
+
+// A file that does not load leaves the window as it was, and says why.
+TEST(QtDesktopTest, AFailedOpenKeepsTheWindow) {
+    TemporaryFolder folder;
+    QtShell shell(writeFile(folder.path() / "good.sid", psidTune(2, 2, "Good tune", "A", "R")).string());
+    shell.application().openDocumentFile(writeFile(folder.path() / "bad.sid", std::string("bad")).string());
+    ASSERT_EQ(shell.messages.size(), 1u);
+    EXPECT_NE(shell.messages[0].find("bad.sid"), std::string::npos) << shell.messages[0];
+    EXPECT_EQ(shell.label(kIdcTitle), "Good tune");
+    EXPECT_EQ(shell.window()->windowTitle(), "good.sid - Resonote");
+    EXPECT_TRUE(shell.control(kIdcCreateMidi)->isEnabled());
+    QStringList items;
+    for (QAction* item : shell.window()->menuBar()->actions().front()->menu()->actions()) items << item->text();
+    EXPECT_TRUE(items.filter("bad.sid").isEmpty());
+    EXPECT_EQ(items.filter("good.sid").size(), 1);
 }
 
 TEST(QtDesktopTest, MenuHasTheItemsPromptsAndAccelerators) {
@@ -124,13 +356,13 @@ TEST(QtDesktopTest, MenuHasTheItemsPromptsAndAccelerators) {
     EXPECT_EQ(items, (QStringList{
                          "&Open...\tCtrl+O|Ctrl+O|Open an existing document",
                          "Recent File||Open this document",
-                         "E&xit||Quit the application; prompts to save documents",
+                         "E&xit|Ctrl+Q|Quit the application; prompts to save documents",
                          "&Status Bar||Show or hide the status bar",
                          "Options||",
                          "&MIDI Options\tCtrl+M|Ctrl+M|View or change the MIDI file output options.",
                          "&Text Options\tCtrl+T|Ctrl+T|View or change the text file output options.",
                          "Other Options||View or change additional options.",
-                         "&About Resonotew...||Display program information, version number and copyright",
+                         "&About Resonote...|F1|Display program information, version number and copyright",
                      }));
     EXPECT_TRUE(findByText<QLabel>(window->statusBar(), "Ready"));
     EXPECT_TRUE(findByText<QLabel>(window->statusBar(), "CAP"));
@@ -265,6 +497,7 @@ TEST(QtDesktopTest, ADroppedFileIsOpened) {
     QApplication::sendEvent(window, &drop);
     EXPECT_EQ(qobject_cast<QLabel*>(desktop.formControl(kIdcTitle))->text(), "Dropped tune");
     EXPECT_EQ(application.view().currentSong(), 2);
+    EXPECT_EQ(window->windowTitle(), "dropped.sid - Resonote");
     window->close();
 }
 
@@ -356,12 +589,14 @@ TEST(ScreenshotsTest, WritesEveryWindow) {
                   {"--screenshots", QString::fromStdString(folder.path().string())});
     ASSERT_TRUE(process.waitForFinished(60000));
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    for (const char* name : {"main.png", "midi-options.png", "text-options.png", "general-options.png",
-                             "other-options.png", "about.png"}) {
+    for (const char* name : {"main.png", "keyboard.png", "converting.png", "midi-options.png", "text-options.png",
+                             "general-options.png", "other-options.png", "about.png"}) {
         const fs::path picture = folder.path() / name;
         ASSERT_TRUE(fs::exists(picture)) << name;
         EXPECT_GT(fs::file_size(picture), 1000u) << name;
     }
+    // The cancelled conversion of the picture left nothing behind.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 8);
 }
 
 }  // namespace

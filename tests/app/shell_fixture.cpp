@@ -22,6 +22,24 @@ std::vector<std::uint8_t> psidTune(int songs, int startSong, const std::string& 
     return file;
 }
 
+std::vector<std::uint8_t> musTune(const std::vector<std::string>& lines) {
+    // Load address $9E00 (the Sidplayer's), three voice lengths, the voices.
+    const std::vector<std::uint8_t> quarterC4 = {0x10, 0x99, 0x01, 0x4F};  // note, then HLT
+    const std::vector<std::uint8_t> halt = {0x01, 0x4F};
+    std::vector<std::uint8_t> file = {0x00, 0x9E};
+    for (const auto* voice : {&quarterC4, &halt, &halt}) {
+        file.push_back(static_cast<std::uint8_t>(voice->size()));
+        file.push_back(0);
+    }
+    for (const auto* voice : {&quarterC4, &halt, &halt}) file.insert(file.end(), voice->begin(), voice->end());
+    for (const std::string& line : lines) {
+        file.insert(file.end(), line.begin(), line.end());
+        file.push_back(0x0D);
+    }
+    file.push_back(0);
+    return file;
+}
+
 std::filesystem::path writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

@@ -52,6 +52,10 @@ private:
 std::vector<std::uint8_t> psidTune(int songs, int startSong, const std::string& title, const std::string& author,
                                    const std::string& released);
 
+// A Sidplayer MUS file: one quarter note on voice 1, then the text lines
+// (upper-case letters read the same in PETSCII).
+std::vector<std::uint8_t> musTune(const std::vector<std::string>& lines);
+
 std::filesystem::path writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 std::filesystem::path writeFile(const std::filesystem::path& path, const std::string& text);
 

@@ -5,6 +5,7 @@
 #include "app/main_frame.h"
 #include "shell_fixture.h"
 #include "songlength/md5.h"
+#include "tune/path_text.h"
 #include "tune/tune.h"
 
 namespace app_test {
@@ -48,7 +49,7 @@ void expectEmptyForm(ScriptedWindow& w) {
 TEST_F(ShellTest, StartsEmptyWithUntitledWindow) {
     start();
     expectEmptyForm(form());
-    EXPECT_EQ(desktop.windowTitle(), "Untitled - Resonotew");
+    EXPECT_EQ(desktop.windowTitle(), "Untitled - Resonote");
     EXPECT_EQ(desktop.statusText(), "Ready");
     EXPECT_TRUE(desktop.messages().empty());
 }
@@ -67,7 +68,7 @@ TEST_F(ShellTest, OpensTheCommandLineFile) {
     EXPECT_TRUE(w.isEnabled(kIdcCreateMidi));
     EXPECT_TRUE(w.isEnabled(kIdcCreateText));
     EXPECT_EQ(view().currentSong(), 2);
-    EXPECT_EQ(desktop.windowTitle(), "first.sid - Resonotew");
+    EXPECT_EQ(desktop.windowTitle(), "first.sid - Resonote");
     EXPECT_EQ(application->recentFiles(), std::vector<std::string>{folder / "first.sid"});
 }
 
@@ -79,28 +80,62 @@ TEST_F(ShellTest, OneSongTuneHasARangeOfOne) {
     EXPECT_TRUE(form().isEnabled(kIdcCreateMidi));
 }
 
-TEST_F(ShellTest, ANonTuneAfterATuneShowsTheEmptyForm) {
-    start(tuneFile("tune.sid", 4));
+// A failed open changes nothing but shows why, with the file's name: the
+// tune, the form, the song, the title and the recent files stay.
+TEST_F(ShellTest, ANonTuneAfterATuneKeepsTheTuneAndTheWindow) {
+    const std::string tune = tuneFile("tune.sid", 4, 1, "Kept");
+    start(tune);
+    form().scroll(kIdcSongScroll, ScrollCode::LineRight);
+    store.writes.clear();
     const std::string junk = writeFile(folder.path() / "notes.txt", std::string("hello")).string();
-    open(junk);
-    EXPECT_EQ(desktop.messages(), std::vector<std::string>{"Not a SID tune!"});
-    EXPECT_EQ(desktop.eventsOf(ShownEvent::Kind::Message).front().icon, MessageIcon::Error);
-    expectEmptyForm(form());
-    // The document stays open, so the title and the list take the path.
-    EXPECT_EQ(desktop.windowTitle(), "notes.txt - Resonotew");
-    EXPECT_EQ(application->recentFiles().front(), junk);
+    for (const std::string& bad : {junk, folder / "missing.sid"}) {
+        SCOPED_TRACE(bad);
+        desktop.clearEvents();
+        open(bad);
+        ASSERT_EQ(desktop.messages().size(), 1u);
+        const std::string message = desktop.messages()[0];
+        EXPECT_EQ(message.rfind("Not a SID tune!\n", 0), 0u) << message;
+        EXPECT_NE(message.find(std::string(fileNamePart(bad)) + ": ERROR: "), std::string::npos) << message;
+        EXPECT_EQ(desktop.eventsOf(ShownEvent::Kind::Message).front().icon, MessageIcon::Error);
+        EXPECT_EQ(form().text(kIdcTitle), "Kept");
+        EXPECT_EQ(form().text(kIdcSong), "Song: 2");
+        EXPECT_EQ(view().currentSong(), 2);
+        EXPECT_TRUE(form().isEnabled(kIdcCreateMidi));
+        EXPECT_EQ(desktop.windowTitle(), "tune.sid - Resonote");
+        EXPECT_EQ(application->recentFiles(), std::vector<std::string>{tune});
+        EXPECT_TRUE(store.writes.empty());
+    }
 }
 
-TEST_F(ShellTest, AMusTuneAfterAPsidKeepsTheTexts) {
-    const std::string mus = std::string(RESONOTE_SHARED_TUNES_DIR) + "/vice_testprogs/vsid/tunes/Star_Wars.mus";
-    if (!std::filesystem::exists(mus)) GTEST_SKIP() << "shared tunes not found: " << mus;
+TEST_F(ShellTest, ANonTuneOnTheCommandLineLeavesTheEmptyForm) {
+    start(writeFile(folder.path() / "notes.txt", std::string("hello")).string());
+    ASSERT_EQ(desktop.messages().size(), 1u);
+    EXPECT_EQ(desktop.messages()[0].rfind("Not a SID tune!\nnotes.txt: ", 0), 0u) << desktop.messages()[0];
+    expectEmptyForm(form());
+    EXPECT_EQ(desktop.windowTitle(), "Untitled - Resonote");
+    EXPECT_TRUE(application->recentFiles().empty());
+}
+
+// A MUS file has five text lines and no title, author or copyright fields:
+// the first three lines take the fields' places, all five are their tool
+// tip; a PSID tune opened next shows its own fields and no tool tip.
+TEST_F(ShellTest, AMusTuneShowsItsTextLines) {
     start(tuneFile("psid.sid", 1, 1, "Psid title", "Psid author", "Psid released"));
-    open(mus);
-    EXPECT_TRUE(desktop.messages().empty());
-    EXPECT_EQ(form().text(kIdcTitle), "Psid title");
-    EXPECT_EQ(form().text(kIdcAuthor), "Psid author");
-    EXPECT_EQ(form().text(kIdcCopyright), "Psid released");
+    EXPECT_EQ(form().toolTip(kIdcTitle), "");
+    open(writeFile(folder.path() / "song.mus", musTune({"FIRST", "SECOND", "THIRD", "FOURTH", "FIFTH"})).string());
+    EXPECT_TRUE(desktop.messages().empty()) << desktop.messages().front();
+    EXPECT_EQ(form().text(kIdcTitle), "FIRST");
+    EXPECT_EQ(form().text(kIdcAuthor), "SECOND");
+    EXPECT_EQ(form().text(kIdcCopyright), "THIRD");
+    for (int place : {kIdcTitle, kIdcAuthor, kIdcCopyright})
+        EXPECT_EQ(form().toolTip(place), "FIRST\nSECOND\nTHIRD\nFOURTH\nFIFTH") << place;
     EXPECT_TRUE(form().isEnabled(kIdcCreateMidi));
+    EXPECT_EQ(desktop.windowTitle(), "song.mus - Resonote");
+
+    open(tuneFile("next.sid", 1, 1, "Next title", "Next author", "Next released"));
+    EXPECT_EQ(form().text(kIdcTitle), "Next title");
+    EXPECT_EQ(form().text(kIdcCopyright), "Next released");
+    EXPECT_EQ(form().toolTip(kIdcTitle), "");
 }
 
 TEST_F(ShellTest, ScrollCodesMoveTheSong) {
@@ -134,7 +169,7 @@ TEST_F(ShellTest, OpeningATuneStartsAtItsDefaultSong) {
     EXPECT_EQ(view().currentSong(), 4);
 }
 
-TEST_F(ShellTest, ADroppedFileStartsAtItsDefaultSongAndKeepsTheTitle) {
+TEST_F(ShellTest, ADroppedFileStartsAtItsDefaultSongAndNamesTheTitle) {
     start(tuneFile("a.sid", 9, 1));
     form().scroll(kIdcSongScroll, ScrollCode::Right);
     ASSERT_EQ(view().currentSong(), 9);
@@ -142,27 +177,75 @@ TEST_F(ShellTest, ADroppedFileStartsAtItsDefaultSongAndKeepsTheTitle) {
     EXPECT_EQ(view().currentSong(), 2);
     EXPECT_EQ(form().text(kIdcTitle), "Dropped");
     EXPECT_EQ(form().text(kIdcSong), "Song: 2");
-    // A drop does not go through the framework's open.
-    EXPECT_EQ(desktop.windowTitle(), "a.sid - Resonotew");
+    // The title names the tune shown; the recent files are those opened
+    // from the menu.
+    EXPECT_EQ(desktop.windowTitle(), "b.sid - Resonote");
     EXPECT_EQ(application->recentFiles().size(), 1u);
+
+    // A dropped file that is not a tune changes nothing.
+    desktop.clearEvents();
+    desktop.dropFiles({writeFile(folder.path() / "c.txt", std::string("text")).string()});
+    EXPECT_EQ(desktop.messages().size(), 1u);
+    EXPECT_EQ(desktop.windowTitle(), "b.sid - Resonote");
+    EXPECT_EQ(form().text(kIdcTitle), "Dropped");
 }
 
-TEST_F(ShellTest, RecentFilesKeepFourNewestFirst) {
+TEST_F(ShellTest, RecentFilesKeepEightNewestFirst) {
     start();
-    for (const char* name : {"1.sid", "2.sid", "3.sid", "4.sid", "5.sid", "3.sid"}) open(tuneFile(name));
-    const std::vector<std::string> expected = {folder / "3.sid", folder / "5.sid", folder / "4.sid", folder / "2.sid"};
+    for (const char* name :
+         {"1.sid", "2.sid", "3.sid", "4.sid", "5.sid", "6.sid", "7.sid", "8.sid", "9.sid", "10.sid", "5.sid"})
+        open(tuneFile(name));
+    const std::vector<std::string> expected = {folder / "5.sid", folder / "10.sid", folder / "9.sid", folder / "8.sid",
+                                               folder / "7.sid", folder / "6.sid",  folder / "4.sid", folder / "3.sid"};
     EXPECT_EQ(application->recentFiles(), expected);
     EXPECT_EQ(desktop.recentFiles(), expected);
-    EXPECT_EQ(store.readText("Recent File List", "File1", ""), folder / "3.sid");
-    EXPECT_EQ(store.readText("Recent File List", "File4", ""), folder / "2.sid");
+    EXPECT_EQ(store.readText("Recent File List", "File1", ""), folder / "5.sid");
+    EXPECT_EQ(store.readText("Recent File List", "File8", ""), folder / "3.sid");
 
-    // The list survives a restart and its entries open their files.
+    // The list survives a restart and its entries open their files, the
+    // last one too.
     ScriptedDesktop second(store);
     CResonotewApp restarted(second);
     restarted.initInstance("");
     EXPECT_EQ(second.recentFiles(), expected);
     second.command(kIdFileMru1 + 2);
-    EXPECT_EQ(second.windowTitle(), "4.sid - Resonotew");
+    EXPECT_EQ(second.windowTitle(), "9.sid - Resonote");
+    second.command(kIdFileMru1 + 7);
+    EXPECT_EQ(second.windowTitle(), "3.sid - Resonote");
+    EXPECT_EQ(second.recentFiles().front(), folder / "3.sid");
+}
+
+// An entry whose file has gone is offered for removal; it does not move to
+// the top, and the tune shown stays.
+TEST_F(ShellTest, AMissingRecentFileIsOfferedForRemoval) {
+    const std::string kept = tuneFile("kept.sid", 1, 1, "Kept");
+    const std::string gone = tuneFile("gone.sid");
+    start();
+    open(gone);
+    open(kept);
+    std::filesystem::remove(gone);
+    const std::vector<std::string> both = {kept, gone};
+    ASSERT_EQ(application->recentFiles(), both);
+
+    desktop.clearEvents();
+    desktop.answerMessage(MessageResult::No);
+    desktop.command(kIdFileMru1 + 1);
+    const std::vector<ShownEvent> asked = desktop.eventsOf(ShownEvent::Kind::Message);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, "This file no longer exists:\n" + gone + "\n\nRemove it from the recent files?");
+    EXPECT_EQ(asked[0].buttons, MessageButtons::YesNo);
+    EXPECT_EQ(application->recentFiles(), both);
+    EXPECT_EQ(form().text(kIdcTitle), "Kept");
+    EXPECT_EQ(desktop.windowTitle(), "kept.sid - Resonote");
+
+    desktop.answerMessage(MessageResult::Yes);
+    desktop.command(kIdFileMru1 + 1);
+    EXPECT_EQ(application->recentFiles(), std::vector<std::string>{kept});
+    EXPECT_EQ(desktop.recentFiles(), std::vector<std::string>{kept});
+    EXPECT_EQ(store.readText("Recent File List", "File1", ""), kept);
+    EXPECT_EQ(store.readText("Recent File List", "File2", "x"), "");
+    EXPECT_EQ(form().text(kIdcTitle), "Kept");
+    EXPECT_FALSE(desktop.unansweredQuestion());
 }
 
 TEST_F(ShellTest, FileOpenUsesTheOpenDialog) {
@@ -173,7 +256,35 @@ TEST_F(ShellTest, FileOpenUsesTheOpenDialog) {
     desktop.answerOpen(std::nullopt);
     desktop.command(kIdFileOpen);
     EXPECT_EQ(form().text(kIdcTitle), "Picked");
-    EXPECT_EQ(desktop.eventsOf(ShownEvent::Kind::OpenDialog).size(), 2u);
+    const std::vector<ShownEvent> dialogs = desktop.eventsOf(ShownEvent::Kind::OpenDialog);
+    ASSERT_EQ(dialogs.size(), 2u);
+    EXPECT_EQ(dialogs[0].text, "Open");
+    EXPECT_EQ(dialogs[0].filter, "SID tunes|*.sid;*.psid;*.rsid;*.mus;*.str;*.dat;*.inf;*.info;*.pp|All files|*|");
+    EXPECT_EQ(dialogs[0].directory, "");  // a fresh profile: the working folder
+    EXPECT_EQ(dialogs[1].directory, folder.path().string() + "/");
+}
+
+// The Open dialog starts in the folder a tune was last picked from, also
+// after a restart; before any pick, in the newest recent file's folder.
+TEST_F(ShellTest, TheOpenDialogStartsInTheLastFolderUsed) {
+    const std::filesystem::path other = folder.path() / "other";
+    std::filesystem::create_directory(other);
+    const std::string recent = tuneFile("recent.sid");
+    start(recent);
+    desktop.answerOpen(std::nullopt);
+    desktop.command(kIdFileOpen);
+    EXPECT_EQ(desktop.eventsOf(ShownEvent::Kind::OpenDialog).back().directory, folder.path().string() + "/");
+
+    // A pick that fails to load still counts as the folder used.
+    desktop.answerOpen(writeFile(other / "junk.txt", std::string("junk")).string());
+    desktop.command(kIdFileOpen);
+    EXPECT_EQ(store.readText("Settings", "Last_Open_Dir", ""), other.string() + "/");
+    ScriptedDesktop second(store);
+    CResonotewApp restarted(second);
+    restarted.initInstance("");
+    second.answerOpen(std::nullopt);
+    second.command(kIdFileOpen);
+    EXPECT_EQ(second.eventsOf(ShownEvent::Kind::OpenDialog).back().directory, other.string() + "/");
 }
 
 TEST_F(ShellTest, StatusBarToggleAndExit) {
@@ -192,7 +303,8 @@ TEST_F(ShellTest, AboutBoxShowsNameAndVersion) {
     desktop.command(kIdAppAbout);
     ASSERT_EQ(desktop.eventsOf(ShownEvent::Kind::ModalDialog).size(), 1u);
     EXPECT_EQ(desktop.eventsOf(ShownEvent::Kind::ModalDialog).front().number, 100);
-    EXPECT_EQ(aboutVersionLine().rfind("Resonotew Version ", 0), 0u);
+    EXPECT_EQ(aboutVersionLine().rfind("Resonote Version ", 0), 0u);
+    EXPECT_EQ(aboutDialog().caption, "About Resonote");
     EXPECT_FALSE(desktop.unansweredQuestion());
 }
 
@@ -205,6 +317,8 @@ TEST(MenuTest, ItemsAcceleratorsAndPrompts) {
     EXPECT_EQ(menu[3].title, "&Help");
     EXPECT_EQ(commandPrompt(kIdFileOpen), "Open an existing document\nOpen");
     EXPECT_EQ(commandPrompt(kIdFileMru1 + 3), "Open this document");
+    EXPECT_EQ(commandPrompt(kIdFileMru1 + 7), "Open this document");
+    EXPECT_EQ(commandPrompt(kIdFileMru1 + 8), "");
     EXPECT_EQ(commandPrompt(kIdAppExit), "Quit the application; prompts to save documents\nExit");
     EXPECT_EQ(commandPrompt(kIdViewStatusBar), "Show or hide the status bar\nToggle StatusBar");
     EXPECT_EQ(commandPrompt(kIdToolsOptions), "");
@@ -216,8 +330,9 @@ TEST(MenuTest, ItemsAcceleratorsAndPrompts) {
     for (const Menu& m : menu)
         for (const MenuItem& item : m.items)
             if (!item.accelerator.empty()) accelerators.push_back(item.text + "=" + item.accelerator);
-    EXPECT_EQ(accelerators, (std::vector<std::string>{"&Open...\tCtrl+O=Ctrl+O", "&MIDI Options\tCtrl+M=Ctrl+M",
-                                                      "&Text Options\tCtrl+T=Ctrl+T"}));
+    EXPECT_EQ(accelerators,
+              (std::vector<std::string>{"&Open...\tCtrl+O=Ctrl+O", "E&xit=Ctrl+Q", "&MIDI Options\tCtrl+M=Ctrl+M",
+                                        "&Text Options\tCtrl+T=Ctrl+T", "&About Resonote...=F1"}));
 }
 
 class DatabaseTest : public ShellTest {
@@ -240,7 +355,7 @@ TEST_F(DatabaseTest, TickingTheBoxWithAChosenDatabaseUsesTheSongLength) {
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(dialogs[0].text, "Select Songlength.txt");
     EXPECT_EQ(dialogs[0].defaultExtension, ".txt");
-    EXPECT_EQ(dialogs[0].filter, "(Text files) *.txt|*.txt|(All files) *.*|*.*||");
+    EXPECT_EQ(dialogs[0].filter, "Song-length databases|Songlengths.txt;Songlengths.md5;*.txt;*.md5|All files|*|");
     EXPECT_EQ(store.readText("Settings", "Songlength_Database", ""), database);
     EXPECT_EQ(store.readInteger("Options", "Use_Songlength_Database", -1), 1);
     EXPECT_TRUE(form().isChecked(kIdcUseDatabase));

@@ -133,7 +133,7 @@ TEST(ConversionSettingsFrom, StoredValues) {
 
 TEST(SettingsKeys, EveryKeyOnceWithItsKindAndDefault) {
     EXPECT_EQ(k::optionKeys().size(), 29u);
-    EXPECT_EQ(k::settingKeys().size(), 2u);
+    EXPECT_EQ(k::settingKeys().size(), 3u);
     for (const SettingKey& key : k::optionKeys()) {
         EXPECT_EQ(key.section, "Options");
         EXPECT_EQ(k::findOptionKey(key.name), &key) << key.name;

@@ -104,6 +104,37 @@ TEST_F(ConverterRun, ProgressCountsEachSecondOfBothPasses) {
     EXPECT_EQ(sink.calls, (Names{"setTotal 6", "update 1", "update 2", "update 3", "update 4", "update 5", "done"}));
 }
 
+// A sink that asks to stop ends the run at that report, in either pass,
+// with error 7; nothing is left under the output's name or beside it.
+TEST_F(ConverterRun, ASinkThatCancelsStopsTheRunAndLeavesNoFile) {
+    class CancellingSink final : public ProgressSink {
+    public:
+        explicit CancellingSink(int stopAt) : stopAt_(stopAt) {}
+        void update(int value) override { last = value; }
+        bool cancelled() const override { return last >= stopAt_; }
+        int last = 0;
+
+    private:
+        int stopAt_;
+    };
+    for (const int stopAt : {1, 4}) {  // 3 seconds: the first pass reports 1 to 3, the second 4 and 5
+        SCOPED_TRACE(stopAt);
+        converter_.configure(textSettings(3));
+        converter_.initSong(tune_, 0);
+        CancellingSink sink(stopAt);
+        try {
+            converter_.run(output("stopped.txt"), false, &sink);
+            FAIL() << "no error";
+        } catch (const BackEnd::Error& error) {
+            EXPECT_EQ(error.code(), BackEnd::Error::kCancelled);
+            EXPECT_EQ(error.message(), "Conversion cancelled");
+        }
+        EXPECT_EQ(sink.last, stopAt);
+        for (const auto& entry : std::filesystem::directory_iterator(folder_))
+            EXPECT_EQ(entry.path().filename().string().find("stopped.txt"), std::string::npos) << entry.path();
+    }
+}
+
 TEST_F(ConverterRun, ZeroSecondsOpensAndFinishesOnly) {
     converter_.configure(textSettings(0));
     converter_.initSong(tune_, 0);

@@ -2,7 +2,10 @@
 #include "app/support/scripted_desktop.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <stdexcept>
+#include <thread>
 
 namespace resonote::app {
 
@@ -189,6 +192,7 @@ std::optional<std::string> ScriptedDesktop::openFileDialog(const OpenFileRequest
     ShownEvent event{ShownEvent::Kind::OpenDialog, request.title};
     event.defaultExtension = request.defaultExtension;
     event.filter = request.filter;
+    event.directory = request.initialDirectory;
     record(event);
     return nextAnswer(openAnswers_, std::nullopt);
 }
@@ -251,6 +255,51 @@ void ScriptedDesktop::stepProgressBar() {
     // Like a real progress bar, stepping past the end wraps to the start.
     progressPosition_ += progressStep_;
     if (progressPosition_ > progressMaximum_) progressPosition_ = progressStep_;
+}
+
+void ScriptedProgress::step() { desktop_.stepProgressBar(); }
+
+namespace {
+
+// The worker's side: steps are counted, and the scripted Cancel is seen
+// once enough of them were shown.
+class CountingProgress : public BackgroundProgress {
+public:
+    explicit CountingProgress(std::optional<int> cancelAfter) : cancelAfter_(cancelAfter) {}
+    void step() override { ++steps_; }
+    bool cancelRequested() const override {
+        if (cancelAfter_ && steps_.load() >= *cancelAfter_) asked_ = true;
+        return asked_.load();
+    }
+    int steps() const { return steps_.load(); }
+    bool asked() const { return asked_.load(); }
+
+private:
+    std::optional<int> cancelAfter_;
+    std::atomic<int> steps_{0};
+    mutable std::atomic<bool> asked_{false};
+};
+
+}  // namespace
+
+void ScriptedDesktop::runInBackground(const std::function<void(BackgroundProgress&)>& job) {
+    record({ShownEvent::Kind::BackgroundStart, ""});
+    CountingProgress progress(cancelAfterSteps_);
+    std::exception_ptr failure;
+    std::thread worker([&] {
+        try {
+            job(progress);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    worker.join();
+    // A job that ended before asking (the output exists) leaves the
+    // scripted Cancel for the next one.
+    if (progress.asked()) cancelAfterSteps_.reset();
+    for (int i = 0; i < progress.steps(); ++i) stepProgressBar();
+    record({ShownEvent::Kind::BackgroundEnd, progress.asked() ? "cancelled" : ""});
+    if (failure) std::rethrow_exception(failure);
 }
 
 void ScriptedDesktop::removeProgressBar() {

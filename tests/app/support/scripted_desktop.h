@@ -5,7 +5,9 @@
 // (messages, dialogs, status texts, progress-bar steps, wait cursor,
 // repaints), so a test states what the user would have seen. A question the
 // script does not answer is recorded and answered with the safe choice
-// ("No", "Cancel").
+// ("No", "Cancel"). Background jobs run on a real worker thread; their
+// progress steps are shown once the job has returned, as a real desktop
+// would show them on its own thread, and the user's Cancel is scripted.
 #pragma once
 
 #include <deque>
@@ -36,6 +38,8 @@ public:
     void setScrollRange(int id, int minimum, int maximum, int page) override;
     void setScrollPosition(int id, int position) override;
     ScrollInfo scrollInfo(int id) const override;
+    void setToolTip(int id, const std::string& text) override { at(id).toolTip = text; }
+    std::string toolTip(int id) const override { return at(id).toolTip; }
 
     // The user's actions. Each refuses (returns false) what a real control
     // would not allow: a disabled or unknown control, a read-only edit.
@@ -61,6 +65,7 @@ private:
         int group = 0;
         ScrollInfo scroll;
         std::vector<std::string> items;  // a drop-down's
+        std::string toolTip;
     };
     State& at(int id);
     const State& at(int id) const;
@@ -90,6 +95,8 @@ struct ShownEvent {
         WaitCursorOff,
         Repaint,
         WindowTitle,
+        BackgroundStart,  // a job went to the worker thread
+        BackgroundEnd,    // text = "cancelled" when the job was asked to stop, else ""
     };
     ShownEvent(Kind kind_, std::string text_ = {}) : kind(kind_), text(std::move(text_)) {}
 
@@ -100,6 +107,21 @@ struct ShownEvent {
     MessageButtons buttons = MessageButtons::Ok;
     std::string defaultExtension;
     std::string filter;
+    std::string directory;  // open dialog: where it opens
+};
+
+class ScriptedDesktop;
+
+// Progress straight onto a scripted desktop's progress bar, for driving a
+// progress sink by hand on the test's own thread; never cancelled.
+class ScriptedProgress : public BackgroundProgress {
+public:
+    explicit ScriptedProgress(ScriptedDesktop& desktop) : desktop_(desktop) {}
+    void step() override;
+    bool cancelRequested() const override { return false; }
+
+private:
+    ScriptedDesktop& desktop_;
 };
 
 class ScriptedDesktop : public Desktop {
@@ -116,6 +138,9 @@ public:
     void answerOpen(std::optional<std::string> path) { openAnswers_.push_back(std::move(path)); }
     void answerSave(SaveFileResult result) { saveAnswers_.push_back(std::move(result)); }
     void answerDialog(int dialogId, DialogScript script) { dialogAnswers_.push_back({dialogId, std::move(script)}); }
+    // The next background job that asks sees the user's Cancel once it has
+    // shown `steps` progress steps (0: at its first report).
+    void cancelAfterSteps(int steps) { cancelAfterSteps_ = steps; }
 
     // What was shown.
     const std::vector<ShownEvent>& events() const { return events_; }
@@ -157,7 +182,7 @@ public:
     void stepProgressBar() override;
     void removeProgressBar() override;
     void repaint() override;
-    void keepPainting() override {}
+    void runInBackground(const std::function<void(BackgroundProgress&)>& job) override;
     void beginWaitCursor() override;
     void endWaitCursor() override;
 
@@ -193,6 +218,7 @@ private:
     int progressMaximum_ = 100;
     int progressStep_ = 0;
     int waitCursorDepth_ = 0;
+    std::optional<int> cancelAfterSteps_;
     bool unanswered_ = false;
     bool quitRequested_ = false;
 };
