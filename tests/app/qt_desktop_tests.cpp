@@ -146,7 +146,7 @@ private:
 // Tab goes round every control of the main form, and the song bar moves
 // with the keys, its labels with it.
 TEST(QtDesktopTest, TheKeyboardReachesEveryControlAndMovesTheSong) {
-    TemporaryFolder folder;
+    fixtures::ScratchFolder folder;
     QtShell shell(writeFile(folder.path() / "twelve.sid", psidTune(12, 3, "T", "A", "R")).string());
     ASSERT_TRUE(shell.active);
     std::set<QWidget*> reached;
@@ -227,7 +227,7 @@ TEST(QtDesktopTest, TabReachesEveryControlOfTheMidiOptions) {
 
 // The buttons' mnemonics and the standard shortcuts work from the keyboard.
 TEST(QtDesktopTest, ShortcutsCreateFilesAndReachTheMenuCommands) {
-    TemporaryFolder folder;
+    fixtures::ScratchFolder folder;
     const std::string tune = exampleTune(folder);
     QtShell shell(tune);
     ASSERT_TRUE(shell.active);
@@ -262,7 +262,7 @@ TEST(QtDesktopTest, ShortcutsCreateFilesAndReachTheMenuCommands) {
 // progress bar moves while the job runs, the window takes no commands), and
 // Cancel stops it without leaving a file.
 TEST(QtDesktopTest, ACancelledConversionLeavesNoFile) {
-    TemporaryFolder folder;
+    fixtures::ScratchFolder folder;
     const std::string tune = exampleTune(folder);
     // An hour of music: the first of the 20 steps comes long before the end.
     QtShell shell(tune, 3600);
@@ -304,7 +304,7 @@ TEST(QtDesktopTest, ACancelledConversionLeavesNoFile) {
 
 // Esc is the Cancel button's key.
 TEST(QtDesktopTest, EscCancelsAConversion) {
-    TemporaryFolder folder;
+    fixtures::ScratchFolder folder;
     const std::string tune = exampleTune(folder);
     QtShell shell(tune, 3600);
     ASSERT_TRUE(shell.active);
@@ -325,7 +325,7 @@ TEST(QtDesktopTest, EscCancelsAConversion) {
 
 // A file that does not load leaves the window as it was, and says why.
 TEST(QtDesktopTest, AFailedOpenKeepsTheWindow) {
-    TemporaryFolder folder;
+    fixtures::ScratchFolder folder;
     QtShell shell(writeFile(folder.path() / "good.sid", psidTune(2, 2, "Good tune", "A", "R")).string());
     shell.application().openDocumentFile(writeFile(folder.path() / "bad.sid", std::string("bad")).string());
     ASSERT_EQ(shell.messages.size(), 1u);
