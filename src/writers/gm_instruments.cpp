@@ -70,8 +70,9 @@ bool isDrum(const SoundRecord& s) {
     return s.length == 1 || s.hasRingTriangle || s.endsWithNoise || (s.distinct >= 2 && s.noiseCount > 1);
 }
 
-void ChannelProfile::noteStarted(int voice, int note) {
+void ChannelProfile::noteStarted(int voice, int note, int sound) {
     ++noteCount_;
+    if (sound >= 0) ++sounds_[sound];
     if (note + kKeyOffset < kBassKey) ++bassNotes_;
     if (voice >= 0 && voice < 3) voices_.insert(voice);
 }
@@ -100,6 +101,17 @@ Shape ChannelProfile::shape() const {
 
 bool ChannelProfile::mostlyBass() const { return 2 * bassNotes_ > noteCount_; }
 
+int ChannelProfile::mainSound() const {
+    int sound = -1;
+    std::uint32_t most = 0;
+    for (const auto& [index, count] : sounds_)
+        if (count > most) {
+            sound = index;
+            most = count;
+        }
+    return sound;
+}
+
 std::string ChannelProfile::trackName() const {
     std::string name = "Voice ";
     bool first = true;
@@ -121,9 +133,13 @@ std::uint8_t ProgramChooser::choose(const ChannelProfile& profile) {
         column = 2;
     else if (profile.shape() == Shape::Pad)
         column = 3;
-    int& next = handedOut_[static_cast<std::size_t>(wave * kColumns + column)];
+    const int cell = wave * kColumns + column;
+    const std::pair key{profile.mainSound(), cell};
+    if (const auto known = bySound_.find(key); key.first >= 0 && known != bySound_.end()) return known->second;
+    int& next = handedOut_[static_cast<std::size_t>(cell)];
     const std::uint8_t program = kPrograms[wave][column][next % kEntries];
     ++next;
+    if (key.first >= 0) bySound_[key] = program;
     return program;
 }
 

@@ -6,9 +6,11 @@
 // written, picks the channel's program from the table below by the sound's
 // main waveform and its envelope, or by its register when it mostly plays
 // below C3 (key 48). A cell holds two programs of one General MIDI family:
-// the first channel that falls into a cell gets the first, the second one
-// the second, and so on round the cell, so two sounds alike in waveform and
-// envelope still sound apart.
+// the first sound that falls into a cell gets the first, the second one the
+// second, and so on round the cell, so two sounds alike in waveform and
+// envelope still sound apart. The channels of one sound (it gets a channel
+// per voice) that fall into one cell share its program; the same waveforms
+// played as bass on one voice and as a lead on another get a program each.
 //
 // Drum keys come from the noise frequency (the 16-bit register while the
 // noise waveform is selected) and the hit's audible length as the envelope
@@ -25,6 +27,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "writers/sound_record.h"
@@ -60,9 +63,10 @@ bool isDrum(const SoundRecord& sound);
 // What a channel played, gathered while its notes sound.
 class ChannelProfile {
 public:
-    // A note of `voice` (0..2) starts on the channel at note number `note`
+    // A note of `voice` (0..2) and sound `sound` (an index of the run's
+    // sounds, -1 for none) starts on the channel at note number `note`
     // (0..95, the note table's numbering).
-    void noteStarted(int voice, int note);
+    void noteStarted(int voice, int note, int sound);
     // One frame of a sounding note.
     void frameHeld(const VoiceValues& state);
 
@@ -71,6 +75,8 @@ public:
     Shape shape() const;
     // More than half of the notes below C3.
     bool mostlyBass() const;
+    // The sound of most of the channel's notes, -1 when none had one.
+    int mainSound() const;
     // "Voice 2 pulse", "Voice 1+3 sawtooth".
     std::string trackName() const;
 
@@ -82,17 +88,20 @@ private:
     std::uint64_t attackSum_ = 0;
     std::uint64_t sustainSum_ = 0;
     VoiceSet voices_;
+    std::map<int, std::uint32_t> sounds_;  // sound index -> notes
 };
 
 // Chooses the programs (0..127, the byte of the program change) of a file's
 // channels in channel order, so each cell of the table hands out its
-// entries in turn.
+// entries in turn; a channel whose main sound already has a program of the
+// same cell gets that one.
 class ProgramChooser {
 public:
     std::uint8_t choose(const ChannelProfile& profile);
 
 private:
     std::array<int, kWaveCount * 4> handedOut_{};
+    std::map<std::pair<int, int>, std::uint8_t> bySound_;  // (sound, cell) -> program
 };
 
 // A drum hit as the writer measured it.

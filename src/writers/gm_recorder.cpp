@@ -10,9 +10,9 @@ namespace resonote {
 
 namespace gm {
 
-void Recorder::noteStarted(int channel, int voice, int note) {
+void Recorder::noteStarted(int channel, int voice, int note, int sound) {
     if (channel < 0 || channel >= 16) return;
-    profiles_[static_cast<std::size_t>(channel)].noteStarted(voice, note);
+    profiles_[static_cast<std::size_t>(channel)].noteStarted(voice, note, sound);
 }
 
 void Recorder::drumStarted(std::size_t onIndex, const VoiceValues& state, int voice) {

@@ -8,7 +8,7 @@
 // file is written it settles the drums, snaps the notes to the grid when
 // asked and lays out the format-1 file.
 //
-//   recorder.noteStarted(channel, voice, note);      from noteOn
+//   recorder.noteStarted(channel, voice, note, sound); from noteOn
 //   recorder.drumStarted(index, state, voice);       a drum's note-on
 //   recorder.frameHeld(channel, voice, state);       every held frame
 //   recorder.noteEnded(onIndex, offIndex);           from every note-off
@@ -37,7 +37,7 @@ public:
     // The key a drum's note-on carries until the hit is over.
     static constexpr std::uint8_t kProvisionalDrumKey = 38;
 
-    void noteStarted(int channel, int voice, int note);
+    void noteStarted(int channel, int voice, int note, int sound);
     void drumStarted(std::size_t onIndex, const VoiceValues& state, int voice);
     void frameHeld(int channel, int voice, const VoiceValues& state);
     void noteEnded(std::size_t onIndex, std::size_t offIndex);

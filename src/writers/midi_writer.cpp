@@ -293,7 +293,8 @@ void MidiWriter::noteOn(int channel, int note, int velocity, int voice, std::uin
                           static_cast<std::uint8_t>(velocity)));
     ch.sounding.push_back(index);
     currentNoteOn_[static_cast<std::size_t>(voice)] = index;
-    if (settings_.generalMidi) gm_.noteStarted(channel, voice, note);
+    if (settings_.generalMidi)
+        gm_.noteStarted(channel, voice, note, voice < 3 ? voices_[static_cast<std::size_t>(voice)].soundIndex : -1);
     ch.lastNote = note;
     ch.referenceFrequency = frequency;
 }

@@ -239,9 +239,9 @@ VoiceValues held(std::uint8_t control, std::uint8_t attackDecay, std::uint8_t su
     return v;
 }
 
-gm::ChannelProfile profile(int voice, int note, const VoiceValues& state, int frames = 10) {
+gm::ChannelProfile profile(int voice, int note, const VoiceValues& state, int frames = 10, int sound = -1) {
     gm::ChannelProfile p;
-    p.noteStarted(voice, note);
+    p.noteStarted(voice, note, sound);
     for (int i = 0; i < frames; ++i) p.frameHeld(state);
     return p;
 }
@@ -287,8 +287,19 @@ TEST(GeneralMidiInstruments, ChannelsAlikeGetTheCellsProgramsInTurn) {
     EXPECT_EQ(chooser.choose(lead), 71);
     EXPECT_EQ(chooser.choose(lead), 80);
     gm::ChannelProfile shared = lead;
-    shared.noteStarted(2, 62);
+    shared.noteStarted(2, 62, -1);
     EXPECT_EQ(shared.trackName(), "Voice 1+3 pulse");
+}
+
+TEST(GeneralMidiInstruments, TheChannelsOfOneSoundShareItsProgram) {
+    gm::ProgramChooser chooser;
+    // Sound 3 on voices 1 and 2 (two channels), sound 5 alike in waveform and
+    // envelope; sound 3 again on voice 3, mostly in the bass this time.
+    EXPECT_EQ(chooser.choose(profile(0, 60, held(0x41, 0x09, 0xA9), 10, 3)), 80);
+    EXPECT_EQ(chooser.choose(profile(1, 60, held(0x41, 0x09, 0xA9), 10, 3)), 80);
+    EXPECT_EQ(chooser.choose(profile(1, 60, held(0x41, 0x09, 0xA9), 10, 5)), 71);
+    EXPECT_EQ(chooser.choose(profile(2, 30, held(0x41, 0x09, 0xA9), 10, 3)), 38);
+    EXPECT_EQ(chooser.choose(profile(0, 30, held(0x41, 0x09, 0xA9), 10, 3)), 38);
 }
 
 // ---------------------------------------------------------------------------
@@ -308,6 +319,7 @@ struct Conversion {
     int restrikes = 0;
     midi_test::MidiFile file;
     std::string fileProblem;
+    std::map<int, std::set<int>> soundsOfChannel;  // from the channel table
 };
 
 Conversion convert(const fs::path& tunePath, const ConversionSettings& settings, const std::string& name) {
@@ -330,6 +342,11 @@ Conversion convert(const fs::path& tunePath, const ConversionSettings& settings,
         }
         result.events = writer->events();
         result.restrikes = writer->restrikeCount();
+        const ChannelTable& table = converter.channelTable();
+        for (int voice = 0; voice < 3; ++voice)
+            for (std::size_t sound = 0; sound < table.soundCount(); ++sound)
+                if (const int channel = table.channel(voice, static_cast<int>(sound)); channel >= 0)
+                    result.soundsOfChannel[channel].insert(static_cast<int>(sound));
     } catch (const BackEnd::Error& e) {
         result.error = std::string("conversion failed: ") + e.what();
         return result;
@@ -469,19 +486,25 @@ TEST(GeneralMidiRealTunes, FormatOneTracksNamedProgramsApartBendRangeTwelve) {
         EXPECT_EQ(c.file.format, 1) << name;
         EXPECT_TRUE(hasMeta(c.file.tracks[0], 0x51)) << name;
         std::set<int> programs;
-        int melodic = 0;
+        std::set<int> sounds;
         for (std::size_t t = 1; t < c.file.tracks.size(); ++t) {
             const auto& track = c.file.tracks[t];
             EXPECT_NE(midi_test::trackName(track), "") << name << " track " << t + 1;
             if (midi_test::trackName(track) == "Drums") continue;
-            ++melodic;
+            const auto notes = midi_test::notes(track);
+            if (!notes.empty()) {
+                const auto& ofChannel = c.soundsOfChannel.at(notes.front().channel);
+                sounds.insert(ofChannel.begin(), ofChannel.end());
+            }
             const int range = bendRange(track);
             EXPECT_GE(range, 0) << name;
             EXPECT_LE(range, 12) << name;
             for (const auto& e : track)
                 if ((e.bytes[0] & 0xF0) == 0xC0) programs.insert(e.bytes[1]);
         }
-        if (melodic >= 2) {
+        // The channels of one sound may share its program; two sounds never
+        // leave the file with one program.
+        if (sounds.size() >= 2) {
             EXPECT_GE(programs.size(), 2u) << name;
         }
     }
