@@ -56,7 +56,7 @@ public:
     std::string reportText() const override { return {}; }
     void beginFrame() override {}
     void setFilter(int, int, int, int) override {}
-    void setSound(int, int, const SoundRecord&) override {}
+    void setSound(int, int, const SoundRecord&, bool) override {}
     void endFrame() override {}
     void gateHeld(const VoiceValues&, int) override {}
     void gateOn(const VoiceValues&, int) override {}
@@ -78,6 +78,7 @@ struct Call {
     std::uint32_t seconds;
     std::uint32_t microseconds;
     VoiceValues state;
+    bool noiseNote = false;
 };
 
 class RecordingWriter final : public OutputWriter {
@@ -91,12 +92,13 @@ public:
     void setFilter(int, int, int, int) override { record(Call::SetFilter, 0, {}); }
     // Index -1 announces a note that never selected a waveform; it has no
     // record to keep.
-    void setSound(int voice, int index, const SoundRecord& sound) override {
+    void setSound(int voice, int index, const SoundRecord& sound, bool noiseNote) override {
         if (index >= 0) {
             if (static_cast<std::size_t>(index) >= sounds_.size()) sounds_.resize(static_cast<std::size_t>(index) + 1);
             sounds_[static_cast<std::size_t>(index)] = sound;
         }
         record(Call::SetSound, voice, {}, index);
+        calls_.back().noiseNote = noiseNote;
     }
     void endFrame() override { record(Call::EndFrame, 0, {}); }
     void gateHeld(const VoiceValues& s, int voice) override { record(Call::GateHeld, voice, s); }
@@ -176,7 +178,8 @@ void BM_MidiWriterOnly(benchmark::State& state) {
             case Call::SetFilter: writer.setFilter(0, 0, 0, 0); break;
             case Call::SetSound:
                 writer.setSound(call.voice, call.sound,
-                                call.sound < 0 ? SoundRecord{} : sounds[static_cast<std::size_t>(call.sound)]);
+                                call.sound < 0 ? SoundRecord{} : sounds[static_cast<std::size_t>(call.sound)],
+                                call.noiseNote);
                 break;
             case Call::GateOn: writer.gateOn(call.state, call.voice); break;
             case Call::GateHeld: writer.gateHeld(call.state, call.voice); break;

@@ -192,6 +192,19 @@ bool convertOne(const Job& job, JobProgress& progress, const ConvertOptions& opt
         }
         converter.run(job.outputPath, options.force, &progress);
         if (!options.quiet) console.line(std::cout, job.outputPath);
+        if (converter.writer() != nullptr) {
+            // Said even with -q: a file without notes looks like a failure
+            // to whoever opens it.
+            const std::string warning = converter.writer()->warningText();
+            const char* title = tune.info().title;
+            if (!warning.empty())
+                console.line(std::cerr,
+                             "resonote: warning: " + job.outputPath +
+                                 (options.verbose && title != nullptr && *title != 0
+                                      ? " (" + std::string(title) + ", song " + std::to_string(job.song) + ")"
+                                      : std::string()) +
+                                 ": " + warning);
+        }
         if (options.verbose && converter.writer() != nullptr) {
             const std::string report = converter.writer()->reportText();
             if (!report.empty())

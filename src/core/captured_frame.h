@@ -22,6 +22,9 @@ struct CapturedFrame {
     // Per voice: the sound of the note that starts in this frame, or -1 when
     // no note starts here or the note never selected a waveform.
     std::array<std::int32_t, kVoiceCount> soundIndex = noSounds();
+    // Per voice: 1 when the note that starts here opens mostly with noise
+    // (a drum hit, see NoteOpening).
+    std::array<std::uint8_t, kVoiceCount> noiseNote{};
     std::int32_t envelopeTicks = 0;  // envelope generator steps of this frame (0..65535)
     std::array<std::uint8_t, kVoiceCount> gateSetWritten{};
     std::array<std::uint8_t, kVoiceCount> gateClearWritten{};

@@ -97,13 +97,14 @@ void FrameReplay::updateVoice(const CapturedFrame& frame, int v, OutputWriter& w
         request = EnvelopeState::kStartAttack;
         const int index = frame.soundIndex[static_cast<unsigned>(v)];
         if (index >= 0 && static_cast<std::size_t>(index) < sounds_.size()) {
-            writer.setSound(v, index, sounds_[static_cast<std::size_t>(index)]);
+            writer.setSound(v, index, sounds_[static_cast<std::size_t>(index)],
+                            frame.noiseNote[static_cast<unsigned>(v)] != 0);
         } else {
             // The note never selected a waveform, so it has no sound and is
             // silent. The writer still gets the note start (the text dump
             // prints its column), announced with sound index -1 so that the
             // MIDI writer ends the voice's previous note and starts none.
-            writer.setSound(v, -1, SoundRecord{});
+            writer.setSound(v, -1, SoundRecord{}, false);
         }
         writer.gateOn(valuesOf(voice), v);
     }

@@ -34,6 +34,7 @@ void NoteTracker::onsetStep(int voice, std::uint8_t previousControl, std::span<C
     CapturedFrame& frame = frames.back();
     const auto v = static_cast<std::size_t>(voice);
     frame.soundIndex[v] = -1;
+    frame.noiseNote[v] = 0;
     const std::uint8_t control = frame.control(voice);
     // A note starts when the gate rises, or when the play call cleared and
     // set it again (a hard restart the register values cannot show).
@@ -42,6 +43,8 @@ void NoteTracker::onsetStep(int voice, std::uint8_t previousControl, std::span<C
         startNote(voice, frames.size() - 1, frames);
     }
     recordWaveform(voice, control);
+    OpenNote& note = open_[v];
+    if (note.active) note.opening.add(control);
 }
 
 void NoteTracker::startNote(int voice, std::size_t frameIndex, std::span<CapturedFrame> frames) {
@@ -51,6 +54,7 @@ void NoteTracker::startNote(int voice, std::size_t frameIndex, std::span<Capture
     note.sequence = WaveSequence{};
     note.sequence.voice = voice;
     note.startFrame = frameIndex;
+    note.opening = NoteOpening{};
 }
 
 void NoteTracker::recordWaveform(int voice, std::uint8_t control) {
@@ -99,7 +103,11 @@ void NoteTracker::finishNote(int voice, std::span<CapturedFrame> frames) {
         index = sound.index;
         sounds_.push_back(sound);
     }
-    if (note.startFrame < frames.size()) frames[note.startFrame].soundIndex[static_cast<std::size_t>(voice)] = index;
+    if (note.startFrame < frames.size()) {
+        CapturedFrame& start = frames[note.startFrame];
+        start.soundIndex[static_cast<std::size_t>(voice)] = index;
+        start.noiseNote[static_cast<std::size_t>(voice)] = note.opening.isNoise() ? 1 : 0;
+    }
 }
 
 void NoteTracker::trimRepeats(WaveSequence& sequence, int limit) {

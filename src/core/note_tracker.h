@@ -6,9 +6,10 @@
 // Between the passes assignChannels() gives the sounds MIDI channels; the
 // replay hands each note's sound to the writer.
 //
-// The tracker writes the sound of a finished note into the frame in which
-// that note started, so it works on the converter's frame list by index
-// (the list grows while notes are open).
+// The tracker writes the sound of a finished note, and whether its opening
+// frames are mostly noise (NoteOpening), into the frame in which that note
+// started, so it works on the converter's frame list by index (the list
+// grows while notes are open).
 #pragma once
 
 #include <array>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "core/captured_frame.h"
+#include "core/note_opening.h"
 #include "writers/channel_table.h"
 #include "writers/sound_record.h"
 
@@ -53,6 +55,7 @@ private:
         bool active = false;
         WaveSequence sequence;
         std::size_t startFrame = 0;
+        NoteOpening opening;
     };
 
     std::vector<SoundRecord> sounds_;  // one per known sequence, in order of first appearance

@@ -65,9 +65,9 @@ const char* waveName(Wave wave) {
     return "combined";
 }
 
-bool isDrum(const SoundRecord& s) {
+bool isDrum(const SoundRecord& s, bool noiseNote) {
     if (!s.hasNoise) return false;
-    return s.length == 1 || s.hasRingTriangle || s.endsWithNoise || (s.distinct >= 2 && s.noiseCount > 1);
+    return s.length == 1 || noiseNote;
 }
 
 void ChannelProfile::noteStarted(int voice, int note, int sound) {

@@ -53,12 +53,11 @@ enum class Shape { Lead, Pluck, Pad };
 Wave waveOf(std::uint8_t control);
 const char* waveName(Wave wave);
 
-// Whether a sound is one the noise rules treat as a drum rather than a tone:
-// a pure noise burst, noise with a ring-modulated triangle, a sound that
-// ends in noise, or one that returns to noise after a tone. A sound that
-// starts with noise and goes on with a tone (a snare into a bass note) is a
-// tone.
-bool isDrum(const SoundRecord& sound);
+// Whether a note is one the noise rules treat as a drum rather than a tone:
+// a note of a pure noise sound, or one that opens mostly with noise
+// (`noiseNote`, the note tracker's judgement of its first frames). A bass
+// with a noise click, or a snare into a bass note, is a tone.
+bool isDrum(const SoundRecord& sound, bool noiseNote);
 
 // What a channel played, gathered while its notes sound.
 class ChannelProfile {

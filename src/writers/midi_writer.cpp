@@ -80,6 +80,18 @@ bool MidiWriter::finishGeneralMidi() {
     return closeStream();
 }
 
+void MidiWriter::noteLeftAsNoise(int keepingMode) {
+    if (keepingMode > settings_.noiseMode) noiseModeKeepingNotes_ = std::max(noiseModeKeepingNotes_, keepingMode);
+}
+
+std::string MidiWriter::warningText() const {
+    if (noteOnCount_ > 0) return {};
+    std::string text = "no notes";
+    if (noiseModeKeepingNotes_ > 0)
+        text += "; its notes are noise sounds, which Noise_Mode=" + std::to_string(noiseModeKeepingNotes_) + " keeps";
+    return text;
+}
+
 std::string MidiWriter::reportText() const {
     std::string text = "Warnings:\nPitch exceeded range  : " + std::to_string(pitchExceededCount_) + " times.\n";
     if (settings_.generalMidi)
@@ -93,10 +105,11 @@ void MidiWriter::setTuneCredits(const std::string& author, const std::string& co
     copyright_ = copyright;
 }
 
-void MidiWriter::setSound(int voice, int soundIndex, const SoundRecord& sound) {
+void MidiWriter::setSound(int voice, int soundIndex, const SoundRecord& sound, bool noiseNote) {
     Voice& v = voices_[static_cast<std::size_t>(voice)];
     v.soundIndex = soundIndex;
     v.sound = sound;
+    v.noiseNote = noiseNote;
 }
 
 bool MidiWriter::muted(int voice) const { return settings_.muteVoice[static_cast<std::size_t>(voice)]; }
@@ -132,21 +145,27 @@ void MidiWriter::gateOn(const VoiceValues& state, int voice) {
     Voice& v = voices_[static_cast<std::size_t>(voice)];
     if (v.channel >= 0) noteOff(v.channel, nullptr, voice);
     if (v.soundIndex < 0) return;
-    if (settings_.generalMidi && gm::isDrum(v.sound)) {
+    if (settings_.generalMidi && gm::isDrum(v.sound, v.noiseNote)) {
         startDrum(state, voice);
         return;
     }
+    const SoundRecord& s = v.sound;
     const int c = channelTable_.channel(voice, v.soundIndex);
-    if (!validChannel(c)) return;
+    if (!validChannel(c)) {
+        // Below noise mode 3 a sound of pure noise has no channel, below 1 no
+        // sound with noise has one.
+        if (s.hasNoise) noteLeftAsNoise(s.length <= 1 ? 3 : v.noiseNote ? 2 : 1);
+        return;
+    }
 
-    // Below noise mode 2 a sound that is mostly a noise burst (a drum) gets
-    // no note, and a sound that starts with noise before its tone (a snare
-    // into a bass note) gets its note only when the tone comes in.
+    // Below noise mode 2 a note that opens mostly with noise (a drum hit)
+    // gets no MIDI note, and a tonal note whose sound starts with noise (a
+    // snare into a bass note) gets its note only when the tone comes in.
     if (settings_.noiseMode < 2) {
-        const SoundRecord& s = v.sound;
-        if (s.hasNoise && s.hasRingTriangle) return;
-        if (s.endsWithNoise) return;
-        if (s.hasNoise && s.distinct >= 2 && s.noiseCount > 1) return;
+        if (v.noiseNote) {
+            noteLeftAsNoise(2);
+            return;
+        }
         if ((state.control & VoiceControl::kNoise) && s.hasNoise && s.length > 1) {
             v.pendingStart = true;
             return;
@@ -218,6 +237,11 @@ void MidiWriter::gateHeld(const VoiceValues& state, int voice) {
     }
     // A General MIDI drum has no pitch to follow.
     if (settings_.generalMidi && c == kPercussionChannel) return;
+    // Neither has a frame of plain noise inside a tonal note (a click, a
+    // hiss every few frames): its frequency register sets the colour of the
+    // noise, and the note keeps its pitch. Below noise mode 2, where tonal
+    // notes are told from drum hits.
+    if (settings_.noiseMode < 2 && (state.control & waveform::kMask) == waveform::kNoise) return;
 
     if (settings_.pitchToNote != 0) {
         const auto match = noteTable_.nearestNote(state.frequency);
@@ -289,6 +313,7 @@ void MidiWriter::noteOn(int channel, int note, int velocity, int voice, std::uin
     if (!validChannel(channel)) return;
     Channel& ch = channels_[static_cast<std::size_t>(channel)];
     const std::size_t index = events_.size();
+    ++noteOnCount_;
     add(MidiEvent::noteOn(ticks_.now(), channel, static_cast<std::uint8_t>(note + kKeyOffset),
                           static_cast<std::uint8_t>(velocity)));
     ch.sounding.push_back(index);

@@ -57,9 +57,10 @@ public:
     void setTuneCredits(const std::string& author, const std::string& copyright) override;
     bool finish() override;
     std::string reportText() const override;
+    std::string warningText() const override;
     void beginFrame() override {}
     void setFilter(int, int, int, int) override {}
-    void setSound(int voice, int soundIndex, const SoundRecord& sound) override;
+    void setSound(int voice, int soundIndex, const SoundRecord& sound, bool noiseNote) override;
     void endFrame() override {}
     void gateHeld(const VoiceValues& state, int voice) override;
     void gateOn(const VoiceValues& state, int voice) override;
@@ -85,6 +86,7 @@ private:
         int channel = -1;
         int soundIndex = -1;
         SoundRecord sound;
+        bool noiseNote = false;  // the current note opens mostly with noise
         bool pendingStart = false;
     };
 
@@ -124,6 +126,9 @@ private:
     // Decrements a budget; true when it was already used up (0 or less).
     static bool spend(int& budget) { return budget-- <= 0; }
     void finalNoteOffs();
+    // A note start that got no MIDI note for its noise; `keepingMode` is the
+    // lowest noise mode that would have given it one.
+    void noteLeftAsNoise(int keepingMode);
 
     const WriterOptions settings_;
     const ChannelTable& channelTable_;
@@ -132,6 +137,8 @@ private:
 
     int pitchExceededCount_ = 0;
     int restrikeCount_ = 0;
+    int noteOnCount_ = 0;
+    int noiseModeKeepingNotes_ = 0;  // 0: no note was left out for its noise
     int noteBudget_ = 0;
     int wheelBudget_ = 0;
     bool firstNote_ = true;

@@ -55,11 +55,17 @@ public:
     virtual bool finish() = 0;
     // Warnings collected during the conversion (may be empty).
     virtual std::string reportText() const = 0;
+    // After finish(): what the user should hear of even when not asking for
+    // the report, in one line (empty when nothing). The MIDI writer says so
+    // when its file has no notes.
+    virtual std::string warningText() const { return {}; }
     virtual void beginFrame() = 0;
     // cutoff: 11 bits; resonance 0..15; routing: bits 0..2 = voices 1..3;
     // mode: 0x10 low-pass, 0x20 band-pass, 0x40 high-pass.
     virtual void setFilter(int cutoff, int resonance, int routing, int mode) = 0;
-    virtual void setSound(int voice, int soundIndex, const SoundRecord& sound) = 0;
+    // The sound of the note that starts on the voice (index -1: none), and
+    // whether the note opens mostly with noise (a drum hit).
+    virtual void setSound(int voice, int soundIndex, const SoundRecord& sound, bool noiseNote) = 0;
     virtual void endFrame() = 0;
     virtual void gateHeld(const VoiceValues& state, int voice) = 0;
     virtual void gateOn(const VoiceValues& state, int voice) = 0;

@@ -26,7 +26,7 @@ public:
     std::string reportText() const override { return {}; }
     void beginFrame() override;
     void setFilter(int cutoff, int resonance, int routing, int mode) override;
-    void setSound(int, int, const SoundRecord&) override {}
+    void setSound(int, int, const SoundRecord&, bool) override {}
     void endFrame() override;
     void gateHeld(const VoiceValues& state, int voice) override;
     void gateOn(const VoiceValues& state, int voice) override;

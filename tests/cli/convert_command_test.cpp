@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/cli_runner.h"
+#include "tune/tune_fixtures.h"
 
 namespace {
 
@@ -227,4 +228,43 @@ TEST_F(ConvertCommand, OneOutputIsNeverWrittenTwice) {
     EXPECT_EQ(clash.exitStatus, 1);
     EXPECT_NE(clash.err.find(b + ": song 1 not converted"), std::string::npos) << clash.err;
     EXPECT_NE(readText(folder_ / "out" / "x_subtune1.txt").find("Resonote Demo"), std::string::npos);
+}
+
+TEST_F(ConvertCommand, AFileWithoutNotesIsWrittenWithAWarning) {
+    // One held note of pure noise: below noise mode 3 it has no channel.
+    fixtures::PsidFields fields;
+    fields.loadAddress = 0;
+    fields.initAddress = 0x1000;
+    fields.playAddress = 0x1001;
+    fields.songs = 1;
+    fields.startSong = 1;
+    fields.name = "Noise Only";
+    const fixtures::Bytes file = fixtures::psidFile(fields, {
+                                                                0x00, 0x10,                    // load address
+                                                                0x60,                          // $1000 RTS
+                                                                0xA9, 0x20, 0x8D, 0x01, 0xD4,  // LDA #$20; STA $D401
+                                                                0xA9, 0x0F, 0x8D, 0x18, 0xD4,  // LDA #$0F; STA $D418
+                                                                0xA9, 0x81, 0x8D, 0x04, 0xD4,  // LDA #$81; STA $D404
+                                                                0x60,                          // RTS
+                                                            });
+    {
+        std::ofstream(path("noise.sid"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(file.data()), file.size());
+    }
+    const std::string output = path("noise_subtune1.mid");
+    const std::string warning = "resonote: warning: " + output;
+    const std::string reason = ": no notes; its notes are noise sounds, which Noise_Mode=3 keeps\n";
+
+    const cli::Result quiet = convert({"-q", "--seconds", "2", path("noise.sid")});
+    EXPECT_EQ(quiet.exitStatus, 0);
+    EXPECT_TRUE(fs::exists(output));
+    EXPECT_NE(quiet.err.find(warning + reason), std::string::npos) << quiet.err;
+
+    const cli::Result verbose = convert({"-q", "-v", "-f", "--seconds", "2", path("noise.sid")});
+    EXPECT_EQ(verbose.exitStatus, 0);
+    EXPECT_NE(verbose.err.find(warning + " (Noise Only, song 1)" + reason), std::string::npos) << verbose.err;
+
+    const cli::Result kept = convert({"-q", "-f", "--seconds", "2", "--set", "Noise_Mode=3", path("noise.sid")});
+    EXPECT_EQ(kept.exitStatus, 0);
+    EXPECT_EQ(kept.err.find("warning"), std::string::npos) << kept.err;
 }

@@ -62,12 +62,17 @@ using Names = std::vector<std::string>;
 }  // namespace
 
 TEST_F(Replay, FixedOrderOfCallsPerFrame) {
-    replay(frame({0x41, 0x00, 0x11}, {5, -1, 2}));
+    CapturedFrame first = frame({0x41, 0x00, 0x11}, {5, -1, 2});
+    first.noiseNote[2] = 1;
+    replay(first);
     EXPECT_EQ(writer_.namesOfFrame(0),
               (Names{"beginFrame", "envelopeUpdate 0", "envelopeUpdate 1", "envelopeUpdate 2", "setFilter",
                      "setSound 0", "gateOn 0", "gateOff 1", "setSound 2", "gateOn 2", "endFrame"}));
     EXPECT_EQ(call("setSound", 0).soundIndex, 5);
     EXPECT_EQ(call("setSound", 2).soundIndex, 2);
+    // The tracker's judgement of each note's opening goes with its sound.
+    EXPECT_FALSE(call("setSound", 0).noiseNote);
+    EXPECT_TRUE(call("setSound", 2).noiseNote);
 
     // The next frame: voice 0 holds, voice 1 stays off, voice 2 was cleared
     // and set again inside the play call.

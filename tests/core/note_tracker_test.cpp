@@ -155,6 +155,37 @@ TEST(NoteTracker, HardRestartInsideOnePlayCallStartsANote) {
     EXPECT_EQ(drive.frames()[2].soundIndex[0], -1);
 }
 
+TEST(NoteTracker, ANoteIsNoiseWhenNoiseFillsMostOfItsOpeningFrames) {
+    struct Case {
+        const char* what;
+        std::vector<int> controls;  // voice 0, one per frame, from the note start
+        bool noise;
+    };
+    const Case cases[] = {
+        {"a plain tone", {0x41, 0x41, 0x41}, false},
+        {"a burst of noise", {0x81, 0x81, 0x80, 0x80}, true},
+        {"drum: noise, falling tone, noise", {0x81, 0x41, 0x41, 0x81, 0x80}, true},  // even: began with noise
+        {"snare into a bass note", {0x09, 0x81, 0x41, 0x41, 0x41, 0x41, 0x41}, false},
+        {"bass with a noise frame every fourth", {0x41, 0x81, 0x41, 0x41, 0x41, 0x81, 0x41, 0x41}, false},
+        {"tone, then a long noise tail", {0x41, 0x41, 0x41, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81}, false},
+        {"tone, then noise for most of the opening", {0x41, 0x41, 0x81, 0x81, 0x81, 0x81}, true},
+        {"noise while the gate is clear does not count", {0x41, 0x41, 0x80, 0x80, 0x80, 0x80}, false},
+        {"test-bit frames do not count", {0x09, 0x09, 0x09, 0x81, 0x41, 0x41}, false},
+        {"noise with sync is no plain noise", {0x83, 0x83, 0x41}, false},
+    };
+    for (const auto& c : cases) {
+        NoteTracker tracker;
+        TrackerDriver drive(tracker);
+        drive.voice0(0x00);
+        for (const int control : c.controls) drive.voice0(control);
+        drive.voice0(0x00);
+        drive.voice0(0x41);  // the next note finishes this one
+        drive.finish();
+        EXPECT_EQ(drive.frames()[1].noiseNote[0], c.noise ? 1 : 0) << c.what;
+        EXPECT_EQ(drive.frames().back().noiseNote[0], 0) << c.what;
+    }
+}
+
 TEST(NoteTracker, SoundsAreDistinctSequencesWithTheirFlagsAndVoices) {
     NoteTracker tracker;
     TrackerDriver drive(tracker);

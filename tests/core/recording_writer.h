@@ -14,6 +14,7 @@ struct WriterCall {
     std::string name;
     int voice = -1;
     int soundIndex = -1;
+    bool noiseNote = false;
     VoiceValues state{};
     int filter[4] = {0, 0, 0, 0};
 };
@@ -43,9 +44,10 @@ public:
         call.filter[2] = routing;
         call.filter[3] = mode;
     }
-    void setSound(int voice, int index, const SoundRecord&) override {
+    void setSound(int voice, int index, const SoundRecord&, bool noiseNote) override {
         WriterCall& call = log("setSound", voice);
         call.soundIndex = index;
+        call.noiseNote = noiseNote;
     }
     void endFrame() override { log("endFrame"); }
     void gateHeld(const VoiceValues& state, int voice) override { log("gateHeld", voice).state = state; }

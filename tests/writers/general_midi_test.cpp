@@ -222,13 +222,21 @@ SoundRecord sound(std::initializer_list<std::uint8_t> waveforms) {
 }
 
 TEST(GeneralMidiDrums, TheNoiseRulesDecideWhatIsADrum) {
-    EXPECT_TRUE(gm::isDrum(sound({0x80})));
-    EXPECT_TRUE(gm::isDrum(sound({0x40, 0x80})));
-    EXPECT_TRUE(gm::isDrum(sound({0x80, 0x14})));
-    EXPECT_TRUE(gm::isDrum(sound({0x80, 0x40, 0x80, 0x10})));
-    EXPECT_FALSE(gm::isDrum(sound({0x80, 0x40})));  // a snare into a bass note is a tone
-    EXPECT_FALSE(gm::isDrum(sound({0x40})));
-    EXPECT_FALSE(gm::isDrum(sound({0x10, 0x20})));
+    // A pure noise sound is a drum whatever its opening.
+    EXPECT_TRUE(gm::isDrum(sound({0x80}), false));
+    EXPECT_TRUE(gm::isDrum(sound({0x80}), true));
+    // A note that opens mostly with noise is a drum.
+    EXPECT_TRUE(gm::isDrum(sound({0x40, 0x80}), true));
+    EXPECT_TRUE(gm::isDrum(sound({0x80, 0x14}), true));
+    EXPECT_TRUE(gm::isDrum(sound({0x80, 0x40, 0x80, 0x10}), true));
+    // One that opens with its tone is a tone, whatever noise follows: a bass
+    // with noise clicks, a snare into a bass note.
+    EXPECT_FALSE(gm::isDrum(sound({0x40, 0x80}), false));
+    EXPECT_FALSE(gm::isDrum(sound({0x80, 0x40, 0x80, 0x10}), false));
+    EXPECT_FALSE(gm::isDrum(sound({0x80, 0x40}), false));
+    // Without noise there is no drum.
+    EXPECT_FALSE(gm::isDrum(sound({0x40}), true));
+    EXPECT_FALSE(gm::isDrum(sound({0x10, 0x20}), false));
 }
 
 VoiceValues held(std::uint8_t control, std::uint8_t attackDecay, std::uint8_t sustainRelease) {

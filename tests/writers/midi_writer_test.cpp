@@ -94,7 +94,7 @@ protected:
     }
     void at(std::uint32_t milliseconds) { clock.setTime(milliseconds / 1000, (milliseconds % 1000) * 1000); }
     void start(int v, int sound, const VoiceValues& state) {
-        writer->setSound(v, sound, sound == 3 ? noiseSound(sound) : toneSound(sound));
+        writer->setSound(v, sound, sound == 3 ? noiseSound(sound) : toneSound(sound), sound == 3);
         writer->gateOn(state, v);
     }
     // A note on voice 0 whose pitch moves through `steps`, one per frame.
@@ -227,21 +227,80 @@ TEST_F(MidiWriterTest, PercussionChannelGetsNotesButNoSetUp) {
 TEST_F(MidiWriterTest, NoiseSoundsBelowNoiseMode2GetNoNote) {
     settings.noiseMode = 1;
     open();
-    start(0, 3, voice(20000, 0x81));  // ends with noise
-    writer->setSound(1, 0, [] {
-        SoundRecord s = noiseThenTone(0);
-        s.hasRingTriangle = true;
-        return s;
-    }());
-    writer->gateOn(voice(20000, 0x81), 1);
+    start(0, 3, voice(20000, 0x81));  // pure noise
+    // A note that opens mostly with noise, whatever its sound's waveforms.
+    writer->setSound(1, 0, toneSound(0), true);
+    writer->gateOn(voice(kC4, 0x41), 1);
+    writer->setSound(2, 1, noiseThenTone(1), true);
+    writer->gateOn(voice(20000, 0x81), 2);
+    at(20);
+    writer->gateHeld(voice(kC4, 0x41), 2);
     const auto file = finish();
     EXPECT_TRUE(file.channelEvents().empty()) << midi_test::listing(file);
+    EXPECT_EQ(writer->warningText(), "no notes; its notes are noise sounds, which Noise_Mode=2 keeps");
+}
+
+TEST_F(MidiWriterTest, ATonalNoteWithNoiseInItsSoundIsANote) {
+    // A bass whose sound has a noise frame every few frames (pulse, noise,
+    // pulse, noise): its note opens with the tone, so it is played.
+    settings.noiseMode = 1;
+    open();
+    SoundRecord bass = noiseThenTone(1);
+    bass.sequence = {};
+    for (const std::uint8_t w : {0x40, 0x80, 0x40, 0x80}) bass.sequence.push(w);
+    bass.endsWithNoise = true;
+    bass.noiseCount = 2;
+    bass.length = 4;
+    writer->setSound(0, 1, bass, false);
+    writer->gateOn(voice(kC4, 0x41), 0);
+    at(20);
+    // The noise frame has no pitch: no wheel event, the note holds.
+    writer->gateHeld(voice(30000, 0x81), 0);
+    at(40);
+    writer->gateHeld(voice(kC4, 0x41), 0);
+    const auto file = finish();
+    const auto events = music(file);
+    ASSERT_EQ(events.size(), 3u) << midi_test::listing(file);
+    EXPECT_EQ(events[1].bytes, (Bytes{0x91, 60, 127}));
+    EXPECT_EQ(events[2].bytes, (Bytes{0x81, 60, 127}));
+    EXPECT_EQ(writer->warningText(), "");
+}
+
+TEST_F(MidiWriterTest, AFileWithoutNotesNamesTheNoiseModeThatKeepsThem) {
+    struct Case {
+        int noiseMode;
+        int sound;  // 3: pure noise; 1: noise then tone
+        bool noiseNote;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {1, 3, true, "no notes; its notes are noise sounds, which Noise_Mode=3 keeps"},
+        {2, 3, true, "no notes; its notes are noise sounds, which Noise_Mode=3 keeps"},
+        {1, 1, true, "no notes; its notes are noise sounds, which Noise_Mode=2 keeps"},
+        {0, 1, false, "no notes; its notes are noise sounds, which Noise_Mode=1 keeps"},
+        {0, 1, true, "no notes; its notes are noise sounds, which Noise_Mode=2 keeps"},
+        {3, 0, false, "no notes"},  // nothing played at all
+    };
+    for (const auto& c : cases) {
+        settings.noiseMode = c.noiseMode;
+        // The channel table as the assignment leaves it for each mode.
+        table.reset(4);
+        if (c.noiseMode >= 1) table.set(0, 1, 0);
+        if (c.noiseMode >= 3) table.set(0, 3, 9);
+        open();
+        if (c.sound != 0) {
+            writer->setSound(0, c.sound, c.sound == 3 ? noiseSound(3) : noiseThenTone(1), c.noiseNote);
+            writer->gateOn(voice(30000, 0x81), 0);
+        }
+        finish();
+        EXPECT_EQ(writer->warningText(), c.warning) << c.noiseMode << " " << c.sound;
+    }
 }
 
 TEST_F(MidiWriterTest, NoiseAttackDelaysTheNoteUntilTheToneComesIn) {
     settings.noiseMode = 1;
     open();
-    writer->setSound(0, 1, noiseThenTone(1));
+    writer->setSound(0, 1, noiseThenTone(1), false);
     writer->gateOn(voice(30000, 0x81), 0);  // the noise part: pending
     EXPECT_TRUE(writer->events().empty());
     at(40);
@@ -634,7 +693,7 @@ TEST_F(MidiWriterTest, NoteStartWithoutASoundOnlyEndsThePreviousNote) {
     open();
     start(0, 0, voice(kC4));
     at(100);
-    writer->setSound(0, -1, SoundRecord{});
+    writer->setSound(0, -1, SoundRecord{}, false);
     writer->gateOn(voice(kC4 + 265, 0x01), 0);
     at(200);
     writer->gateHeld(voice(kC4 + 265), 0);
@@ -716,7 +775,8 @@ TEST_F(MidiWriterTest, RandomReplaysGiveValidFiles) {
                     writer->gateHeld(s, v);
                 } else {
                     const int sound = static_cast<int>(next(7)) - 1;
-                    writer->setSound(v, sound, sound < 0 ? SoundRecord{} : sounds[static_cast<std::size_t>(sound)]);
+                    writer->setSound(v, sound, sound < 0 ? SoundRecord{} : sounds[static_cast<std::size_t>(sound)],
+                                     next(5) == 0);
                     writer->gateOn(s, v);
                 }
                 gate[static_cast<std::size_t>(v)] = gateNow;
