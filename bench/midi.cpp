@@ -64,8 +64,6 @@ public:
     void noteOn(int, int, int, int, std::uint32_t) override {}
     void noteOff(int, const char*, int) override {}
     void envelopeLevel(int, int) override {}
-    void digiStart(int, std::uint16_t) override {}
-    void digiStop(int, std::uint16_t) override {}
     void envelopeUpdate(const VoiceValues&, int) override {}
 };
 
@@ -107,8 +105,6 @@ public:
     void noteOn(int, int, int, int, std::uint32_t) override {}
     void noteOff(int, const char*, int) override {}
     void envelopeLevel(int, int) override {}
-    void digiStart(int, std::uint16_t) override {}
-    void digiStop(int, std::uint16_t) override {}
     void envelopeUpdate(const VoiceValues& s, int voice) override { record(Call::EnvelopeUpdate, voice, s); }
 
 private:

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fuzz/fuzz_input.h"
+#include "tests/tune/tune_file_writers.h"
 
 using namespace resonote;
 
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     }
     selectEverySong(tune);
     std::ostringstream out;
-    if (!tune.writeInfoFile(out)) {
+    if (!fixtures::writeInfoFile(tune, out)) {
         std::abort();
     }
     const std::string text = out.str();

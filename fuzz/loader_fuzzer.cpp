@@ -10,6 +10,7 @@
 #include <string>
 
 #include "fuzz/fuzz_input.h"
+#include "tests/tune/tune_file_writers.h"
 
 using namespace resonote;
 
@@ -58,8 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             tune.installMusPlayer(memory);
         }
         std::ostringstream psid, info;
-        tune.writePsid(psid, tune.cachedData());
-        tune.writeInfoFile(info);
+        fixtures::writePsid(tune, psid, tune.cachedData());
+        fixtures::writeInfoFile(tune, info);
     }
     std::filesystem::remove(companion);
     std::filesystem::remove(data);

@@ -11,8 +11,6 @@
 // Keys are found at the start of a line in any case, with blanks anywhere in
 // the line ignored; lines end at LF, CR or CR LF, the text at a NUL.
 #include <array>
-#include <cstdio>
-#include <ostream>
 #include <string_view>
 
 #include "tune/info_text.h"
@@ -104,8 +102,9 @@ bool Tune::readInfoFile(std::span<const std::uint8_t> data, std::span<const std:
         const std::string_view key = keyCopy(line, keyBuffer);
         if (found == infotext::kAllMarks) {
             // Once all six keys are known later lines change nothing, except
-            // the Sidplayer mark: writeInfoFile puts it last, and a tune that
-            // lost it would be started without its player.
+            // the Sidplayer mark: it may come after them (a written info file
+            // has it last), and a tune that lost it would be started without
+            // its player.
             if (startsWithKeyword(key, "SIDSONG=YES")) {
                 info_.needsMusPlayer = true;
                 break;
@@ -152,24 +151,6 @@ bool Tune::readInfoFile(std::span<const std::uint8_t> data, std::span<const std:
     info_.infoStringCount = 3;
     info_.formatName = "Raw plus MELODEX ASCII text file (SID)";
     return true;
-}
-
-bool Tune::writeInfoFile(std::ostream& out) {
-    // The load address is always written as 0000: the data file carries it.
-    char numbers[96];
-    std::snprintf(numbers, sizeof numbers, "ADDRESS=0000,%04x,%04x\nSONGS=%u,%u\nSPEED=%08x\n",
-                  static_cast<unsigned>(info_.initAddress), static_cast<unsigned>(info_.playAddress),
-                  static_cast<unsigned>(info_.songCount), static_cast<unsigned>(info_.defaultSong),
-                  static_cast<unsigned>(songSpeedWord()));
-    auto textOf = [](const char* text) { return text != nullptr ? text : ""; };
-    out << kInfoMagic << '\n'
-        << numbers << "NAME=" << textOf(info_.title) << '\n'
-        << "AUTHOR=" << textOf(info_.author) << '\n'
-        << "COPYRIGHT=" << textOf(info_.copyright) << '\n';
-    if (info_.needsMusPlayer) {
-        out << "SIDSONG=YES\n";
-    }
-    return !out.fail();
 }
 
 }  // namespace resonote

@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <ostream>
 #include <string_view>
 
 namespace resonote {
@@ -62,7 +61,6 @@ constexpr std::array<VersionText, kVersionTextCount> kPsidVersionTexts = version
 constexpr std::array<VersionText, kVersionTextCount> kRsidVersionTexts = versionTexts("RSID");
 
 constexpr std::size_t kMinimumLength = 126;
-constexpr std::size_t kWrittenHeaderLength = psid_header::version2Length;
 constexpr std::size_t kTextFieldLength = psid_header::textFieldLength;
 constexpr std::size_t kMaxTextLength = kTextFieldLength - 1;  // room for the NUL
 
@@ -96,22 +94,6 @@ const char* rsidAddressProblem(std::uint16_t loadAddress, std::uint16_t initAddr
     const std::uint16_t init = initAddress != 0 ? initAddress : loadAddress;
     const bool inRam = (init >= 0x07E8 && init <= 0x9FFF) || (init >= 0xC000 && init <= 0xCFFF);
     return inRam ? nullptr : kRsidInit;
-}
-
-void putBigEndian16(std::uint8_t* bytes, std::uint16_t value) {
-    bytes[0] = static_cast<std::uint8_t>(value >> 8);
-    bytes[1] = static_cast<std::uint8_t>(value);
-}
-
-void putBigEndian32(std::uint8_t* bytes, std::uint32_t value) {
-    putBigEndian16(bytes, static_cast<std::uint16_t>(value >> 16));
-    putBigEndian16(bytes + 2, static_cast<std::uint16_t>(value));
-}
-
-void putText(std::uint8_t* field, const char* text) {
-    if (text != nullptr) {
-        std::memcpy(field, text, strnlen(text, kMaxTextLength));
-    }
 }
 
 }  // namespace
@@ -238,47 +220,6 @@ void Tune::readSidFields(std::uint16_t version, std::uint16_t flags, std::uint8_
 bool Tune::refuseFormat(const char* message) {
     refusal_ = message;
     return false;
-}
-
-bool Tune::writePsid(std::ostream& out, std::span<const std::uint8_t> dataFile) {
-    // The C64 data is taken from dataFile at the data offset; refuse a buffer
-    // that does not hold it rather than read past its end.
-    if (dataOffset_ > info_.dataFileLength || dataFile.size() < info_.dataFileLength) {
-        return false;
-    }
-
-    std::uint8_t header[kWrittenHeaderLength] = {};
-    std::memcpy(header, "PSID", 4);
-    putBigEndian16(header + offset::version, 2);
-    putBigEndian16(header + offset::dataOffset, kWrittenHeaderLength);
-    putBigEndian16(header + offset::loadAddress, 0);  // the data carries it
-    putBigEndian16(header + offset::initAddress, info_.initAddress);
-    putBigEndian16(header + offset::playAddress, info_.playAddress);
-    putBigEndian16(header + offset::songs, info_.songCount);
-    putBigEndian16(header + offset::startSong, info_.defaultSong);
-
-    // The speed word has room for 32 songs; later songs repeat its bits.
-    putBigEndian32(header + offset::speed, songSpeedWord());
-
-    putText(header + offset::name, info_.title);
-    putText(header + offset::author, info_.author);
-    putText(header + offset::copyright, info_.copyright);
-
-    header[offset::flags] = 0;
-    header[offset::flags + 1] =
-        static_cast<std::uint8_t>((info_.needsMusPlayer ? 0x01 : 0) | (info_.playSidSpecific ? 0x02 : 0) |
-                                  ((info_.clock & 0x03) << 2) | ((info_.sidModel & 0x03) << 4));
-    header[offset::relocStartPage] = info_.relocStartPage;
-    header[offset::relocPageCount] = info_.relocPageCount;
-    putBigEndian16(header + offset::reserved, info_.reservedWord);
-
-    const std::uint8_t loadAddress[2] = {static_cast<std::uint8_t>(info_.loadAddress),
-                                         static_cast<std::uint8_t>(info_.loadAddress >> 8)};
-    out.write(reinterpret_cast<const char*>(header), sizeof header);
-    out.write(reinterpret_cast<const char*>(loadAddress), sizeof loadAddress);
-    out.write(reinterpret_cast<const char*>(dataFile.data() + dataOffset_),
-              static_cast<std::streamsize>(info_.dataFileLength - dataOffset_));
-    return static_cast<bool>(out);
 }
 
 }  // namespace resonote

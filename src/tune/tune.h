@@ -17,7 +17,6 @@
 #pragma once
 
 #include <cstdint>
-#include <iosfwd>
 #include <span>
 #include <string>
 #include <vector>
@@ -86,16 +85,15 @@ public:
     // tune is loaded. The C64 data begins at dataOffset().
     std::span<const std::uint8_t> cachedData() const;
     std::uint32_t dataOffset() const { return dataOffset_; }
+    // The per-song speeds as a PSID speed word, for the first 32 songs (the
+    // word has no room for more): bit i set = song i + 1 on the CIA timer.
+    std::uint32_t songSpeedWord() const;
 
-    // Format readers and writers. A reader returns true when it accepts the
+    // Format readers. A reader returns true when it accepts the
     // file and has filled the record, false when the file is not of its
     // format. The two-file readers accept an empty data buffer: they then only
     // decide whether the second buffer is a file of their kind.
     virtual bool readPsid(std::span<const std::uint8_t> file);
-    // Writes a version 2 PSID file from `dataFile` (normally cachedData()):
-    // header, load address, then the C64 data from dataOffset() on. True when
-    // the stream reports no error.
-    virtual bool writePsid(std::ostream& out, std::span<const std::uint8_t> dataFile);
     virtual bool readMus(std::span<const std::uint8_t> file);
     // Copies the Sidplayer routine into memory (after placeInMemory), with
     // the tune's data at $0900 where the routine reads it, and returns where
@@ -106,7 +104,6 @@ public:
     TunePlacement placement() const { return {info_.loadAddress, info_.initAddress, info_.playAddress}; }
     virtual bool readIcon(std::span<const std::uint8_t> data, std::span<const std::uint8_t> icon);
     virtual bool readInfoFile(std::span<const std::uint8_t> data, std::span<const std::uint8_t> info);
-    virtual bool writeInfoFile(std::ostream& out);
 
 protected:
     // Loader steps. loadFile fills `buffer` and returns the file's length
@@ -124,9 +121,6 @@ protected:
     // Per-song tables from a speed word: bit (i mod 32) set = song i + 1 on the
     // CIA timer; every song gets the tune-wide clock.
     void setSongSpeeds(std::uint32_t speedWord);
-    // The speed word back from the tables, for the first 32 songs (the word
-    // has no room for more).
-    std::uint32_t songSpeedWord() const;
     // For a reader that recognised its format but cannot use the file:
     // detection ends there with `message` (a constant of the program) as the
     // status. Returns false.

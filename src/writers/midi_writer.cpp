@@ -362,13 +362,6 @@ void MidiWriter::sendPitchWheel(int channel, int value) {
     ch.lastWheel = value;
 }
 
-void MidiWriter::digiStart(int channel, std::uint16_t sample) {
-    noteOff(channel, nullptr, kDigiVoice);
-    noteOn(channel, 64, 127, kDigiVoice, sample);
-}
-
-void MidiWriter::digiStop(int channel, std::uint16_t /*sample*/) { noteOff(channel, nullptr, kDigiVoice); }
-
 void MidiWriter::finalNoteOffs() {
     const std::uint64_t now = ticks_.now();
     for (int c = 0; c < kChannelCount; ++c) {

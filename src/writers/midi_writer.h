@@ -45,7 +45,6 @@ public:
     static constexpr std::uint8_t kProgram = 87;  // General MIDI "Lead 8 (bass + lead)"
     static constexpr std::uint8_t kPulseWidthController = 110;
     static constexpr std::uint8_t kEnvelopeController = 111;
-    static constexpr int kDigiVoice = 4;
 
     // The channel table belongs to the run, which fills it between the two
     // passes; it must outlive the writer's replay.
@@ -68,8 +67,6 @@ public:
     void noteOn(int channel, int note, int velocity, int voice, std::uint32_t frequency) override;
     void noteOff(int channel, const char* text, int voice) override;
     void envelopeLevel(int channel, int level) override;
-    void digiStart(int channel, std::uint16_t sample) override;
-    void digiStop(int channel, std::uint16_t sample) override;
     void envelopeUpdate(const VoiceValues& state, int voice) override;
 
     // For tests and the benchmark.
@@ -81,6 +78,11 @@ public:
 
 private:
     static constexpr std::size_t kNoEvent = SIZE_MAX;
+    static constexpr std::array<std::size_t, kVoiceCount> noEvents() {
+        std::array<std::size_t, kVoiceCount> none{};
+        none.fill(kNoEvent);
+        return none;
+    }
 
     struct Voice {
         int channel = -1;
@@ -143,7 +145,7 @@ private:
     int wheelBudget_ = 0;
     bool firstNote_ = true;
     std::array<Voice, kVoiceCount> voices_{};
-    std::array<std::size_t, kDigiVoice + 1> currentNoteOn_{kNoEvent, kNoEvent, kNoEvent, kNoEvent, kNoEvent};
+    std::array<std::size_t, kVoiceCount> currentNoteOn_ = noEvents();
     std::array<Channel, kChannelCount> channels_{};
     std::array<WheelMemo, kWheelMemoSize> wheelMemo_{};
     std::vector<MidiEvent> events_;

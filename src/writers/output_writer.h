@@ -16,9 +16,8 @@
 //   endFrame
 //
 // noteOn, noteOff and envelopeLevel are called only by the writers' own
-// code; digiStart and digiStop are not called by the run. Writers never
-// throw; openFile and finish report failures through their result and
-// outputFile().error().
+// code. Writers never throw; openFile and finish report failures through
+// their result and outputFile().error().
 //
 // The file is an OutputFile: it appears under its name only when finish()
 // has written it whole; a writer destroyed or discarded before leaves
@@ -73,8 +72,6 @@ public:
     virtual void noteOn(int channel, int note, int velocity, int voice, std::uint32_t frequency) = 0;
     virtual void noteOff(int channel, const char* text, int voice) = 0;
     virtual void envelopeLevel(int channel, int level) = 0;
-    virtual void digiStart(int channel, std::uint16_t sample) = 0;
-    virtual void digiStop(int channel, std::uint16_t sample) = 0;
     virtual void envelopeUpdate(const VoiceValues& state, int voice) = 0;
 
     virtual ~OutputWriter() = default;

@@ -34,8 +34,6 @@ public:
     void noteOn(int channel, int note, int velocity, int voice, std::uint32_t frequency) override;
     void noteOff(int channel, const char* text, int voice) override;
     void envelopeLevel(int, int) override {}
-    void digiStart(int, std::uint16_t) override {}
-    void digiStop(int, std::uint16_t) override {}
     void envelopeUpdate(const VoiceValues&, int) override {}
 
     // The 17 header lines for a title, as openFile writes them.

@@ -56,8 +56,6 @@ public:
     void noteOn(int, int, int, int, std::uint32_t) override { log("noteOn"); }
     void noteOff(int, const char*, int) override { log("noteOff"); }
     void envelopeLevel(int, int) override { log("envelopeLevel"); }
-    void digiStart(int, std::uint16_t) override { log("digiStart"); }
-    void digiStop(int, std::uint16_t) override { log("digiStop"); }
     void envelopeUpdate(const VoiceValues& state, int voice) override { log("envelopeUpdate", voice).state = state; }
 
     // The call names of one frame: from its beginFrame to its endFrame.

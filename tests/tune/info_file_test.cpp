@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "tune/tune.h"
+#include "tune/tune_file_writers.h"
 
 using namespace resonote;
 
@@ -211,7 +212,7 @@ TEST(InfoFile, WritesTheTuneBackAsText) {
         tune.readInfoFile({}, bytesOf("MELODEX INFOFILE\nADDRESS=1000,0c90,a003\nSONGS=3,2\nSPEED=ff\nNAME=Tune\n"
                                       "COPYRIGHT=2026 Somebody\nSIDSONG=YES\n")));
     std::ostringstream out;
-    ASSERT_TRUE(tune.writeInfoFile(out));
+    ASSERT_TRUE(fixtures::writeInfoFile(tune, out));
     EXPECT_EQ(out.str(),
               "MELODEX INFOFILE\n"
               "ADDRESS=0000,0c90,a003\n"
@@ -230,7 +231,7 @@ TEST(InfoFile, WrittenFileReadsBackTheSame) {
         original.readInfoFile(data, bytesOf("MELODEX INFOFILE\nNAME=Round trip\nAUTHOR=Me\nCOPYRIGHT=Now\nSONGS=50,7\n"
                                             "SPEED=00010001\nADDRESS=0,1003,1006\nSIDSONG=YES\n")));
     std::ostringstream out;
-    ASSERT_TRUE(original.writeInfoFile(out));
+    ASSERT_TRUE(fixtures::writeInfoFile(original, out));
 
     Tune copy;
     const std::string text = out.str();
@@ -257,7 +258,7 @@ TEST(InfoFile, WriterReportsAFailingStream) {
     Tune tune;
     std::ostringstream out;
     out.setstate(std::ios::badbit);
-    EXPECT_FALSE(tune.writeInfoFile(out));
+    EXPECT_FALSE(fixtures::writeInfoFile(tune, out));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "tune/icon_test_builder.h"
 #include "tune/tune.h"
+#include "tune/tune_file_writers.h"
 
 using namespace resonote;
 
@@ -38,7 +39,7 @@ inline Bytes dataFileOf(const Tune& tune) {
 
 inline std::string infoFileOf(Tune& tune) {
     std::ostringstream out;
-    EXPECT_TRUE(tune.writeInfoFile(out));
+    EXPECT_TRUE(fixtures::writeInfoFile(tune, out));
     return out.str();
 }
 

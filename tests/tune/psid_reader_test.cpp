@@ -8,6 +8,7 @@
 
 #include "tune/pairs_test_files.h"
 #include "tune/tune.h"
+#include "tune/tune_file_writers.h"
 #include "tune/tune_fixtures.h"
 
 using namespace resonote;
@@ -411,7 +412,7 @@ TEST(PsidReader, SpeedWordBitsRepeatEvery32Songs) {
 // The PSID file the tune writes of itself; empty when writing fails.
 Bytes writtenPsid(Tune& tune) {
     std::ostringstream out;
-    if (!tune.writePsid(out, tune.cachedData())) {
+    if (!fixtures::writePsid(tune, out, tune.cachedData())) {
         return {};
     }
     const std::string written = out.str();
@@ -467,7 +468,7 @@ TEST(PsidWriter, RefusesABufferThatDoesNotHoldTheData) {
     Tune tune;
     ASSERT_TRUE(tune.open(folder.write("in.sid", psidFile(PsidFields{}))));
     std::ostringstream out;
-    EXPECT_FALSE(tune.writePsid(out, tune.cachedData().first(100)));
+    EXPECT_FALSE(fixtures::writePsid(tune, out, tune.cachedData().first(100)));
     EXPECT_TRUE(out.str().empty());
 }
 
@@ -477,7 +478,7 @@ TEST(PsidWriter, ReportsAStreamError) {
     ASSERT_TRUE(tune.open(folder.write("in.sid", psidFile(PsidFields{}))));
     std::ostringstream out;
     out.setstate(std::ios::badbit);
-    EXPECT_FALSE(tune.writePsid(out, tune.cachedData()));
+    EXPECT_FALSE(fixtures::writePsid(tune, out, tune.cachedData()));
 }
 
 }  // namespace

@@ -557,20 +557,6 @@ TEST_F(MidiWriterTest, DetectTempoWithoutChannelZeroNotesKeeps100Bpm) {
     EXPECT_EQ(midi_test::describe(file.events[2]), "tick 0 (+0): set tempo 600000");
 }
 
-TEST_F(MidiWriterTest, DigiNotesUseTheirOwnVoice) {
-    open();
-    writer->digiStart(5, 1234);
-    writer->digiStart(5, 99);
-    writer->digiStop(5, 0);
-    const auto& events = writer->events();
-    ASSERT_EQ(events.size(), 4u);
-    EXPECT_EQ(events[0].bytes, (std::array<std::uint8_t, 3>{0x95, 76, 127}));
-    EXPECT_EQ(events[1].bytes, (std::array<std::uint8_t, 3>{0x85, 76, 127}));
-    EXPECT_EQ(events[2].bytes, (std::array<std::uint8_t, 3>{0x95, 76, 127}));
-    EXPECT_EQ(events[3].bytes, (std::array<std::uint8_t, 3>{0x85, 76, 127}));
-    finish();
-}
-
 TEST_F(MidiWriterTest, UnwritablePathFailsToOpen) {
     MidiWriter w(settings, table, clock);
     EXPECT_FALSE(w.openFile("/nonexistent-directory/x.mid", "t"));
