@@ -23,5 +23,6 @@ using CommandRegistration = void (*)(CLI::App& app, int& exitStatus);
 
 void addInfoCommand(CLI::App& app, int& exitStatus);
 void addConvertCommand(CLI::App& app, int& exitStatus);
+void addOptionsCommand(CLI::App& app, int& exitStatus);
 
 }  // namespace resonote

@@ -1,42 +1,57 @@
-// `resonote convert [OPTIONS] FILE...`: converts songs of tune files into
-// MIDI files or, with --text, into SID register dumps.
+// `resonote convert [OPTIONS] FILE|FOLDER...`: converts songs of tune files
+// into MIDI files or, with --text, into SID register dumps.
 //
 // The options start from the per-user store that the desktop program writes
 // (~/.config/MELODEX/Resonotew.ini), or from the built-in defaults with
 // --no-settings; --set KEY=VALUE changes any key of the section "Options"
-// for this run only. Output files are named as the desktop program names
-// them when it saves without asking: the data file's name up to its last
-// '.', "_subtune", the song number and ".mid" or ".txt", in the tune's
-// folder or in the folder given with -o.
+// for this run only (`resonote options` lists them). Output files are named
+// as the desktop program names them when it saves without asking: the data
+// file's name up to its last '.', "_subtune", the song number and ".mid" or
+// ".txt", in the tune's folder or in the folder given with -o.
+//
+// A folder argument is searched recursively for tunes (tune_inputs.h); files
+// in it that are not tunes are passed over (listed with -v). With -o DIR the
+// outputs of a folder argument mirror the tree below it. Both halves of a
+// pair, and a Sidplayer .str beside its .mus, are one tune, converted once.
+// "-" as a FILE is the standard input; "-o -" the standard output.
 //
 // Conversions run in parallel (-j); every conversion has its own Tune and
-// Converter, so nothing of the library is shared between threads.
+// Converter, so nothing of the library is shared between threads. Results
+// are reported in the order of the arguments, whatever order they finish
+// in, and a summary line ends the run unless -q.
 //
-// Exit status: 0 when every conversion succeeded, 1 when any failed (each
-// failure on stderr with its message), 2 for a usage error.
+// Exit status: 0 when every conversion succeeded (outputs skipped with -n
+// and files that are no tunes do not count as failures), 1 when any failed
+// (each on stderr with its reason), 2 for a usage error.
 #include <CLI/CLI.hpp>
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
+#include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <iostream>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/console.h"
+#include "cli/interrupt_cleanup.h"
 #include "cli/songlength_option.h"
+#include "cli/tune_inputs.h"
 #include "core/converter.h"
 #include "core/output_file_name.h"
 #include "core/setting_values.h"
@@ -52,6 +67,12 @@ namespace resonote {
 
 namespace {
 
+namespace fs = std::filesystem;
+
+constexpr char kStandardStream[] = "-";
+// The name a tune read from the standard input goes by in output names.
+constexpr char kStandardInputName[] = "stdin";
+
 struct ConvertOptions {
     std::vector<std::string> files;
     int song = 0;  // 0 = the tune's default song
@@ -62,6 +83,8 @@ struct ConvertOptions {
     bool secondsGiven = false;
     std::string songlengths;  // song-length database for per-song running times
     bool force = false;
+    bool skipExisting = false;
+    bool followLinks = false;
     std::vector<std::string> sets;
     bool generalMidi = false;  // --gm: the same as --set General_MIDI=1, before the other --set
     bool noSettings = false;
@@ -70,29 +93,62 @@ struct ConvertOptions {
     bool verbose = false;
 };
 
+// Ends the run early with this exit status and message (none when empty).
+struct StopRun {
+    int status;
+    std::string message;
+};
+
 // One song of one tune to convert into one file.
 struct Job {
-    std::string file;
+    std::string file;  // as named or found; "-" = the standard input
     int song = 0;
-    std::string outputPath;
+    std::string outputPath;  // "-" = the standard output
     ConversionSettings settings;
 };
+
+enum class Outcome { written, skipped, failed };
+
+struct JobResult {
+    Outcome outcome = Outcome::failed;
+    std::vector<std::string> messages;  // for stderr, without "resonote: "
+    std::string report;                 // the writer's warnings, with -v
+};
+
+// What the command keeps of a loaded tune until its jobs are made.
+struct LoadedTune {
+    TuneInput input;
+    std::string key;  // which tune it is: both halves of a pair have one key
+    int songCount = 0;
+    int defaultSong = 1;
+    std::string directory;
+    std::string dataFileName;
+    std::vector<SongLength> lengths;  // per song, with a database
+};
+
+bool endsWithIgnoringCase(std::string_view text, std::string_view end) {
+    if (text.size() < end.size()) return false;
+    return std::equal(end.begin(), end.end(), text.end() - static_cast<std::ptrdiff_t>(end.size()),
+                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+}
 
 // The options of this run: a copy of the section "Options" of the base store
 // (the user's or the defaults), changed by every --set. A stored value that
 // is not allowed is reported with the store's file and replaced by its
 // default; a --set value that is not allowed is a usage error.
-MemorySettingsStore runOptions(const SettingsStore& base, const std::vector<std::string>& sets) {
+MemorySettingsStore runOptions(const SettingsStore& base, const std::vector<std::string>& sets, Console& console) {
     MemorySettingsStore options;
     for (const std::string& message : copyCheckedSettings(base, options, settings_keys::optionKeys()))
-        std::cerr << "resonote: " << message << '\n';
+        console.message(message);
     for (const std::string& set : sets) {
         const std::size_t equals = set.find('=');
         if (equals == std::string::npos) throw CLI::ValidationError("--set", "expected KEY=VALUE, got \"" + set + "\"");
         const std::string name = set.substr(0, equals);
         const std::string value = set.substr(equals + 1);
         const SettingKey* key = settings_keys::findOptionKey(name);
-        if (key == nullptr) throw CLI::ValidationError("--set", "unknown key \"" + name + "\" of section Options");
+        if (key == nullptr)
+            throw CLI::ValidationError("--set",
+                                       "unknown key \"" + name + "\" of section Options (see resonote options)");
         if (const std::string error = settingValueError(*key, value); !error.empty())
             throw CLI::ValidationError("--set", error);
         if (key->kind == SettingKind::Integer)
@@ -103,66 +159,13 @@ MemorySettingsStore runOptions(const SettingsStore& base, const std::vector<std:
     return options;
 }
 
-// Writes lines and a progress bar to the terminal from several threads.
-class Console {
-public:
-    explicit Console(bool progressBar) : progressBar_(progressBar) {}
-
-    void line(std::ostream& stream, const std::string& text) {
-        std::lock_guard lock(mutex_);
-        clearBar();
-        stream << text << '\n';
-        stream.flush();
-        drawBar();
-    }
-
-    void progress(double fraction, std::size_t finished, std::size_t total) {
-        std::lock_guard lock(mutex_);
-        fraction_ = std::clamp(fraction, 0.0, 1.0);
-        finished_ = finished;
-        total_ = total;
-        drawBar();
-    }
-
-    void finish() {
-        std::lock_guard lock(mutex_);
-        clearBar();
-        progressBar_ = false;
-    }
-
-private:
-    void drawBar() {
-        if (!progressBar_ || total_ == 0) return;
-        constexpr int width = 30;
-        const int filled = static_cast<int>(fraction_ * width);
-        std::string bar = "\r[" + std::string(static_cast<std::size_t>(filled), '#') +
-                          std::string(static_cast<std::size_t>(width - filled), '.') + "] ";
-        char tail[64];
-        std::snprintf(tail, sizeof tail, "%3d%%  %zu/%zu", static_cast<int>(fraction_ * 100), finished_, total_);
-        bar += tail;
-        std::cerr << bar << std::flush;
-        shown_ = true;
-    }
-    void clearBar() {
-        if (!shown_) return;
-        std::cerr << "\r\033[K" << std::flush;
-        shown_ = false;
-    }
-
-    std::mutex mutex_;
-    bool progressBar_;
-    bool shown_ = false;
-    double fraction_ = 0;
-    std::size_t finished_ = 0;
-    std::size_t total_ = 0;
-};
-
 // The progress of one conversion, read by the main thread for the bar.
 class JobProgress final : public ProgressSink {
 public:
     void setTotal(int total) override { total_ = total; }
     void update(int value) override { value_ = value; }
     void done() override { finished_ = true; }
+    void finish() { finished_ = true; }
 
     double fraction() const {
         if (finished_) return 1.0;
@@ -176,214 +179,462 @@ private:
     std::atomic<bool> finished_{false};
 };
 
-bool convertOne(const Job& job, JobProgress& progress, const ConvertOptions& options, Console& console) {
+// The whole standard input, read once: a tune of at most Tune::maxFileSize.
+std::optional<std::vector<std::uint8_t>> readStandardInput(std::string& problem) {
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t buffer[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            problem = std::strerror(errno);
+            return std::nullopt;
+        }
+        if (got == 0) break;
+        bytes.insert(bytes.end(), buffer, buffer + got);
+        if (bytes.size() > Tune::maxFileSize) break;  // openData declines it
+    }
+    return bytes;
+}
+
+class ConvertRun {
+public:
+    ConvertRun(const ConvertOptions& options, Console& console) : options_(options), console_(console) {}
+
+    int run();
+
+private:
+    void prepareSettings();
+    bool openTune(Tune& tune, const std::string& file);
+    std::string keyOf(const Tune& tune, const TuneInput& input) const;
+    void loadTunes(const InputList& inputs);
+    void makeJobs();
+    void checkOutputs();
+    void convertAll();
+    JobResult convertOne(const Job& job, JobProgress& progress);
+    void report(std::size_t index, const JobResult& result);
+    void fail(const std::string& message) {
+        console_.message(message);
+        ++failed_;
+    }
+
+    const ConvertOptions& options_;
+    Console& console_;
+    ConversionSettings settings_;
+    int seconds_ = 0;
+    SonglengthDatabase database_;
+    bool useDatabase_ = false;
+    bool toStandardOutput_ = false;
+    bool outputIsFolder_ = false;
+    std::optional<std::vector<std::uint8_t>> standardInput_;
+    std::vector<LoadedTune> tunes_;
+    std::vector<Job> jobs_;
+    std::vector<JobResult> results_;
+    std::size_t written_ = 0;
+    std::size_t skipped_ = 0;
+    std::size_t failed_ = 0;
+};
+
+void ConvertRun::prepareSettings() {
+    // The options of this run, from the user's store unless --no-settings.
+    std::unique_ptr<SettingsStore> base;
+    if (options_.noSettings)
+        base = std::make_unique<MemorySettingsStore>();
+    else
+        base = std::make_unique<QtSettingsStore>();
+    std::vector<std::string> sets = options_.sets;
+    if (options_.generalMidi) sets.insert(sets.begin(), std::string(settings_keys::kGeneralMidi.name) + "=1");
+    const MemorySettingsStore store = runOptions(*base, sets, console_);
+    if (options_.secondsGiven)
+        if (const std::string problem = valueProblem(settings_keys::kSeconds, options_.seconds); !problem.empty())
+            throw CLI::ValidationError("--seconds", options_.seconds + " " + problem);
+    seconds_ =
+        options_.secondsGiven ? parseStoredInteger(options_.seconds) : readInteger(store, settings_keys::kSeconds);
+    // Each song runs for its length in the song-length database plus one
+    // second: the database named on the command line, else the stored one
+    // when its use is switched on. A song it does not know runs for `seconds`.
+    if (!options_.songlengths.empty()) {
+        if (!loadNamedSonglengthDatabase(database_, options_.songlengths)) throw StopRun{exitFailure, {}};
+        useDatabase_ = true;
+    } else if (readInteger(store, settings_keys::kUseSonglengthDatabase) != 0) {
+        const std::string stored = readText(*base, settings_keys::kSonglengthDatabase);
+        std::string problem;
+        useDatabase_ = loadSonglengthDatabase(database_, stored, problem);
+        if (!problem.empty())
+            console_.message("warning: " + stored + ": " + problem + " Running for " + std::to_string(seconds_) +
+                             " seconds.");
+    }
+    const int outputKind = options_.text ? ConversionSettings::kTextOutput : ConversionSettings::kMidiOutput;
+    settings_ = conversionSettingsFrom(store, outputKind, seconds_);
+    if (!options_.text)
+        if (const std::string problem = midi_limits::optionError(settings_); !problem.empty())
+            throw CLI::ValidationError("--set", problem);
+}
+
+bool ConvertRun::openTune(Tune& tune, const std::string& file) {
+    if (file != kStandardStream) return tune.open(file);
+    return tune.openData(*standardInput_, kStandardInputName);
+}
+
+// Which tune a file is: its data file (so both halves of a pair are one),
+// and for a Sidplayer .str the .mus beside it, whose stereo half it is.
+std::string ConvertRun::keyOf(const Tune& tune, const TuneInput& input) const {
+    if (input.path == kStandardStream) return kStandardStream;
+    std::error_code ignored;
+    const fs::path data = fs::path(tune.info().directory + tune.info().dataFileName);
+    if (tune.info().needsMusPlayer && endsWithIgnoringCase(tune.info().dataFileName, ".str")) {
+        for (const char* extension : {".mus", ".MUS"}) {
+            fs::path mus = data;
+            mus.replace_extension(extension);
+            if (fs::is_regular_file(mus, ignored)) return fs::weakly_canonical(mus, ignored).string();
+        }
+    }
+    return fs::weakly_canonical(data, ignored).string();
+}
+
+// Loads every tune once, to learn its songs and names; each conversion
+// loads its own copy again, so the threads share nothing.
+void ConvertRun::loadTunes(const InputList& inputs) {
+    std::map<std::string, std::size_t> known;  // key -> index in tunes_
+    for (const TuneInput& input : inputs.inputs) {
+        Tune tune;
+        if (!openTune(tune, input.path)) {
+            if (input.foundInFolder && tune.isNotATune()) {
+                ++skipped_;
+                if (options_.verbose) console_.message(input.path + ": skipped: not a tune");
+            } else {
+                fail(input.path + ": " + tune.statusText());
+            }
+            continue;
+        }
+        LoadedTune loaded;
+        loaded.input = input;
+        loaded.key = keyOf(tune, input);
+        const TuneInfo& info = tune.info();
+        loaded.songCount = info.songCount;
+        loaded.defaultSong = tune.selectSong(0);
+        loaded.directory = info.directory;
+        loaded.dataFileName = info.dataFileName;
+        if (useDatabase_)
+            for (int song = 1; song <= info.songCount; ++song)
+                loaded.lengths.push_back(findSongLength(database_, tune, song));
+
+        const auto [earlier, isNew] = known.emplace(loaded.key, tunes_.size());
+        if (isNew) {
+            tunes_.push_back(std::move(loaded));
+            continue;
+        }
+        // The same tune again: converted once, through the tune's own file
+        // when that is one of the two.
+        std::error_code ignored;
+        LoadedTune& first = tunes_[earlier->second];
+        const bool ownFile = fs::weakly_canonical(input.path, ignored).string() == loaded.key;
+        if (ownFile && fs::weakly_canonical(first.input.path, ignored).string() != loaded.key) {
+            if (options_.verbose) console_.message(first.input.path + ": converted through " + input.path);
+            first = std::move(loaded);
+        } else if (options_.verbose) {
+            console_.message(input.path + ": converted through " + first.input.path);
+        }
+    }
+}
+
+void ConvertRun::makeJobs() {
+    std::map<std::string, std::string> outputs;  // output path -> tune key and song
+    std::size_t requested = 0;
+    for (const LoadedTune& tune : tunes_) {
+        std::vector<int> songs;
+        if (options_.allSongs) {
+            for (int song = 1; song <= tune.songCount; ++song) songs.push_back(song);
+        } else if (options_.song == 0) {
+            songs.push_back(tune.defaultSong);
+        } else if (options_.song <= tune.songCount) {
+            songs.push_back(options_.song);
+        } else if (tune.input.foundInFolder) {
+            // A song number is meant for the tunes that have it.
+            ++skipped_;
+            if (options_.verbose)
+                console_.message(tune.input.path + ": skipped: no song " + std::to_string(options_.song));
+            continue;
+        } else {
+            throw StopRun{exitUsage, tune.input.path + ": there is no song " + std::to_string(options_.song) +
+                                         "; the tune has " + std::to_string(tune.songCount)};
+        }
+        requested += songs.size();
+        if (requested > 1 && toStandardOutput_)
+            throw CLI::ValidationError("--output", "- (the standard output) takes one tune and one song");
+        if (requested > 1 && !options_.output.empty() && !outputIsFolder_)
+            throw CLI::ValidationError("--output", "a file name takes one tune and one song; give an existing folder");
+        for (const int song : songs) {
+            Job job{tune.input.path, song, {}, settings_};
+            if (useDatabase_) {
+                const SongLength& length = tune.lengths[static_cast<std::size_t>(song - 1)];
+                if (length.found)
+                    job.settings.seconds = length.seconds + 1;
+                else
+                    console_.message("warning: " + tune.input.path + ": song " + std::to_string(song) + ": " +
+                                     length.message + " Running for " + std::to_string(seconds_) + " seconds.");
+            }
+            const std::string name =
+                outputFileName(tune.dataFileName, song,
+                               options_.text ? ConversionSettings::kTextOutput : ConversionSettings::kMidiOutput);
+            if (toStandardOutput_)
+                job.outputPath = kStandardStream;
+            else if (outputIsFolder_)
+                job.outputPath = (fs::path(options_.output) / tune.input.treeFolder / name).lexically_normal().string();
+            else if (!options_.output.empty())
+                job.outputPath = options_.output;
+            else
+                job.outputPath = tune.directory + name;
+            // Two conversions never write one file. The same song of the same
+            // tune is converted once; another tune whose output would have
+            // the same name is a failure.
+            const std::string source = tune.key + '\n' + std::to_string(song);
+            const auto [earlier, isNew] = outputs.emplace(job.outputPath, source);
+            if (!isNew) {
+                if (earlier->second != source)
+                    fail(tune.input.path + ": song " + std::to_string(song) + " not converted: " + job.outputPath +
+                         " is already the output of another tune");
+                continue;
+            }
+            if (options_.skipExisting && !toStandardOutput_) {
+                std::error_code ignored;
+                if (fs::exists(fs::symlink_status(job.outputPath, ignored))) {
+                    ++skipped_;
+                    if (options_.verbose) console_.message(job.outputPath + ": exists; skipped");
+                    continue;
+                }
+            }
+            jobs_.push_back(std::move(job));
+        }
+    }
+}
+
+void ConvertRun::checkOutputs() {
+    if (!outputIsFolder_ && !toStandardOutput_ && !options_.output.empty()) {
+        const bool midiName =
+            endsWithIgnoringCase(options_.output, ".mid") || endsWithIgnoringCase(options_.output, ".midi");
+        if (options_.text && midiName)
+            console_.message("warning: " + options_.output + ": a text dump (--text) goes to a .mid name");
+        else if (!options_.text && endsWithIgnoringCase(options_.output, ".txt"))
+            console_.message("warning: " + options_.output + ": a MIDI file goes to a .txt name");
+    }
+}
+
+JobResult ConvertRun::convertOne(const Job& job, JobProgress& progress) {
+    JobResult result;
     Tune tune;
-    if (!tune.open(job.file)) {
-        console.line(std::cerr, job.file + ": " + tune.statusText());
-        return false;
+    if (!openTune(tune, job.file)) {
+        result.messages.push_back(job.file + ": " + tune.statusText());
+        return result;
     }
     try {
+        if (outputIsFolder_) {
+            // The folders of a mirrored tree are made as needed.
+            const fs::path folder = fs::path(job.outputPath).parent_path();
+            std::error_code error;
+            if (!folder.empty() && !fs::is_directory(folder, error) && !fs::create_directories(folder, error) &&
+                error) {
+                result.messages.push_back(job.file + ": Could not create folder " + folder.string() + ": " +
+                                          error.message());
+                return result;
+            }
+        }
         BackEnd::Converter converter;
         converter.configure(job.settings);
         converter.initSong(tune, job.song);
-        if (!tune.ok()) {
-            console.line(std::cerr, job.file + ": " + tune.statusText());
-            return false;
-        }
-        converter.run(job.outputPath, options.force, &progress);
-        if (!options.quiet) console.line(std::cout, job.outputPath);
+        converter.run(job.outputPath, options_.force, &progress);
+        result.outcome = Outcome::written;
         if (converter.writer() != nullptr) {
             // Said even with -q: a file without notes looks like a failure
             // to whoever opens it.
             const std::string warning = converter.writer()->warningText();
             const char* title = tune.info().title;
             if (!warning.empty())
-                console.line(std::cerr,
-                             "resonote: warning: " + job.outputPath +
-                                 (options.verbose && title != nullptr && *title != 0
-                                      ? " (" + std::string(title) + ", song " + std::to_string(job.song) + ")"
-                                      : std::string()) +
-                                 ": " + warning);
+                result.messages.push_back("warning: " + job.outputPath +
+                                          (options_.verbose && title != nullptr && *title != 0
+                                               ? " (" + std::string(title) + ", song " + std::to_string(job.song) + ")"
+                                               : std::string()) +
+                                          ": " + warning);
         }
-        if (options.verbose && converter.writer() != nullptr) {
-            const std::string report = converter.writer()->reportText();
-            if (!report.empty())
-                console.line(std::cout, report.back() == '\n' ? report.substr(0, report.size() - 1) : report);
-        }
-        return true;
+        if (options_.verbose && converter.writer() != nullptr) result.report = converter.writer()->reportText();
     } catch (const BackEnd::Error& error) {
-        console.line(std::cerr, job.file + ": " + error.message());
+        // Created meanwhile by someone else: left alone, as asked.
+        if (options_.skipExisting && error.code() == BackEnd::Error::kFileExists)
+            result.outcome = Outcome::skipped;
+        else
+            result.messages.push_back(job.file + ": " + error.message());
     } catch (const std::exception& error) {
-        console.line(std::cerr, job.file + ": Exception! (" + error.what() + ")");
+        result.messages.push_back(job.file + ": Exception! (" + error.what() + ")");
     }
-    return false;
+    return result;
 }
 
-int runConvert(const ConvertOptions& options) {
-    // The options of this run, from the user's store unless --no-settings.
-    std::unique_ptr<SettingsStore> base;
-    if (options.noSettings)
-        base = std::make_unique<MemorySettingsStore>();
-    else
-        base = std::make_unique<QtSettingsStore>();
-    std::vector<std::string> sets = options.sets;
-    if (options.generalMidi) sets.insert(sets.begin(), std::string(settings_keys::kGeneralMidi.name) + "=1");
-    const MemorySettingsStore store = runOptions(*base, sets);
-    if (options.secondsGiven)
-        if (const std::string problem = valueProblem(settings_keys::kSeconds, options.seconds); !problem.empty())
-            throw CLI::ValidationError("--seconds", options.seconds + " " + problem);
-    const int seconds =
-        options.secondsGiven ? parseStoredInteger(options.seconds) : readInteger(store, settings_keys::kSeconds);
-    // Each song runs for its length in the song-length database plus one
-    // second: the database named on the command line, else the stored one
-    // when its use is switched on. A song it does not know runs for `seconds`.
-    SonglengthDatabase database;
-    bool useDatabase = false;
-    if (!options.songlengths.empty()) {
-        if (!loadNamedSonglengthDatabase(database, options.songlengths)) return exitFailure;
-        useDatabase = true;
-    } else if (readInteger(store, settings_keys::kUseSonglengthDatabase) != 0) {
-        const std::string stored = readText(*base, settings_keys::kSonglengthDatabase);
-        std::string problem;
-        useDatabase = loadSonglengthDatabase(database, stored, problem);
-        if (!problem.empty())
-            std::cerr << "resonote: warning: " << stored << ": " << problem << " Running for " << seconds
-                      << " seconds.\n";
+// Prints what one job gave; called in the order of the jobs.
+void ConvertRun::report(std::size_t index, const JobResult& result) {
+    for (const std::string& message : result.messages) console_.message(message);
+    switch (result.outcome) {
+    case Outcome::written: ++written_; break;
+    case Outcome::skipped: ++skipped_; break;
+    case Outcome::failed: ++failed_; break;
     }
-    const int outputKind = options.text ? ConversionSettings::kTextOutput : ConversionSettings::kMidiOutput;
-    const ConversionSettings settings = conversionSettingsFrom(store, outputKind, seconds);
-    if (!options.text)
-        if (const std::string problem = midi_limits::optionError(settings); !problem.empty())
-            throw CLI::ValidationError("--set", problem);
-
-    std::error_code error;
-    const bool outputIsFolder = !options.output.empty() && std::filesystem::is_directory(options.output, error);
-
-    // Load every tune once to learn its songs and names; each conversion
-    // loads its own copy again, so the threads share nothing.
-    int status = exitSuccess;
-    std::size_t requested = 0;
-    std::vector<Job> jobs;
-    std::map<std::string, std::string> outputs;  // output path -> file and song
-    Console console(!options.quiet && isatty(STDERR_FILENO));
-    for (const std::string& file : options.files) {
-        Tune tune;
-        if (!tune.open(file)) {
-            console.line(std::cerr, file + ": " + tune.statusText());
-            status = exitFailure;
-            continue;
-        }
-        const TuneInfo& info = tune.info();
-        std::vector<int> songs;
-        if (options.allSongs)
-            for (int song = 1; song <= info.songCount; ++song) songs.push_back(song);
-        else
-            songs.push_back(tune.selectSong(static_cast<std::uint16_t>(options.song)));  // 0 or too high: the default
-        if (!options.allSongs && options.song > info.songCount)
-            console.line(std::cerr, "warning: " + file + " has " + std::to_string(info.songCount) +
-                                        " songs; converting its default song " + std::to_string(songs.front()));
-        requested += songs.size();
-        if (!options.output.empty() && !outputIsFolder && requested > 1)
-            throw CLI::ValidationError("--output", "a file name takes one tune and one song; give an existing folder");
-        for (const int song : songs) {
-            Job job{file, song, {}, settings};
-            if (useDatabase) {
-                const SongLength length = findSongLength(database, tune, song);
-                if (length.found)
-                    job.settings.seconds = length.seconds + 1;
-                else
-                    console.line(std::cerr, "warning: " + file + ": song " + std::to_string(song) + ": " +
-                                                length.message + " Running for " + std::to_string(seconds) +
-                                                " seconds.");
-            }
-            const std::string name =
-                outputFileName(info.dataFileName, song,
-                               options.text ? ConversionSettings::kTextOutput : ConversionSettings::kMidiOutput);
-            if (outputIsFolder)
-                job.outputPath = (std::filesystem::path(options.output) / name).string();
-            else if (!options.output.empty())
-                job.outputPath = options.output;
-            else
-                job.outputPath = info.directory + name;
-            // Two conversions never write one file. The same song of the same
-            // file asked for twice is converted once; another tune whose
-            // output would have the same name is a failure.
-            std::error_code ignored;
-            const std::string source =
-                std::filesystem::weakly_canonical(file, ignored).string() + '\n' + std::to_string(song);
-            const auto [earlier, isNew] = outputs.emplace(job.outputPath, source);
-            if (!isNew) {
-                if (earlier->second != source) {
-                    console.line(std::cerr, file + ": song " + std::to_string(song) + " not converted: " +
-                                                job.outputPath + " is already the output of another tune");
-                    status = exitFailure;
-                }
-                continue;
-            }
-            jobs.push_back(std::move(job));
+    if (result.outcome != Outcome::written) return;
+    const bool listOnStdout = !toStandardOutput_;
+    if (!options_.quiet && listOnStdout) console_.output(jobs_[index].outputPath);
+    std::string text = result.report;
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    if (text.empty()) return;
+    if (listOnStdout) {
+        console_.output(text);
+    } else {
+        for (std::size_t start = 0; start <= text.size();) {
+            const std::size_t end = std::min(text.find('\n', start), text.size());
+            console_.message(text.substr(start, end - start));
+            start = end + 1;
         }
     }
+}
 
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t threads =
-        std::min<std::size_t>(jobs.size(), options.jobs > 0 ? static_cast<std::size_t>(options.jobs) : cores);
-    std::vector<JobProgress> progress(jobs.size());
+void ConvertRun::convertAll() {
+    results_.resize(jobs_.size());
+    std::vector<JobProgress> progress(jobs_.size());
+    std::vector<char> finishedJobs(jobs_.size(), 0);
     std::atomic<std::size_t> next{0};
-    std::atomic<bool> anyFailed{false};
     std::mutex finishedMutex;
     std::condition_variable finishedChanged;
     std::size_t finished = 0;
+    std::size_t reported = 0;
     const auto work = [&] {
-        for (std::size_t i; (i = next++) < jobs.size();) {
-            if (!convertOne(jobs[i], progress[i], options, console)) anyFailed = true;
+        for (std::size_t i; (i = next++) < jobs_.size();) {
+            JobResult result = convertOne(jobs_[i], progress[i]);
+            progress[i].finish();
             std::lock_guard lock(finishedMutex);
+            results_[i] = std::move(result);
+            finishedJobs[i] = 1;
             ++finished;
+            // Results go out in the order of the jobs.
+            for (; reported < jobs_.size() && finishedJobs[reported]; ++reported) report(reported, results_[reported]);
             finishedChanged.notify_one();
         }
     };
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t threads =
+        std::min<std::size_t>(jobs_.size(), options_.jobs > 0 ? static_cast<std::size_t>(options_.jobs) : cores);
     std::vector<std::thread> workers;
-    for (std::size_t t = 0; t < threads; ++t) workers.emplace_back(work);
+    for (std::size_t t = 0; t < threads; ++t) {
+        try {
+            workers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // carry on with the threads that did start
+        }
+    }
+    if (workers.empty()) work();  // no thread at all: here
     // The bar is redrawn ten times a second and whenever a file is done.
-    for (std::unique_lock lock(finishedMutex); finished < jobs.size();) {
+    for (std::unique_lock lock(finishedMutex); finished < jobs_.size();) {
         double sum = 0;
         for (const auto& job : progress) sum += job.fraction();
-        console.progress(sum / static_cast<double>(jobs.size()), finished, jobs.size());
+        console_.progress(sum / static_cast<double>(jobs_.size()), finished, jobs_.size());
         finishedChanged.wait_for(lock, std::chrono::milliseconds(100));
     }
     for (auto& worker : workers) worker.join();
-    console.finish();
-    return anyFailed ? exitFailure : status;
+}
+
+int ConvertRun::run() {
+    prepareSettings();
+    toStandardOutput_ = options_.output == kStandardStream;
+    if (!options_.output.empty() && !toStandardOutput_) {
+        // An existing folder, a name ending in '/', or any folder argument
+        // (whose tree is mirrored there): a folder, made when missing.
+        const bool anyFolder = std::any_of(options_.files.begin(), options_.files.end(), isFolder);
+        outputIsFolder_ = isFolder(options_.output) || options_.output.back() == '/' || anyFolder;
+        std::error_code error;
+        if (outputIsFolder_ && !isFolder(options_.output) && !fs::create_directories(options_.output, error) && error) {
+            console_.message(options_.output + ": " + error.message());
+            return exitFailure;
+        }
+    }
+    if (std::count(options_.files.begin(), options_.files.end(), kStandardStream) > 0) {
+        std::string problem;
+        standardInput_ = readStandardInput(problem);
+        if (!standardInput_) {
+            console_.message("-: " + problem);
+            return exitFailure;
+        }
+    }
+
+    const InputList inputs = expandArguments(options_.files, options_.followLinks);
+    for (const std::string& problem : inputs.problems) fail(problem);
+    if (options_.verbose)
+        for (const std::string& path : inputs.passedOver) console_.message(path + ": skipped: not a regular file");
+    skipped_ += inputs.passedOver.size();
+    loadTunes(inputs);
+    makeJobs();
+    checkOutputs();
+    convertAll();
+    console_.finish();
+    if (!options_.quiet) {
+        char summary[160];
+        std::snprintf(summary, sizeof summary, "%zu %s written, %zu skipped, %zu failed (%.1f s)", written_,
+                      written_ == 1 ? "file" : "files", skipped_, failed_, console_.elapsedSeconds());
+        console_.message(summary);
+    }
+    return failed_ > 0 ? exitFailure : exitSuccess;
+}
+
+int runConvert(const ConvertOptions& options) {
+    installInterruptCleanup();
+    const bool toTerminal = isatty(STDERR_FILENO) != 0;
+    Console console(!options.quiet && toTerminal);
+    try {
+        return ConvertRun(options, console).run();
+    } catch (const StopRun& stop) {
+        console.finish();
+        if (!stop.message.empty()) console.message(stop.message);
+        return stop.status;
+    }
 }
 
 }  // namespace
 
 void addConvertCommand(CLI::App& app, int& exitStatus) {
     auto options = std::make_shared<ConvertOptions>();
-    CLI::App* convert = app.add_subcommand("convert", "Convert songs of tune files into MIDI files or text dumps");
-    convert->add_option("FILE", options->files, "Tune files")->required();
+    CLI::App* convert =
+        app.add_subcommand("convert",
+                           "Convert songs of tune files (or of every tune in folders) into MIDI files or "
+                           "text dumps");
+    convert->add_option("FILE", options->files, "Tune files or folders to search; - is the standard input")->required();
     auto* song = convert->add_option("-s,--song", options->song, "Song number (default: the tune's default song)")
                      ->check(CLI::Range(0, 65535));
     convert->add_flag("--all-songs", options->allSongs, "Convert every song of each tune")->excludes(song);
     convert->add_flag("-t,--text", options->text, "Write the text dump of the SID registers instead of MIDI");
     convert->add_option("-o,--output", options->output,
-                        "Output file (one tune and one song) or an existing folder to write into");
+                        "Output file (one tune and one song), - for the standard output, or a folder to write into "
+                        "(the tree below a folder argument is mirrored there)");
     convert->add_option("--seconds", options->seconds,
                         "Running time in seconds (default: the stored \"Seconds\", 180)");
     convert
         ->add_option("--songlengths", options->songlengths,
                      "Song-length database (Songlengths.txt or .md5): run each song for its length + 1 s")
         ->type_name("DATABASE");
-    convert->add_flag("-f,--force", options->force, "Replace existing output files");
-    convert->add_option("--set", options->sets, "KEY=VALUE: a key of section \"Options\" for this run (repeatable)")
+    auto* force = convert->add_flag("-f,--force", options->force, "Replace existing output files");
+    convert
+        ->add_flag("-n,--skip-existing", options->skipExisting,
+                   "Leave existing output files alone and count them as skipped (to resume a run)")
+        ->excludes(force);
+    convert->add_flag("-L,--follow-links", options->followLinks, "Follow symbolic links to folders when searching");
+    convert
+        ->add_option("--set", options->sets,
+                     "KEY=VALUE: a key of section \"Options\" for this run (repeatable; see resonote options)")
         ->allow_extra_args(false);
     convert->add_flag("--gm", options->generalMidi,
                       "General MIDI file: a track per channel, instruments, drums (same as --set General_MIDI=1)");
     convert->add_flag("--no-settings", options->noSettings, "Ignore the per-user store; use the built-in defaults");
     convert->add_option("-j,--jobs", options->jobs, "Conversions at once (default: one per core)")
-        ->check(CLI::PositiveNumber);
-    convert->add_flag("-q,--quiet", options->quiet, "No progress bar and no list of the files written");
+        ->check(CLI::Range(1, 1024));
+    convert->add_flag("-q,--quiet", options->quiet, "No progress bar, no list of the files written, no summary");
     convert->add_flag("-v,--verbose", options->verbose,
-                      "Show each writer's warnings (MIDI: how often a pitch was beyond the wheel's range)");
+                      "Show each writer's warnings (MIDI: how often a pitch was beyond the wheel's range) and the "
+                      "files passed over");
+    convert->footer("Every key of --set and of the settings file, with its range: resonote options");
     convert->callback([options, convert, &exitStatus] {
         options->secondsGiven = convert->count("--seconds") > 0;
         exitStatus = runConvert(*options);

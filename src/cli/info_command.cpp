@@ -5,7 +5,8 @@
 // For people: aligned "field: value" lines, addresses as $XXXX, one block per
 // file; RSID tunes and PSID versions 3 and 4 get the lines of the fields the
 // older versions lack (RSID-ness, header version, the SIDs and their models). With --json: one JSON object per file and line (JSON Lines) whose
-// keys are the field names plus "ok". A loaded tune has its default song
+// keys are "file" (the name as given, bytes that are not UTF-8 escaped,
+// see json_text.h), the field names and "ok". A loaded tune has its default song
 // selected first, so the speed fields describe that song.
 //
 // With --songlengths DATABASE each file also gets its song-length fingerprint
@@ -26,6 +27,7 @@
 
 #include "c64/song_start.h"
 #include "cli/command.h"
+#include "cli/json_text.h"
 #include "cli/songlength_option.h"
 #include "cli/text_output.h"
 #include "songlength/song_lengths.h"
@@ -233,11 +235,13 @@ int runInfo(const InfoOptions& options) {
         }
         const TuneLengths lengths = withLengths ? lengthsOf(database, tune) : TuneLengths{};
         if (options.json) {
-            Json object = infoToJson(tune.info(), notStarted, ok);
+            // "file" first, as named: also for a file that did not load.
+            Json object = Json{{"file", file}};
+            object.update(infoToJson(tune.info(), notStarted, ok));
             if (withLengths) {
                 object.update(lengthsToJson(lengths));
             }
-            std::cout << object.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
+            std::cout << jsonLine(object) << '\n';
         } else {
             if (!first) {
                 std::cout << '\n';

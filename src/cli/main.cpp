@@ -1,6 +1,8 @@
 // resonote: the command-line front end of the converter.
 //
 //   resonote info [--json] FILE...      show what a tune file holds
+//   resonote convert [OPTIONS] FILE|FOLDER...
+//   resonote options [--json]           the keys of --set and their ranges
 //   resonote --help | --version
 //
 // Every subcommand is one file that provides a CommandRegistration
@@ -8,6 +10,7 @@
 #include <CLI/CLI.hpp>
 
 #include <iostream>
+#include <string>
 
 #include "cli/command.h"
 
@@ -22,6 +25,7 @@ namespace {
 constexpr CommandRegistration kCommands[] = {
     addInfoCommand,
     addConvertCommand,
+    addOptionsCommand,
 };
 
 }  // namespace
@@ -34,6 +38,10 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", "resonote " RESONOTE_VERSION);
     app.require_subcommand(1);
     app.fallthrough(false);
+    // Every message on stderr begins with the program's name.
+    app.failure_message([](const CLI::App*, const CLI::Error& e) {
+        return "resonote: " + std::string(e.what()) + "\nresonote: run with --help for more information\n";
+    });
 
     int exitStatus = exitSuccess;
     for (const CommandRegistration add : kCommands) {

@@ -29,6 +29,8 @@ constexpr char kCannotOpen[] = "ERROR: Could not open file for binary input";
 constexpr char kNotFound[] = "ERROR: No such file or directory";
 constexpr char kNoPermission[] = "ERROR: Permission denied";
 constexpr char kNotRegular[] = "ERROR: Not a regular file";
+constexpr char kNotOneFile[] =
+    "ERROR: Could not determine file format (a tune of two files must be read from its files)";
 constexpr char kFileTooLarge[] = "ERROR: File larger than 64 MiB; not a tune";
 constexpr char kNoMemory[] = "ERROR: Not enough free memory";
 constexpr char kCannotLoad[] = "ERROR: Could not load input file";
@@ -73,6 +75,41 @@ bool Tune::open(const std::string& fileName) {
     reset();
     detectFromFiles(fileName);
     return ok_;
+}
+
+bool Tune::openData(std::span<const std::uint8_t> bytes, const std::string& fileName) {
+    reset();
+    if (bytes.size() > maxFileSize) {
+        info_.statusText = kFileTooLarge;
+        return false;
+    }
+    PowerPackerDecoder decoder;
+    std::vector<std::uint8_t> decoded;
+    if (decoder.decode(bytes, decoded)) {
+        bytes = decoded;
+    } else if (decoder.wasPacked()) {
+        info_.statusText = decoder.message();
+        return false;
+    }
+    if (bytes.empty()) {
+        info_.statusText = kEmpty;
+        return false;
+    }
+    ok_ = true;
+    info_.statusText = kNoErrors;
+    if (readPsid(bytes) || (refusal_ == nullptr && readMus(bytes))) {
+        acceptTune(&fileName, nullptr, bytes);
+        return ok_;
+    }
+    info_.formatName = "N/A";
+    info_.statusText = refusal_ != nullptr ? refusal_ : kNotOneFile;
+    ok_ = false;
+    return false;
+}
+
+bool Tune::isNotATune() const {
+    const char* status = info_.statusText;
+    return !ok_ && (status == kUnknownFormat || status == kEmpty || status == kNotOneFile);
 }
 
 bool Tune::getInfo(TuneInfo& info) const {

@@ -61,6 +61,10 @@ public:
 
     // Forgets everything, loads the named file and returns ok().
     bool open(const std::string& fileName);
+    // The same for a file's bytes that come from elsewhere (standard input),
+    // named `fileName`. Only one-file formats (PSID, RSID, MUS, packed or
+    // not) can load so: a pair needs its second file next to it on disk.
+    bool openData(std::span<const std::uint8_t> bytes, const std::string& fileName);
 
     // Copies the record; always true.
     bool getInfo(TuneInfo& info) const;
@@ -68,6 +72,9 @@ public:
 
     // Status of the last operation, and its message.
     bool ok() const { return ok_; }
+    // After a failed open: the file is empty or of no format the loader
+    // knows, so it is no tune at all (rather than a damaged or refused one).
+    bool isNotATune() const;
     const char* statusText() const { return info_.statusText; }
 
     // Selects a song (0 = the default song; too high a number selects the

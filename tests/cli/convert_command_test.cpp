@@ -62,7 +62,9 @@ TEST_F(ConvertCommand, DefaultNamesCutTheDataFileNameAtItsLastDot) {
     arguments.insert(arguments.end(), files.begin(), files.end());
     const cli::Result result = convert(arguments);
     ASSERT_EQ(result.exitStatus, 0) << result.err;
-    EXPECT_EQ(result.err, "");
+    // Only the summary on stderr.
+    EXPECT_EQ(result.err.rfind("resonote: 3 files written, 0 skipped, 0 failed (", 0), 0u) << result.err;
+    EXPECT_EQ(cli::lines(result.err).size(), 1u) << result.err;
     // One line per file written, in the tune's folder.
     EXPECT_EQ(cli::lines(result.out), (std::vector<std::string>{path("demo.v2_subtune1.txt"), path("tune_subtune1.txt"),
                                                                 path("_subtune1.txt")}));
@@ -88,10 +90,12 @@ TEST_F(ConvertCommand, SongsDefaultOneOrAll) {
     for (const char* name : {"songs_subtune1.txt", "songs_subtune2.txt", "songs_subtune3.txt"})
         EXPECT_TRUE(fs::exists(path(name))) << name;
     EXPECT_EQ(convert({"-t", "--all-songs", "-s", "1", songs}).exitStatus, 2);
-    // A song the tune does not have: its default song, with a warning.
+    // A song the tune does not have is a usage error, and nothing is written.
+    fs::remove(path("songs_subtune2.txt"));
     const cli::Result beyond = convert({"-q", "-f", "-t", "--seconds", "1", "-s", "9", songs});
-    EXPECT_EQ(beyond.exitStatus, 0);
-    EXPECT_NE(beyond.err.find("has 3 songs; converting its default song 2"), std::string::npos) << beyond.err;
+    EXPECT_EQ(beyond.exitStatus, 2);
+    EXPECT_EQ(beyond.err, "resonote: " + songs + ": there is no song 9; the tune has 3\n");
+    EXPECT_FALSE(fs::exists(path("songs_subtune2.txt")));
 }
 
 TEST_F(ConvertCommand, OutputFileOrFolder) {

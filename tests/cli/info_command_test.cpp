@@ -19,16 +19,45 @@ using json = nlohmann::ordered_json;
 
 const std::string kFixture = std::string(RESONOTE_TEST_DATA_DIR) + "/test_tone.sid";
 
+// "file" first: every record, also of a file that did not load, names it.
 const std::vector<std::string> kInfoKeys = {
-    "formatName",      "speedText",      "loadAddress",  "initAddress",
-    "playAddress",     "defaultSong",    "songCount",    "irqAddress",
-    "currentSong",     "songSpeed",      "songClock",    "needsMusPlayer",
-    "playSidSpecific", "clock",          "sidModel",     "loadAddressRepeated",
-    "relocStartPage",  "relocPageCount", "reservedWord", "infoStringCount",
-    "infoStrings",     "title",          "author",       "copyright",
-    "dataFileLength",  "c64DataLength",  "directory",    "dataFileName",
-    "infoFileName",    "statusText",     "rsid",         "formatVersion",
-    "sidCount",        "sidAddresses",   "sidModels",    "ok",
+    "file",
+    "formatName",
+    "speedText",
+    "loadAddress",
+    "initAddress",
+    "playAddress",
+    "defaultSong",
+    "songCount",
+    "irqAddress",
+    "currentSong",
+    "songSpeed",
+    "songClock",
+    "needsMusPlayer",
+    "playSidSpecific",
+    "clock",
+    "sidModel",
+    "loadAddressRepeated",
+    "relocStartPage",
+    "relocPageCount",
+    "reservedWord",
+    "infoStringCount",
+    "infoStrings",
+    "title",
+    "author",
+    "copyright",
+    "dataFileLength",
+    "c64DataLength",
+    "directory",
+    "dataFileName",
+    "infoFileName",
+    "statusText",
+    "rsid",
+    "formatVersion",
+    "sidCount",
+    "sidAddresses",
+    "sidModels",
+    "ok",
 };
 
 std::vector<json> jsonLines(const std::string& out) {
@@ -174,7 +203,9 @@ TEST(InfoCommand, JsonHasOneObjectPerFileWithTheFieldNames) {
         }
         EXPECT_EQ(keys, kInfoKeys);
     }
+    EXPECT_EQ(objects[1]["file"], missing);
     const json& tone = objects[0];
+    EXPECT_EQ(tone["file"], kFixture);
     EXPECT_EQ(tone["ok"], true);
     EXPECT_EQ(tone["formatName"], "PlaySID one-file format (PSID)");
     EXPECT_EQ(tone["loadAddress"], 0x1000);
