@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+namespace resonote {
+struct SettingKey;
+}
+
 namespace resonote::app {
 
 enum class ControlKind {
@@ -60,6 +64,10 @@ struct ControlTemplate {
     int maxLength = 0;      // edits: longest text the user can type; 0 = no limit
     int group = 0;          // radio buttons: buttons with the same group exclude each other
     bool disabled = false;  // initial state
+    // Edits of an option: the key whose type and range the text must fit.
+    // The edit refuses keys that cannot make such a number, and "OK" is
+    // refused while the text is not an allowed value.
+    const SettingKey* option = nullptr;
 };
 
 struct DialogTemplate {

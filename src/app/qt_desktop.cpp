@@ -11,11 +11,13 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
 
+#include "app/input_check.h"
 #include "app/qt_dialog_window.h"
 #include "app/qt_file_filters.h"
 #include "app/qt_main_window.h"
@@ -44,7 +46,8 @@ MessageResult QtDesktop::messageBox(const std::string& text, MessageIcon icon, M
     if (messageHook_) return messageHook_(text, icon, buttons);
     QMessageBox box(icon == MessageIcon::Error ? QMessageBox::Critical : QMessageBox::Warning, text::kApplicationTitle,
                     toQt(text), buttons == MessageButtons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
-                    window_.get());
+                    // Over the dialog that asks, else over the main window.
+                    QApplication::activeModalWidget() ? QApplication::activeModalWidget() : window_.get());
     const int answer = execAsking(box);
     if (buttons == MessageButtons::Ok) return MessageResult::Ok;
     return answer == QMessageBox::Yes ? MessageResult::Yes : MessageResult::No;
@@ -86,7 +89,18 @@ bool QtDesktop::runModal(const DialogTemplate& dialog, DialogLogic& logic) {
     std::unique_ptr<QtDialogWindow> window;
     window = std::make_unique<QtDialogWindow>(
         &qdialog, dialog, logic,
-        [&qdialog, &window, logicPointer] {
+        [this, &dialog, &qdialog, &window, logicPointer] {
+            // A value the option does not allow is never stored: the
+            // dialog stays open on the edit that holds it.
+            const InputProblem problem = firstInputProblem(dialog, *window);
+            if (problem.id != 0) {
+                messageBox(problem.message, MessageIcon::Warning, MessageButtons::Ok);
+                if (auto* edit = qobject_cast<QLineEdit*>(window->widget(problem.id))) {
+                    edit->setFocus(Qt::OtherFocusReason);
+                    edit->selectAll();
+                }
+                return;
+            }
             if (logicPointer->onOk(*window)) qdialog.accept();
         },
         [&qdialog] { qdialog.reject(); });

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -18,9 +19,12 @@
 #include <QStylePainter>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QValidator>
 
+#include "app/input_check.h"
 #include "app/program_icon.h"
 #include "app/qt_text.h"
+#include "core/settings_store.h"
 
 namespace resonote::app {
 namespace {
@@ -131,6 +135,30 @@ ScrollCode scrollCodeOf(int action) {
     default: return ScrollCode::EndScroll;
     }
 }
+// An option's edit takes only what can make a number of the option's type
+// (Qt's validators, in the C locale: the store writes "125.0" everywhere),
+// and shows a value the option does not allow in the error colour with the
+// reason as its tool tip, until it is mended; "OK" refuses it.
+void limitToOption(QLineEdit* edit, const SettingKey& option) {
+    if (option.type == SettingType::Integer) {
+        auto* validator = new QIntValidator(static_cast<int>(option.minimum), static_cast<int>(option.maximum), edit);
+        validator->setLocale(QLocale::c());
+        edit->setValidator(validator);
+    } else if (option.type == SettingType::Decimal) {
+        auto* validator = new QDoubleValidator(option.minimum, option.maximum, 6, edit);
+        validator->setLocale(QLocale::c());
+        edit->setValidator(validator);
+    }
+    const QPalette normal = edit->palette();
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [edit, &option, normal](const QString& text) {
+        const std::string problem = inputProblem(option, fromQt(text));
+        QPalette palette = normal;
+        if (!problem.empty()) palette.setColor(QPalette::Text, QColor(0xc0, 0x10, 0x10));
+        edit->setPalette(palette);
+        edit->setToolTip(toQt(problem));
+    });
+}
+
 }  // namespace
 
 QtDialogWindow::QtDialogWindow(QWidget* root, const DialogTemplate& dialog, DialogLogic& logic,
@@ -311,6 +339,7 @@ QWidget* QtDialogWindow::create(QWidget* root, const ControlTemplate& control, D
             palette.setColor(QPalette::Base, palette.color(QPalette::Window));
             edit->setPalette(palette);
         }
+        if (control.option) limitToOption(edit, *control.option);
         return edit;
     }
     case ControlKind::ScrollBar: {

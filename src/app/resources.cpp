@@ -2,6 +2,8 @@
 // the default font of the desktop (about 9 points).
 #include "app/resources.h"
 
+#include "core/settings_store.h"
+
 #ifndef RESONOTE_VERSION
 #define RESONOTE_VERSION "1.0"
 #endif
@@ -36,6 +38,13 @@ ControlTemplate radio(int id, std::string text, int group, int x, int y, int wid
 ControlTemplate edit(int id, int x, int y, int width, int maxLength = 0) {
     ControlTemplate result = control(id, K::Edit, "", x, y, width, 24);
     result.maxLength = maxLength;
+    return result;
+}
+
+// An edit that holds the value of an option.
+ControlTemplate optionEdit(int id, const SettingKey& option, int x, int y, int width, int maxLength = 0) {
+    ControlTemplate result = edit(id, x, y, width, maxLength);
+    result.option = &option;
     return result;
 }
 
@@ -93,18 +102,18 @@ DialogTemplate makeMidiOptions() {
     const int unitX = 276;
     d.controls = {
         label("Tempo:", 14, 18, 180),
-        edit(kIdcTempo, editX, 16, 72),
+        optionEdit(kIdcTempo, settings_keys::kBpm, editX, 16, 72),
         label("bpm", unitX, 18, 90),
         label("Timebase:", 14, 50, 180),
-        edit(kIdcTimebase, editX, 48, 72),
+        optionEdit(kIdcTimebase, settings_keys::kPpq, editX, 48, 72),
         label("ppq", unitX, 50, 90),
         label("Pitchbend sensitivity:", 14, 82, 180),
-        edit(kIdcPitchbendSensitivity, editX, 80, 72),
+        optionEdit(kIdcPitchbendSensitivity, settings_keys::kPitchbendSensitivity, editX, 80, 72),
         label("semitones", unitX, 82, 90),
         label("Scale speed:", 14, 114, 180),
-        edit(kIdcSpeedScale, editX, 112, 72),
+        optionEdit(kIdcSpeedScale, settings_keys::kSpeedScale, editX, 112, 72),
         label("Pitch to note threshold:", 14, 146, 180),
-        edit(kIdcP2nThreshold, editX, 144, 72, 3),
+        optionEdit(kIdcP2nThreshold, settings_keys::kP2nThreshold, editX, 144, 72, 3),
         label("semitones", unitX, 146, 90),
         label("Noise level:", 14, 178, 180),
         control(kIdcNoiseLevel, K::Frame, "1", editX, 176, 48, 24),
@@ -121,14 +130,14 @@ DialogTemplate makeMidiOptions() {
         radio(kIdcP2nNone, "None", 1, 384, 30, 150),
         radio(kIdcP2nAll, "All", 1, 384, 58, 150),
         radio(kIdcP2nCustom, "Custom:", 1, 384, 88, 82),
-        edit(kIdcP2nArg, 468, 87, 36),
+        optionEdit(kIdcP2nArg, settings_keys::kP2nArg, 468, 87, 36),
         label("notes", 510, 90, 48),
 
         control(kIdStatic, K::GroupBox, "Pitch to wheel:", 370, 134, 192, 118),
         radio(kIdcP2wNone, "None", 2, 384, 156, 150),
         radio(kIdcP2wAll, "All", 2, 384, 184, 150),
         radio(kIdcP2wCustom, "Custom:", 2, 384, 214, 82),
-        edit(kIdcP2wArg, 468, 213, 36),
+        optionEdit(kIdcP2wArg, settings_keys::kP2wArg, 468, 213, 36),
         label("events", 510, 216, 48),
 
         control(kIdStatic, K::GroupBox, "Mute voices:", 14, 398, 548, 60),
@@ -167,7 +176,7 @@ DialogTemplate makeGeneralOptions() {
     d.controls = {
         control(kIdcAutoSave, K::CheckBox, "Autosave (don't prompt)", 14, 14, 470, 22),
         label("If songlength database is unavailable or disabled, run songs for", 14, 50, 472),
-        edit(kIdcRunSeconds, 14, 74, 64),
+        optionEdit(kIdcRunSeconds, settings_keys::kSeconds, 14, 74, 64),
         label("seconds.", 86, 76, 120),
         label("Songlength database:", 14, 116, 300),
         control(kIdcDatabasePath, K::ReadOnlyEdit, "", 14, 140, 376, 24),

@@ -1,4 +1,6 @@
 // The four option dialogs: what they show, what they allow, what they store.
+#include <algorithm>
+
 #include "shell_fixture.h"
 
 namespace app_test {
@@ -249,23 +251,93 @@ TEST_F(DialogTest, OtherOptionsStoreOnlyForceNtsc) {
     EXPECT_EQ(store.writes, std::vector<std::string>{"Force_NTSC=1"});
 }
 
-TEST_F(DialogTest, GeneralOptionsSecondsTakeTheLeadingDigits) {
+// The seconds edit takes only digits: "90s" comes out as 90. A text that is
+// no allowed running time (none, or beyond a day) is refused at "OK" with
+// the reason, and nothing is stored.
+TEST_F(DialogTest, GeneralOptionsSecondsAreCheckedWhereTyped) {
     start(tuneFile("t.sid"));
     struct Case {
         const char* typed;
+        bool allKeysTaken;
+        const char* refusal;  // nullptr: accepted and stored
         int stored;
     };
-    for (const Case c : {Case{"90s", 90}, Case{"x", 0}, Case{"240", 240}, Case{"", 0}}) {
+    const Case cases[] = {
+        {"90s", false, nullptr, 90},
+        {"240", true, nullptr, 240},
+        {"0", true, nullptr, 0},
+        {"x", false, "Seconds= is not a number", 0},
+        {"abc", false, "Seconds= is not a number", 0},
+        {"", true, "Seconds= is not a number", 0},
+        {"90000", true, "Seconds=90000 is outside 0 to 86400", 0},
+        {"123456", false, nullptr, 12345},  // five digits at most, as 86400 has
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
         store.writes.clear();
+        desktop.clearEvents();
+        const int before = view().secondsToRun();
         run(kIdToolsOptions, kIddGeneralOptions, [&](ScriptedWindow& w) {
             EXPECT_EQ(w.dialogTemplate().caption, "Resonote - General Options");
-            w.type(kIdcRunSeconds, c.typed);
-            w.pressOk();
+            EXPECT_EQ(w.type(kIdcRunSeconds, c.typed), c.allKeysTaken);
+            EXPECT_EQ(w.pressOk(), c.refusal == nullptr);
+            if (!w.ended()) w.pressCancel();
         });
-        EXPECT_EQ(store.writes, (std::vector<std::string>{"AutoSave=0", "Songlength_Database=None",
-                                                          "Seconds=" + std::to_string(c.stored)}));
-        EXPECT_EQ(view().secondsToRun(), c.stored);
-        EXPECT_EQ(form().text(kIdcSeconds), "Seconds: " + std::to_string(c.stored));
+        if (c.refusal) {
+            EXPECT_EQ(desktop.messages(), std::vector<std::string>{c.refusal});
+            EXPECT_EQ(desktop.eventsOf(ShownEvent::Kind::Message).front().icon, MessageIcon::Warning);
+            EXPECT_TRUE(store.writes.empty());
+            EXPECT_EQ(view().secondsToRun(), before);
+        } else {
+            EXPECT_EQ(store.writes, (std::vector<std::string>{"AutoSave=0", "Songlength_Database=None",
+                                                              "Seconds=" + std::to_string(c.stored)}));
+            EXPECT_EQ(view().secondsToRun(), c.stored);
+            EXPECT_EQ(form().text(kIdcSeconds), "Seconds: " + std::to_string(c.stored));
+        }
+    }
+}
+
+// Every number edit of the MIDI options takes only what can make a number
+// of its option and refuses "OK" on a value outside its range: a timebase
+// of 0 is never stored.
+TEST_F(DialogTest, MidiOptionsRefuseValuesTheirOptionsDoNotAllow) {
+    start();
+    struct Case {
+        int edit;
+        const char* typed;
+        const char* shown;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {kIdcTimebase, "0", "0", "PPQ=0 is outside 1 to 32767"},
+        {kIdcTimebase, "abc", "", "PPQ= is not a number"},
+        {kIdcTimebase, "96.5", "965", "PPQ=965"},  // no point in a whole number: accepted
+        {kIdcTempo, "1e9", "1e9", "BPM=1e9 is outside 3.58 to 1000"},
+        {kIdcTempo, "12,5", "125", "BPM=125"},
+        {kIdcSpeedScale, "0", "0", "Speed_Scale=0 is outside 0.01 to 100"},
+        {kIdcPitchbendSensitivity, "200", "200", "Pitchbend_Sensitivity=200 is outside 0 to 127"},
+        {kIdcPitchbendSensitivity, "-1", "1", "Pitchbend_Sensitivity=1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.edit) + " " + c.typed);
+        store.writes.clear();
+        desktop.clearEvents();
+        const std::string refusal = c.refusal;
+        const bool refused = refusal.find(" is ") != std::string::npos;
+        run(kIdToolsMidiOptions, kIddMidiOptions, [&](ScriptedWindow& w) {
+            if (c.edit == kIdcTempo) w.click(kIdcDetectTempo);  // the tempo edit is enabled without it
+            w.type(c.edit, c.typed);
+            EXPECT_EQ(w.text(c.edit), c.shown);
+            EXPECT_EQ(w.pressOk(), !refused);
+            if (!w.ended()) w.pressCancel();
+        });
+        if (refused) {
+            EXPECT_EQ(desktop.messages(), std::vector<std::string>{refusal});
+            EXPECT_TRUE(store.writes.empty());
+        } else {
+            EXPECT_TRUE(desktop.messages().empty());
+            EXPECT_NE(std::find(store.writes.begin(), store.writes.end(), refusal), store.writes.end());
+        }
     }
 }
 

@@ -29,6 +29,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -36,6 +37,7 @@
 #include "app/main_frame.h"
 #include "app/qt_desktop.h"
 #include "app/qt_file_filters.h"
+#include "app/qt_text.h"
 #include "settings/qt_settings_store.h"
 #include "shell_fixture.h"
 #include "songlength/song_lengths.h"
@@ -131,6 +133,7 @@ public:
     QtDesktop& desktop() { return desktop_; }
     CResonotewApp& application() { return application_; }
     QWidget* control(int id) const { return desktop_.formControl(id); }
+    MemorySettingsStore& store() { return store_; }
     QString label(int id) const { return qobject_cast<QLabel*>(control(id))->text(); }
     QString statusText() const { return window()->statusBar()->findChild<QLabel*>()->text(); }
 
@@ -337,6 +340,55 @@ TEST(QtDesktopTest, AFailedOpenKeepsTheWindow) {
     for (QAction* item : shell.window()->menuBar()->actions().front()->menu()->actions()) items << item->text();
     EXPECT_TRUE(items.filter("bad.sid").isEmpty());
     EXPECT_EQ(items.filter("good.sid").size(), 1);
+}
+
+// The number edits take only what can make a number (whatever the
+// desktop's language writes as decimal point: the store writes "125.0"), a
+// value outside the option's range shows as wrong where it is typed, and
+// "OK" is refused with the reason: a timebase of 0 is never stored.
+TEST(QtDesktopTest, DialogEditsRefuseWhatTheirOptionsDoNotAllow) {
+    const QLocale original;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    QtShell shell("");
+    std::vector<std::string> results;
+    shell.desktop().setModalHook([&](QDialog& dialog) {
+        std::map<QRect, QLineEdit*, bool (*)(const QRect&, const QRect&)> byPlace(
+            [](const QRect& a, const QRect& b) { return std::pair(a.y(), a.x()) < std::pair(b.y(), b.x()); });
+        for (QLineEdit* edit : dialog.findChildren<QLineEdit*>()) byPlace[edit->geometry()] = edit;
+        auto editAt = [&](int index) { return std::next(byPlace.begin(), index)->second; };
+        QLineEdit* tempo = editAt(0);
+        QLineEdit* timebase = editAt(1);
+        QTest::mouseClick(findByText<QCheckBox>(&dialog, "Auto-detect tempo"), Qt::LeftButton);
+        tempo->selectAll();
+        QTest::keyClicks(tempo, "140.5x");
+        results.push_back(fromQt(tempo->text()));
+        timebase->selectAll();
+        QTest::keyClicks(timebase, "abc");
+        results.push_back(fromQt(timebase->text()));
+        QTest::keyClicks(timebase, "0");
+        results.push_back(fromQt(timebase->text()));
+        results.push_back(fromQt(timebase->toolTip()));
+        results.push_back(
+            timebase->palette().color(QPalette::Text) != dialog.palette().color(QPalette::Text) ? "marked" : "plain");
+        QTest::mouseClick(findByText<QPushButton>(&dialog, "OK"), Qt::LeftButton);
+        results.push_back(dialog.isVisible() ? "open" : "closed");
+        results.push_back(timebase->hasFocus() ? "focused" : "not focused");
+        // Mended, it is taken.
+        timebase->selectAll();
+        QTest::keyClicks(timebase, "480");
+        results.push_back(timebase->toolTip().isEmpty() ? "no tip" : fromQt(timebase->toolTip()));
+        QTest::mouseClick(findByText<QPushButton>(&dialog, "OK"), Qt::LeftButton);
+        return dialog.result() == QDialog::Accepted;
+    });
+    shell.application().frame().onCommand(kIdToolsMidiOptions);
+    QLocale::setDefault(original);
+    // Letters over the selected "384" are refused and leave it; "0" replaces it.
+    EXPECT_EQ(results, (std::vector<std::string>{"140.5", "384", "0", "PPQ=0 is outside 1 to 32767", "marked", "open",
+                                                 "focused", "no tip"}));
+    EXPECT_EQ(shell.messages, std::vector<std::string>{"PPQ=0 is outside 1 to 32767"});
+    MemorySettingsStore& store = shell.store();
+    EXPECT_EQ(store.readText("Options", "PPQ", ""), "480");
+    EXPECT_EQ(store.readText("Options", "BPM", ""), "140.5");
 }
 
 TEST(QtDesktopTest, MenuHasTheItemsPromptsAndAccelerators) {

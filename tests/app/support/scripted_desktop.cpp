@@ -1,6 +1,8 @@
 // The scripted desktop: answers from queues, records what was shown.
 #include "app/support/scripted_desktop.h"
 
+#include "app/input_check.h"
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -9,7 +11,9 @@
 
 namespace resonote::app {
 
-ScriptedWindow::ScriptedWindow(const DialogTemplate& dialog, DialogLogic& logic) : dialog_(dialog), logic_(logic) {
+ScriptedWindow::ScriptedWindow(const DialogTemplate& dialog, DialogLogic& logic,
+                               std::function<void(const std::string&)> refuse)
+    : dialog_(dialog), logic_(logic), refuse_(std::move(refuse)) {
     for (const ControlTemplate& control : dialog.controls) {
         if (control.id == kIdStatic) continue;
         State state;
@@ -18,6 +22,7 @@ ScriptedWindow::ScriptedWindow(const DialogTemplate& dialog, DialogLogic& logic)
         state.enabled = !control.disabled;
         state.maxLength = control.maxLength;
         state.group = control.group;
+        state.option = control.option;
         if (control.kind == ControlKind::DropDown) {
             state.items = dropDownItems(control.text);
             state.text.clear();  // nothing selected yet
@@ -107,9 +112,18 @@ bool ScriptedWindow::type(int id, const std::string& text) {
     State* state = reachable(id);
     if (!state) return false;
     if (state->kind != ControlKind::Edit || !state->enabled) return false;
-    // An edit control takes no more characters than its limit.
-    state->text = state->maxLength > 0 ? text.substr(0, static_cast<std::size_t>(state->maxLength)) : text;
-    return true;
+    std::string typed;
+    bool allTaken = true;
+    for (const char key : text) {
+        std::string next = typed + key;
+        const bool fits = state->maxLength <= 0 || next.size() <= static_cast<std::size_t>(state->maxLength);
+        if (fits && (!state->option || typingAccepted(*state->option, next)))
+            typed = std::move(next);
+        else
+            allTaken = false;
+    }
+    state->text = typed;
+    return allTaken;
 }
 
 bool ScriptedWindow::step(int id, int delta) {
@@ -139,6 +153,11 @@ bool ScriptedWindow::scroll(int id, ScrollCode code, int position) {
 
 bool ScriptedWindow::pressOk() {
     if (ended_) return false;
+    const InputProblem problem = firstInputProblem(dialog_, *this);
+    if (problem.id != 0) {
+        if (refuse_) refuse_(problem.message);
+        return false;
+    }
     if (!logic_.onOk(*this)) return false;
     ended_ = true;
     accepted_ = true;
@@ -209,7 +228,9 @@ bool ScriptedDesktop::runModal(const DialogTemplate& dialog, DialogLogic& logic)
     ShownEvent event{ShownEvent::Kind::ModalDialog, dialog.caption};
     event.number = dialog.id;
     record(event);
-    ScriptedWindow window(dialog, logic);
+    ScriptedWindow window(dialog, logic, [this](const std::string& reason) {
+        messageBox(reason, MessageIcon::Warning, MessageButtons::Ok);
+    });
     logic.onInitDialog(window);
     if (dialogAnswers_.empty() || dialogAnswers_.front().first != dialog.id) {
         unanswered_ = true;

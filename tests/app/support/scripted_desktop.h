@@ -27,7 +27,10 @@ namespace resonote::app {
 // The controls of one scripted form or dialog, in plain values.
 class ScriptedWindow : public DialogWindow {
 public:
-    ScriptedWindow(const DialogTemplate& dialog, DialogLogic& logic);
+    // `refuse` shows why "OK" was refused (an edit holds a value its option
+    // does not allow).
+    ScriptedWindow(const DialogTemplate& dialog, DialogLogic& logic,
+                   std::function<void(const std::string&)> refuse = {});
 
     void setText(int id, const std::string& text) override;
     std::string text(int id) const override;
@@ -43,9 +46,12 @@ public:
 
     // The user's actions. Each refuses (returns false) what a real control
     // would not allow: a disabled or unknown control, a read-only edit.
-    bool click(int id);                          // button, check box, radio button
-    bool type(int id, const std::string& text);  // replaces an edit's text, cut at its limit
-    bool step(int id, int delta);                // up-down control; false when refused
+    bool click(int id);  // button, check box, radio button
+    // Replaces an edit's text, key by key: a key the edit refuses (beyond
+    // its limit, or one that cannot make a number of its option) is left
+    // out, as a real edit leaves it. False when some key was refused.
+    bool type(int id, const std::string& text);
+    bool step(int id, int delta);  // up-down control; false when refused
     bool scroll(int id, ScrollCode code, int position = 0);
     bool choose(int id, const std::string& item);  // drop-down: only one of its items
     bool pressOk();                                // true when the dialog accepted
@@ -63,6 +69,7 @@ private:
         bool enabled = true;
         int maxLength = 0;
         int group = 0;
+        const SettingKey* option = nullptr;
         ScrollInfo scroll;
         std::vector<std::string> items;  // a drop-down's
         std::string toolTip;
@@ -75,6 +82,7 @@ private:
 
     const DialogTemplate& dialog_;
     DialogLogic& logic_;
+    std::function<void(const std::string&)> refuse_;
     std::map<int, State> controls_;
     bool ended_ = false;
     bool accepted_ = false;
