@@ -1,0 +1,81 @@
+#include "c64/vic_raster.h"
+
+namespace resonote {
+
+namespace {
+
+constexpr unsigned kControl1 = 0x11;  // bit 7: bit 8 of the raster line
+constexpr unsigned kRaster = 0x12;
+constexpr unsigned kInterruptLatch = 0x19;
+constexpr unsigned kInterruptEnable = 0x1A;
+constexpr std::uint8_t kRasterSource = 0x01;
+
+}  // namespace
+
+void VicRaster::reset(bool ntsc) {
+    registers_.fill(0);
+    lines_ = ntsc ? kNtscLines : kPalLines;
+    cyclesPerLine_ = ntsc ? kNtscCyclesPerLine : kPalCyclesPerLine;
+    compare_ = 0;
+    latch_ = 0;
+    enable_ = 0;
+    cycle_ = 0;
+}
+
+std::uint64_t VicRaster::nextCompareStart(std::uint64_t after) const {
+    if (compare_ >= lines_) return kNever;
+    const std::uint64_t frame = cyclesPerFrame();
+    const std::uint64_t offset = std::uint64_t{compare_} * cyclesPerLine_;
+    // Starts of the compare line are offset + k * frame; the first one > after.
+    if (after < offset) return offset;
+    const std::uint64_t k = (after - offset) / frame + 1;
+    return offset + k * frame;
+}
+
+void VicRaster::advance(std::uint64_t cycle) {
+    if (cycle <= cycle_) return;
+    // A start of the compare line in (cycle_, cycle] latches the flag.
+    if (nextCompareStart(cycle_) <= cycle) latch_ |= kRasterSource;
+    cycle_ = cycle;
+}
+
+std::uint64_t VicRaster::nextInterruptCycle() const {
+    if ((latch_ & enable_ & 0x0F) != 0) return cycle_;
+    if ((enable_ & kRasterSource) == 0 || (latch_ & kRasterSource) != 0) return kNever;
+    return nextCompareStart(cycle_);
+}
+
+std::uint8_t VicRaster::read(unsigned reg, std::uint64_t cycle) {
+    advance(cycle);
+    reg &= 0x3F;
+    switch (reg) {
+    case kControl1: {
+        const unsigned now = line(cycle);
+        return static_cast<std::uint8_t>((registers_[kControl1] & 0x7F) | ((now & 0x100) ? 0x80 : 0));
+    }
+    case kRaster: return static_cast<std::uint8_t>(line(cycle));
+    case kInterruptLatch:
+        return static_cast<std::uint8_t>(latch_ | 0x70 | ((latch_ & enable_ & 0x0F) != 0 ? 0x80 : 0));
+    case kInterruptEnable: return static_cast<std::uint8_t>(enable_ | 0xF0);
+    default:
+        // Registers $2F-$3F do not exist and read $FF.
+        return reg >= 0x2F ? 0xFF : registers_[reg];
+    }
+}
+
+void VicRaster::write(unsigned reg, std::uint8_t value, std::uint64_t cycle) {
+    advance(cycle);
+    reg &= 0x3F;
+    switch (reg) {
+    case kControl1:
+        registers_[kControl1] = value;
+        compare_ = (compare_ & 0xFF) | ((value & 0x80) << 1);
+        return;
+    case kRaster: compare_ = (compare_ & 0x100) | value; return;
+    case kInterruptLatch: latch_ = static_cast<std::uint8_t>(latch_ & ~value & 0x0F); return;
+    case kInterruptEnable: enable_ = value & 0x0F; return;
+    default: registers_[reg] = value; return;
+    }
+}
+
+}  // namespace resonote
