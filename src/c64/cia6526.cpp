@@ -64,7 +64,7 @@ std::uint64_t Cia6526::cyclesToUnderflowA() const {
 }
 
 std::uint64_t Cia6526::nextInterruptCycle() const {
-    if ((flags_ & mask_) != 0) return cycle_;
+    if ((flags_ & mask_) != 0) return kNever;  // already asserted: it cannot rise
     std::uint64_t next = kNever;
     if ((mask_ & kTimerAFlag) && counting(0)) next = cycle_ + cyclesToUnderflowA();
     if ((mask_ & kTimerBFlag) && counting(1)) {

@@ -60,7 +60,8 @@ public:
         return (flags_ & mask_) != 0;
     }
     // The first cycle after the last advance at which the line can rise
-    // without another register access; kNever when it cannot.
+    // without another register access; kNever when it cannot (it is already
+    // asserted, or no enabled source is counting).
     std::uint64_t nextInterruptCycle() const;
 
     // Setting a timer up directly, as the machine's start-up state does.

@@ -40,7 +40,6 @@ void VicRaster::advance(std::uint64_t cycle) {
 }
 
 std::uint64_t VicRaster::nextInterruptCycle() const {
-    if ((latch_ & enable_ & 0x0F) != 0) return cycle_;
     if ((enable_ & kRasterSource) == 0 || (latch_ & kRasterSource) != 0) return kNever;
     return nextCompareStart(cycle_);
 }
@@ -54,8 +53,7 @@ std::uint8_t VicRaster::read(unsigned reg, std::uint64_t cycle) {
         return static_cast<std::uint8_t>((registers_[kControl1] & 0x7F) | ((now & 0x100) ? 0x80 : 0));
     }
     case kRaster: return static_cast<std::uint8_t>(line(cycle));
-    case kInterruptLatch:
-        return static_cast<std::uint8_t>(latch_ | 0x70 | ((latch_ & enable_ & 0x0F) != 0 ? 0x80 : 0));
+    case kInterruptLatch: return static_cast<std::uint8_t>(latch_ | 0x70 | ((latch_ & enable_ & 0x0F) != 0 ? 0x80 : 0));
     case kInterruptEnable: return static_cast<std::uint8_t>(enable_ | 0xF0);
     default:
         // Registers $2F-$3F do not exist and read $FF.

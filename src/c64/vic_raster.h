@@ -41,16 +41,14 @@ public:
         return (latch_ & enable_ & 0x0F) != 0;
     }
     // First cycle after the last advance at which the raster interrupt can
-    // assert the line; kNever when it cannot (disabled, already latched, or a
-    // compare line that does not exist).
+    // assert the line; kNever when it cannot (disabled, already latched or
+    // asserted, or a compare line that does not exist).
     std::uint64_t nextInterruptCycle() const;
 
     // The compare line without writing through the bus (the start-up state).
     void setCompareLine(unsigned line) { compare_ = line & 0x1FF; }
 
-    unsigned line(std::uint64_t cycle) const {
-        return static_cast<unsigned>((cycle / cyclesPerLine_) % lines_);
-    }
+    unsigned line(std::uint64_t cycle) const { return static_cast<unsigned>((cycle / cyclesPerLine_) % lines_); }
     unsigned lines() const { return lines_; }
     unsigned cyclesPerLine() const { return cyclesPerLine_; }
     std::uint32_t cyclesPerFrame() const { return lines_ * cyclesPerLine_; }

@@ -45,8 +45,8 @@ TEST(Cia6526, ContinuousTimerUnderflowsEveryLatchPlusOneCycles) {
     // clang-format on
     for (const Case& c : cases) {
         Cia6526 cia = timerA(c.latch);
-        const std::uint16_t value =
-            static_cast<std::uint16_t>(cia.read(Cia6526::kTimerALow, c.cycle) | (cia.read(Cia6526::kTimerAHigh, c.cycle) << 8));
+        const std::uint16_t value = static_cast<std::uint16_t>(cia.read(Cia6526::kTimerALow, c.cycle) |
+                                                               (cia.read(Cia6526::kTimerAHigh, c.cycle) << 8));
         EXPECT_EQ(value, c.expected) << "latch " << c.latch << " cycle " << c.cycle;
     }
 }
