@@ -29,6 +29,8 @@ void C64Machine::setUpRsidEnvironment(bool ntsc) {
     setWord(ram, 0x0318, 0xFE47);
     ram[1] = kRsidPort;
     memory_.updateBanking();
+    memory_.setMachineDevices(this);
+    cpu_.setCycles(0);
 
     cia1_.reset();
     cia2_.reset();
@@ -42,20 +44,30 @@ std::uint64_t C64Machine::nextEventCycle() const {
     return std::min({cia1_.nextInterruptCycle(), cia2_.nextInterruptCycle(), vic_.nextInterruptCycle()});
 }
 
-std::uint8_t C64Machine::readChip(std::uint16_t address, std::uint64_t cycle) {
-    switch (address >> 8) {
-    case 0xDC: return cia1_.read(address & 0x0F, cycle);
-    case 0xDD: return cia2_.read(address & 0x0F, cycle);
-    default: return vic_.read(address & 0x3F, cycle);
-    }
+void C64Machine::updateLines(std::uint64_t cycle) {
+    cpu_.setIrqLine(cia1_.interruptAsserted(cycle) || vic_.interruptAsserted(cycle));
+    cpu_.setNmiLine(cia2_.interruptAsserted(cycle));
+    cpu_.stopAt(nextEventCycle());
 }
 
-void C64Machine::writeChip(std::uint16_t address, std::uint8_t value, std::uint64_t cycle) {
+std::uint8_t C64Machine::read(std::uint16_t address, std::uint64_t cycle) {
+    std::uint8_t value;
     switch (address >> 8) {
-    case 0xDC: cia1_.write(address & 0x0F, value, cycle); return;
-    case 0xDD: cia2_.write(address & 0x0F, value, cycle); return;
-    default: vic_.write(address & 0x3F, value, cycle); return;
+    case 0xDC: value = cia1_.read(address & 0x0F, cycle); break;
+    case 0xDD: value = cia2_.read(address & 0x0F, cycle); break;
+    default: value = vic_.read(address & 0x3F, cycle); break;
     }
+    updateLines(cycle);
+    return value;
+}
+
+void C64Machine::write(std::uint16_t address, std::uint8_t value, std::uint64_t cycle) {
+    switch (address >> 8) {
+    case 0xDC: cia1_.write(address & 0x0F, value, cycle); break;
+    case 0xDD: cia2_.write(address & 0x0F, value, cycle); break;
+    default: vic_.write(address & 0x3F, value, cycle); break;
+    }
+    updateLines(cycle);
 }
 
 }  // namespace resonote

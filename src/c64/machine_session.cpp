@@ -1,0 +1,124 @@
+#include "c64/machine_session.h"
+
+#include <algorithm>
+
+namespace resonote {
+
+namespace {
+
+constexpr unsigned kVolumeRegister = 0x18;  // $D418: filter mode and volume
+// Instructions per run while no handler is active: the run is cut only to
+// look at the bookkeeping, machine time goes on.
+constexpr std::uint32_t kMainProgramSlice = 1u << 20;
+
+}  // namespace
+
+void MachineSession::prepare(bool ntsc) {
+    machine_.setUpRsidEnvironment(ntsc);
+    videoFrameCycles_ = machine_.vic().cyclesPerFrame();
+    stats_ = MachineStats{};
+    nextVideoFrame_ = videoFrameCycles_;
+    lastFrame_ = 0;
+    depth_ = 0;
+    handlerInstructions_ = 0;
+    forgetOnNextRun_ = false;
+}
+
+void MachineSession::begin(std::uint16_t initAddress, std::uint8_t song) {
+    // The return address of init: RTS adds 1 to the pulled address.
+    std::uint8_t* ram = memory_.ram();
+    const auto returnAddress = static_cast<std::uint16_t>(kIdleLoop - 1);
+    ram[0x01FF] = static_cast<std::uint8_t>(returnAddress >> 8);
+    ram[0x01FE] = static_cast<std::uint8_t>(returnAddress);
+    CpuRegisters registers;
+    registers.pc = initAddress;
+    registers.a = song;
+    registers.p = Cpu6510::kUnused;  // interrupts enabled
+    registers.sp = 0xFD;
+    cpu_.setRegisters(registers);
+    cpu_.setCycles(0);
+    cpu_.setStopAfterRti(true);
+    forgetWrites();
+}
+
+bool MachineSession::soundWritten() const {
+    const SidWriteFlags& flags = memory_.writeFlags();
+    for (unsigned reg = 0; reg < SidWriteFlags::kRegisterCount; ++reg)
+        if (reg != kVolumeRegister && (flags.setWritten[reg] | flags.clearWritten[reg]) != 0) return true;
+    return false;
+}
+
+bool MachineSession::volumeWritten() const {
+    const SidWriteFlags& flags = memory_.writeFlags();
+    return (flags.setWritten[kVolumeRegister] | flags.clearWritten[kVolumeRegister]) != 0;
+}
+
+void MachineSession::forgetWrites() {
+    SidWriteFlags& flags = memory_.writeFlags();
+    flags.setWritten.fill(0);
+    flags.clearWritten.fill(0);
+}
+
+bool MachineSession::handlerEnded(std::uint64_t cycle) {
+    stats_.longestHandler = std::max(stats_.longestHandler, handlerInstructions_);
+    if (!soundWritten()) {
+        if (volumeWritten()) ++stats_.sampleHandlers;
+        return false;
+    }
+    if (cycle - lastFrame_ < kMinFrameCycles) {
+        ++stats_.foldedHandlers;
+        return false;
+    }
+    ++stats_.handlerFrames;
+    return true;
+}
+
+bool MachineSession::runToFrame(std::uint64_t limit, std::uint64_t& frameCycle) {
+    if (forgetOnNextRun_) {
+        forgetWrites();
+        forgetOnNextRun_ = false;
+    }
+    for (;;) {
+        const std::uint64_t now = cpu_.cycles();
+        if (now >= nextVideoFrame_) {
+            // A long instruction or interrupt entry may step over a boundary
+            // by a few cycles; a run of more than one frame cannot happen.
+            while (nextVideoFrame_ <= now) nextVideoFrame_ += videoFrameCycles_;
+            if (soundWritten()) {
+                ++stats_.videoFrames;
+                frameCycle = now;
+                lastFrame_ = now;
+                forgetOnNextRun_ = true;
+                return true;
+            }
+        }
+        if (now >= limit) return false;
+
+        machine_.updateLines(now);
+        const std::uint64_t deadline = std::min({limit, nextVideoFrame_, machine_.nextEventCycle()});
+        const std::uint32_t budget = depth_ > 0 ? kHandlerInstructionLimit - handlerInstructions_ : kMainProgramSlice;
+        const MachineResult result = cpu_.runMachine(deadline, budget);
+
+        const std::uint32_t entries = result.irqEntries + result.nmiEntries;
+        stats_.irqEntries += result.irqEntries;
+        stats_.nmiEntries += result.nmiEntries;
+        if (depth_ == 0 && entries > 0) handlerInstructions_ = 0;
+        if (depth_ > 0 || entries > 0) handlerInstructions_ += result.instructions;
+        depth_ += entries;
+
+        if (result.end == MachineEnd::ReturnFromInterrupt && depth_ > 0) {
+            // An RTI outside any handler (a tune's jump trick) ends nothing.
+            if (--depth_ == 0 && handlerEnded(cpu_.cycles())) {
+                frameCycle = cpu_.cycles();
+                lastFrame_ = frameCycle;
+                forgetOnNextRun_ = true;
+                return true;
+            }
+        } else if (depth_ > 0 && handlerInstructions_ >= kHandlerInstructionLimit) {
+            ++stats_.handlersCut;
+            depth_ = 0;
+        }
+    }
+}
+
+}  // namespace resonote
