@@ -45,7 +45,10 @@ std::uint64_t C64Machine::nextEventCycle() const {
 }
 
 void C64Machine::updateLines(std::uint64_t cycle) {
-    cpu_.setIrqLine(cia1_.interruptAsserted(cycle) || vic_.interruptAsserted(cycle));
+    // Both chips are brought to the cycle, so that their next events count from it.
+    const bool cia = cia1_.interruptAsserted(cycle);
+    const bool vic = vic_.interruptAsserted(cycle);
+    cpu_.setIrqLine(cia || vic);
     cpu_.setNmiLine(cia2_.interruptAsserted(cycle));
     cpu_.stopAt(nextEventCycle());
 }

@@ -19,6 +19,7 @@ void MachineSession::prepare(bool ntsc) {
     stats_ = MachineStats{};
     nextVideoFrame_ = videoFrameCycles_;
     lastFrame_ = 0;
+    lastSoundEnd_ = {0, 0};
     depth_ = 0;
     handlerInstructions_ = 0;
     forgetOnNextRun_ = false;
@@ -41,35 +42,77 @@ void MachineSession::begin(std::uint16_t initAddress, std::uint8_t song) {
     forgetWrites();
 }
 
-bool MachineSession::soundWritten() const {
-    const SidWriteFlags& flags = memory_.writeFlags();
+namespace {
+
+bool written(const SidWriteFlags& flags, unsigned reg) { return (flags.setWritten[reg] | flags.clearWritten[reg]) != 0; }
+
+bool soundRegisterWritten(const SidWriteFlags& flags) {
     for (unsigned reg = 0; reg < SidWriteFlags::kRegisterCount; ++reg)
-        if (reg != kVolumeRegister && (flags.setWritten[reg] | flags.clearWritten[reg]) != 0) return true;
+        if (reg != kVolumeRegister && written(flags, reg)) return true;
     return false;
 }
 
-bool MachineSession::volumeWritten() const {
-    const SidWriteFlags& flags = memory_.writeFlags();
-    return (flags.setWritten[kVolumeRegister] | flags.clearWritten[kVolumeRegister]) != 0;
+}  // namespace
+
+bool MachineSession::soundWritten() const {
+    return soundRegisterWritten(memory_.writeFlags()) || soundRegisterWritten(earlier_);
+}
+
+bool MachineSession::handlerWroteSound() const { return soundRegisterWritten(memory_.writeFlags()); }
+
+bool MachineSession::handlerWroteVolume() const { return written(memory_.writeFlags(), kVolumeRegister); }
+
+void MachineSession::foldWrites() {
+    SidWriteFlags& flags = memory_.writeFlags();
+    for (unsigned reg = 0; reg < SidWriteFlags::kRegisterCount; ++reg) {
+        earlier_.setWritten[reg] |= flags.setWritten[reg];
+        earlier_.clearWritten[reg] |= flags.clearWritten[reg];
+    }
+    flags.setWritten.fill(0);
+    flags.clearWritten.fill(0);
+}
+
+void MachineSession::unfoldWrites() {
+    foldWrites();
+    memory_.writeFlags() = earlier_;
+    earlier_ = SidWriteFlags{};
 }
 
 void MachineSession::forgetWrites() {
     SidWriteFlags& flags = memory_.writeFlags();
     flags.setWritten.fill(0);
     flags.clearWritten.fill(0);
+    earlier_ = SidWriteFlags{};
+}
+
+bool MachineSession::entryImminent() const {
+    return cpu_.nmiPending() || (cpu_.irqLine() && (cpu_.registers().p & Cpu6510::kInterrupt) == 0);
 }
 
 bool MachineSession::handlerEnded(std::uint64_t cycle) {
     stats_.longestHandler = std::max(stats_.longestHandler, handlerInstructions_);
-    if (!soundWritten()) {
-        if (volumeWritten()) ++stats_.sampleHandlers;
+    if (!handlerWroteSound()) {
+        if (handlerWroteVolume()) ++stats_.sampleHandlers;
+        foldWrites();
+        return false;
+    }
+    // A handler of its kind that wrote the SID less than kMinFrameCycles ago
+    // plays samples (through the waveform or test bits, say): fold it.
+    std::uint64_t& previous = lastSoundEnd_[handlerIsNmi_ ? 1 : 0];
+    const bool fast = cycle - previous < kMinFrameCycles;
+    previous = cycle;
+    if (fast) {
+        ++stats_.sampleHandlers;
+        foldWrites();
         return false;
     }
     if (cycle - lastFrame_ < kMinFrameCycles) {
         ++stats_.foldedHandlers;
+        foldWrites();
         return false;
     }
     ++stats_.handlerFrames;
+    unfoldWrites();
     return true;
 }
 
@@ -86,6 +129,7 @@ bool MachineSession::runToFrame(std::uint64_t limit, std::uint64_t& frameCycle) 
             while (nextVideoFrame_ <= now) nextVideoFrame_ += videoFrameCycles_;
             if (soundWritten()) {
                 ++stats_.videoFrames;
+                unfoldWrites();
                 frameCycle = now;
                 lastFrame_ = now;
                 forgetOnNextRun_ = true;
@@ -95,6 +139,13 @@ bool MachineSession::runToFrame(std::uint64_t limit, std::uint64_t& frameCycle) 
         if (now >= limit) return false;
 
         machine_.updateLines(now);
+        // The writes of the code before a handler are not the handler's.
+        const bool entering = depth_ == 0 && entryImminent();
+        if (entering) {
+            foldWrites();
+            handlerIsNmi_ = cpu_.nmiPending();  // taken first when both wait
+        }
+        // updateLines brought every chip to `now`, so the next event lies after it.
         const std::uint64_t deadline = std::min({limit, nextVideoFrame_, machine_.nextEventCycle()});
         const std::uint32_t budget = depth_ > 0 ? kHandlerInstructionLimit - handlerInstructions_ : kMainProgramSlice;
         const MachineResult result = cpu_.runMachine(deadline, budget);
@@ -102,7 +153,10 @@ bool MachineSession::runToFrame(std::uint64_t limit, std::uint64_t& frameCycle) 
         const std::uint32_t entries = result.irqEntries + result.nmiEntries;
         stats_.irqEntries += result.irqEntries;
         stats_.nmiEntries += result.nmiEntries;
-        if (depth_ == 0 && entries > 0) handlerInstructions_ = 0;
+        if (depth_ == 0 && entries > 0) {
+            handlerInstructions_ = 0;
+            if (!entering) handlerIsNmi_ = result.nmiEntries > 0;  // entered after a CLI or an NMI edge in the run
+        }
         if (depth_ > 0 || entries > 0) handlerInstructions_ += result.instructions;
         depth_ += entries;
 

@@ -11,7 +11,8 @@
 // runToFrame() runs machine time until the SID state should be captured:
 //   1. at the end of an interrupt handler (the RTI that leaves the last
 //      nested handler) that wrote a SID register other than $D418, when at
-//      least kMinFrameCycles have passed since the last frame;
+//      least kMinFrameCycles have passed both since the last frame and since
+//      the end of the last handler of its kind (IRQ or NMI) that wrote one;
 //   2. otherwise at the first instruction boundary of each video frame
 //      (every 312 x 63 PAL or 263 x 65 NTSC cycles from the start) when a
 //      SID register other than $D418 was written since the last frame: the
@@ -19,7 +20,10 @@
 // Writes that do not end a frame stay in the SID registers and show in the
 // next frame. A handler that writes only $D418 (a sample player: the
 // volume register as a 4-bit DAC, thousands of times a second) never ends a
-// frame; its writes are counted, and the frame shows the volume as it stands.
+// frame, nor does one that comes sooner than kMinFrameCycles after the last
+// sound-writing handler of its kind (sample players that use the waveform
+// or test bits); both are counted as sample handlers, and the frame shows the
+// registers as they stand.
 //
 // Bounds: a handler that runs kHandlerInstructionLimit instructions without
 // its RTI is cut off: from then on its code counts as the main program (it
@@ -30,6 +34,7 @@
 // memory is allocated while running.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "c64/c64_machine.h"
@@ -45,7 +50,7 @@ struct MachineStats {
     std::uint64_t handlerFrames = 0;   // frames ended by an interrupt handler
     std::uint64_t videoFrames = 0;     // frames ended by the video-frame rule
     std::uint64_t foldedHandlers = 0;  // SID-writing handlers that came too soon after a frame
-    std::uint64_t sampleHandlers = 0;  // handlers that wrote $D418 only
+    std::uint64_t sampleHandlers = 0;  // handlers that played samples (see above)
     std::uint32_t handlersCut = 0;     // handlers stopped at the instruction bound
     std::uint32_t longestHandler = 0;  // instructions of the longest handler that returned
 };
@@ -84,8 +89,17 @@ public:
 private:
     // A SID register other than $D418 was written since the last frame.
     bool soundWritten() const;
-    bool volumeWritten() const;
+    // The same for the handler that just ended (the flags since it began).
+    bool handlerWroteSound() const;
+    bool handlerWroteVolume() const;
+    // Moves the flags of the code that ran since the last fold into
+    // earlier_, so that the next handler's writes are seen alone.
+    void foldWrites();
+    // Puts the earlier writes back into the flags for the frame's capture.
+    void unfoldWrites();
     void forgetWrites();
+    // True when the next run begins with an interrupt entry.
+    bool entryImminent() const;
     // Ends a handler at the RTI that left the last one; true when it ends a frame.
     bool handlerEnded(std::uint64_t cycle);
 
@@ -96,8 +110,14 @@ private:
     std::uint32_t videoFrameCycles_ = 0;
     std::uint64_t nextVideoFrame_ = 0;
     std::uint64_t lastFrame_ = 0;
+    // Where the last IRQ and NMI handler (0, 1) that wrote sound ended, and
+    // which kind the current outermost handler is.
+    std::array<std::uint64_t, 2> lastSoundEnd_{};
+    bool handlerIsNmi_ = false;
     std::uint32_t depth_ = 0;                // interrupt handlers entered and not yet returned from
     std::uint32_t handlerInstructions_ = 0;  // since the outermost handler began
+    // SID writes since the last frame that came before the current handler.
+    SidWriteFlags earlier_;
     bool forgetOnNextRun_ = false;
 };
 
