@@ -55,6 +55,10 @@ std::optional<SongStart> EmuEngine::startSong(Tune& tune, std::uint16_t song) {
     if (config_.forceSongSpeed || (clock != EngineLimits::kClockPal && clock != EngineLimits::kClockNtsc))
         clock = config_.clockStandard;
 
+    machineMode_ = info.rsid;
+    if (machineMode_) return startMachineSong(tune, selected, clock);
+    memory_.setMachineDevices(nullptr);
+
     std::uint8_t speed = info.songSpeed;
     const char* speedText;
     if (clock == EngineLimits::kClockNtsc) {
@@ -106,6 +110,29 @@ std::optional<SongStart> EmuEngine::startSong(Tune& tune, std::uint16_t song) {
 
     playPort_ = C64Memory::portValueFor(start.placement.playAddress);
     if (start.placement.playAddress == 0) start.irqAddress = interruptHandler();
+    songStart_ = start;
+    return start;
+}
+
+std::optional<SongStart> EmuEngine::startMachineSong(Tune& tune, std::uint16_t selected, int clock) {
+    // Timed as a vertical-blank song of the standard, which is what the
+    // video frames of machine time are; the frames come from the session.
+    const bool ntsc = clock == EngineLimits::kClockNtsc;
+    setSongTiming(clock, ntsc ? 60 : 50);
+    SongStart start;
+    start.song = selected;
+    start.songClock = static_cast<std::uint8_t>(clock);
+    start.songSpeed = ntsc ? 60 : 50;
+    start.speedText = ntsc ? "C64 interrupts (NTSC)" : "C64 interrupts (PAL)";
+
+    memory_.clearMemory();
+    machine_.prepare(ntsc);
+    memory_.setRandomState(config_.randomSeed);
+    if (!tune.placeInMemory(C64MemoryImage(memory_.ram(), C64Memory::kImageSize))) return std::nullopt;
+    start.placement = tune.placement();
+    resetSid();
+    machine_.begin(start.placement.initAddress, static_cast<std::uint8_t>((selected - 1) & 0xFF));
+    initResult_ = RoutineResult{};
     songStart_ = start;
     return start;
 }

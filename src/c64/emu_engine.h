@@ -27,6 +27,7 @@
 #include "c64/engine_config.h"
 #include "c64/envelope_generator.h"
 #include "c64/envelope_tables.h"
+#include "c64/machine_session.h"
 #include "c64/song_start.h"
 #include "c64/voice_state.h"
 
@@ -73,7 +74,8 @@ public:
 
     // Selects the song (0 = the tune's default song), prepares memory, timing
     // and the SID state, runs the song's init routine and returns what it
-    // found. Nothing when the engine is not ready, the tune is not loaded, or
+    // found. An RSID tune gets the whole machine instead (machineMode()):
+    // its init routine is only set up to run, on machineSession(). Nothing when the engine is not ready, the tune is not loaded, or
     // its data does not fit into memory (the tune's statusText says why).
     std::optional<SongStart> startSong(Tune& tune, std::uint16_t song);
 
@@ -155,7 +157,14 @@ public:
     // What the latest successful startSong found (a default record before).
     const SongStart& songStart() const { return songStart_; }
 
+    // True when the started song is an RSID tune's, which runs machine time
+    // on the session instead of play calls.
+    bool machineMode() const { return machineMode_; }
+    MachineSession& machineSession() { return machine_; }
+    const MachineSession& machineSession() const { return machine_; }
+
 private:
+    std::optional<SongStart> startMachineSong(Tune& tune, std::uint16_t selected, int clock);
     void setSongTiming(int clockStandard, std::uint8_t speed);
     std::uint16_t ciaTimerA() const;
     void timeFromCiaTimer(std::uint16_t timerValue);
@@ -164,6 +173,8 @@ private:
     EngineConfig config_;
     C64Memory memory_;
     Cpu6510 cpu_{memory_};
+    MachineSession machine_{memory_, cpu_};
+    bool machineMode_ = false;
     EnvelopeTables envelopeTables_;
     std::array<VoiceState, kVoiceCount> voices_{};
     RoutineResult initResult_;

@@ -44,7 +44,9 @@ void MachineSession::begin(std::uint16_t initAddress, std::uint8_t song) {
 
 namespace {
 
-bool written(const SidWriteFlags& flags, unsigned reg) { return (flags.setWritten[reg] | flags.clearWritten[reg]) != 0; }
+bool written(const SidWriteFlags& flags, unsigned reg) {
+    return (flags.setWritten[reg] | flags.clearWritten[reg]) != 0;
+}
 
 bool soundRegisterWritten(const SidWriteFlags& flags) {
     for (unsigned reg = 0; reg < SidWriteFlags::kRegisterCount; ++reg)

@@ -456,7 +456,14 @@ JobResult ConvertRun::convertOne(const Job& job, JobProgress& progress) {
                                                : std::string()) +
                                           ": " + warning);
         }
-        if (options_.verbose && converter.writer() != nullptr) result.report = converter.writer()->reportText();
+        if (options_.verbose && converter.writer() != nullptr) {
+            result.report = converter.writer()->reportText();
+            // An RSID tune's machine time: its frames and what was cut off.
+            if (const std::string machine = converter.machineReport(); !machine.empty()) {
+                if (!result.report.empty() && result.report.back() != '\n') result.report += '\n';
+                result.report += machine + '\n';
+            }
+        }
     } catch (const BackEnd::Error& error) {
         // Created meanwhile by someone else: left alone, as asked.
         if (options_.skipExisting && error.code() == BackEnd::Error::kFileExists)

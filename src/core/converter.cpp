@@ -18,7 +18,6 @@ namespace BackEnd {
 
 namespace {
 
-constexpr char kRsidNotConverted[] = "RSID tunes cannot be converted yet (they need a C64 with its own interrupts)";
 constexpr char kMultiSidNotConverted[] = "Tunes for two or three SIDs cannot be converted yet";
 
 // "Exists" as the overwrite question means it: the name holds a regular
@@ -69,9 +68,7 @@ void Converter::configure(const ConversionSettings& settings) {
 
 void Converter::initSong(Tune& tune, int song) {
     // These tunes load, but their music runs on parts of the machine the
-    // play-call model does not have: the interrupts and timers of a real
-    // C64 (RSID), or a second and third SID.
-    if (tune.ok() && tune.info().rsid) throw Error(Error::kEngine, kRsidNotConverted);
+    // emulation does not have: a second and third SID.
     if (tune.ok() && tune.info().sidCount > 1) throw Error(Error::kEngine, kMultiSidNotConverted);
     tune_ = &tune;
     const auto number = static_cast<std::uint16_t>(song < 0 ? 0 : song > 0xFFFF ? 0xFFFF : song);
@@ -152,15 +149,16 @@ void Converter::run(const std::string& outputPath, bool overwrite, ProgressSink*
     // First pass: capture.
     const ConversionClock& clock = clock_;
     std::uint32_t lastSecond = 0;
-    while (clock.wholeSeconds() < static_cast<std::uint32_t>(seconds)) {
-        if (frames_.size() >= kMaxFrames)  // a CIA tune that sped up beyond the estimate
-            throw Error(Error::kRunningTimeTooLong, "Running time too long: the tune plays more than " +
-                                                        std::to_string(kMaxFrames) + " frames in " +
-                                                        std::to_string(seconds) + " seconds");
-        frameStep();
-        if (clock.seconds != lastSecond) {
-            lastSecond = clock.seconds;
-            report(static_cast<int>(clock.wholeSeconds()));
+    if (engine_->machineMode()) {
+        machineCapture(seconds, report);
+    } else {
+        while (clock.wholeSeconds() < static_cast<std::uint32_t>(seconds)) {
+            checkFrameCount(seconds);
+            frameStep();
+            if (clock.seconds != lastSecond) {
+                lastSecond = clock.seconds;
+                report(static_cast<int>(clock.wholeSeconds()));
+            }
         }
     }
     frameCount_ = frames_.size();
@@ -192,12 +190,14 @@ void Converter::run(const std::string& outputPath, bool overwrite, ProgressSink*
     progress.done();
 }
 
-void Converter::frameStep() {
-    // A tune that installed its own interrupt handler is called the way the
-    // machine would call it (see EmuEngine::playEntry).
-    const EmuEngine::PlayEntry entry = engine_->playEntry();
-    engine_->runRoutine(entry.address, entry.port, 0, 0, 0);
+void Converter::checkFrameCount(int seconds) const {
+    if (frames_.size() >= kMaxFrames)  // a CIA tune that sped up beyond the estimate
+        throw Error(Error::kRunningTimeTooLong, "Running time too long: the tune plays more than " +
+                                                    std::to_string(kMaxFrames) + " frames in " +
+                                                    std::to_string(seconds) + " seconds");
+}
 
+CapturedFrame& Converter::captureStep() {
     CapturedFrame& frame = frames_.emplace_back();
     frame.seconds = static_cast<std::int32_t>(clock_.wholeSeconds());
     frame.microseconds = static_cast<std::int32_t>(clock_.microseconds);
@@ -210,6 +210,55 @@ void Converter::frameStep() {
         tracker_.onsetStep(v, voice.control, frames_);
         voice.control = frame.control(v);
     }
+    return frame;
+}
+
+void Converter::machineCapture(int seconds, const std::function<void(int)>& report) {
+    // Machine time: a frame wherever the session ends one, stamped with its
+    // cycle; a frame's envelope ticks are those up to the next frame (or the
+    // end of the running time), counted from the start so none get lost.
+    MachineSession& session = engine_->machineSession();
+    const std::uint64_t clockHz = engine_->cpuClockHz();
+    const std::uint64_t sampleRate = engine_->readConfig().sampleRate;
+    const std::uint64_t end = static_cast<std::uint64_t>(seconds) * clockHz;
+    const auto ticksAt = [&](std::uint64_t cycle) { return cycle * sampleRate / clockHz; };
+    std::uint64_t previousTicks = 0;
+    std::uint64_t cycle = 0;
+    std::uint32_t lastSecond = 0;
+    while (session.runToFrame(end, cycle)) {
+        checkFrameCount(seconds);
+        const std::uint64_t ticks = ticksAt(cycle);
+        if (!frames_.empty()) frames_.back().envelopeTicks = static_cast<std::int32_t>(ticks - previousTicks);
+        previousTicks = ticks;
+        clock_.setTime(static_cast<std::uint32_t>(cycle / clockHz),
+                       static_cast<std::uint32_t>((cycle % clockHz) * 1'000'000 / clockHz));
+        captureStep();
+        if (clock_.seconds != lastSecond) {
+            lastSecond = clock_.seconds;
+            report(static_cast<int>(clock_.wholeSeconds()));
+        }
+    }
+    if (!frames_.empty()) frames_.back().envelopeTicks = static_cast<std::int32_t>(ticksAt(end) - previousTicks);
+    clock_.setTime(static_cast<std::uint32_t>(seconds), 0);
+}
+
+std::string Converter::machineReport() const {
+    if (!engine_->machineMode()) return {};
+    const MachineStats& stats = engine_->machineSession().stats();
+    return "Machine time: " + std::to_string(stats.handlerFrames) + " frames at interrupt handler ends, " +
+           std::to_string(stats.videoFrames) + " at video frames; " + std::to_string(stats.irqEntries) + " IRQs, " +
+           std::to_string(stats.nmiEntries) + " NMIs; " + std::to_string(stats.sampleHandlers) +
+           " sample-playing handlers and " + std::to_string(stats.foldedHandlers) +
+           " early handlers folded into the next frame; " + std::to_string(stats.handlersCut) +
+           " handlers cut off after " + std::to_string(MachineSession::kHandlerInstructionLimit) + " instructions";
+}
+
+void Converter::frameStep() {
+    // A tune that installed its own interrupt handler is called the way the
+    // machine would call it (see EmuEngine::playEntry).
+    const EmuEngine::PlayEntry entry = engine_->playEntry();
+    engine_->runRoutine(entry.address, entry.port, 0, 0, 0);
+    CapturedFrame& frame = captureStep();
 
     // A CIA-timed song may change its timer in the play call; the new frame
     // length and tick count already apply to this frame.

@@ -69,6 +69,9 @@ public:
     const ChannelTable& channelTable() const { return channels_; }
     // The time of the latest run; the run hands it to its writer.
     const ConversionClock& clock() const { return clock_; }
+    // For an RSID tune, what machine time did (frames, interrupts, sample
+    // handlers, handlers cut off at the bound); empty for other tunes.
+    std::string machineReport() const;
     // The attempt of the channel assignment that succeeded, -1 when none did.
     int channelAttempt() const { return channelAttempt_; }
     // What the engine found when initSong started the song.
@@ -83,6 +86,12 @@ public:
 private:
     void createWriter();
     void frameStep();
+    // Throws when the frames would not fit into memory.
+    void checkFrameCount(int seconds) const;
+    // Appends a frame of the SID state as it stands, stamped with the clock.
+    CapturedFrame& captureStep();
+    // The first pass of an RSID tune: machine time cut into frames.
+    void machineCapture(int seconds, const std::function<void(int)>& report);
 
     std::unique_ptr<EmuEngine> engine_;
     Tune* tune_ = nullptr;

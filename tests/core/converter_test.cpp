@@ -220,23 +220,63 @@ TEST(Converter, SongThatCannotStartIsErrorOne) {
 
 // demo.sid turned into an RSID file (magic, no play address) loads, but
 // the play-call model does not convert it.
-TEST(Converter, RsidTuneIsRefusedWithItsReason) {
-    std::string file = readFile(exampleTune("demo.sid"));
-    file.replace(0, 4, "RSID");
-    file[12] = file[13] = 0;  // play address
-    const std::filesystem::path path = testFolder() / "demo_rsid.sid";
-    writeFile(path, file);
+// A one-song PAL RSID tune: init installs an IRQ handler through $0314 and
+// returns; each interrupt of CIA 1 timer A (the KERNAL's 60 Hz) steps the
+// frequency and toggles the gate of voice 1, then ends through $EA31.
+std::string smallRsidTune() {
+    std::string header(0x7C, '\0');
+    header.replace(0, 4, "RSID");
+    header[5] = 2;      // version 2
+    header[7] = 0x7C;   // data offset
+    header[10] = 0x10;  // init $1000
+    header[15] = 1;     // one song
+    header[17] = 1;     // start song 1
+    header.replace(0x16, 4, "Tiny");
+    header[0x77] = 0x14;  // PAL, 6581
+    const unsigned char code[] = {
+        0x00, 0x10,                                                        // load address $1000
+        0x78, 0xA9, 0x00, 0x8D, 0x14, 0x03, 0xA9, 0x11, 0x8D, 0x15, 0x03,  // SEI; $0314 = $1100
+        0xA9, 0x0F, 0x8D, 0x18, 0xD4, 0xA9, 0x00, 0x8D, 0x05, 0xD4,        // volume 15, AD 0
+        0xA9, 0xF0, 0x8D, 0x06, 0xD4, 0x58, 0x60,                          // SR $F0; CLI; RTS
+    };
+    const unsigned char handler[] = {
+        0xE6, 0x02, 0xA5, 0x02, 0x8D, 0x01, 0xD4,  // INC $02; frequency high = $02
+        0x29, 0x01, 0x09, 0x10, 0x8D, 0x04, 0xD4,  // triangle, gate = bit 0 of $02
+        0x4C, 0x31, 0xEA,                          // JMP $EA31
+    };
+    std::string file = header + std::string(reinterpret_cast<const char*>(code), sizeof code);
+    file.resize(header.size() + 2 + 0x100, '\0');
+    file += std::string(reinterpret_cast<const char*>(handler), sizeof handler);
+    return file;
+}
+
+TEST(Converter, RsidTuneRunsOnMachineTimeWithItsHandlerFrames) {
+    const std::filesystem::path path = testFolder() / "tiny_rsid.sid";
+    writeFile(path, smallRsidTune());
     Tune tune;
     ASSERT_TRUE(tune.open(path.string())) << tune.statusText();
+    ASSERT_TRUE(tune.info().rsid);
     BackEnd::Converter converter;
-    converter.configure(ConversionSettings{});
-    try {
-        converter.initSong(tune, 1);
-        FAIL() << "no error";
-    } catch (const BackEnd::Error& error) {
-        EXPECT_EQ(error.code(), 1);
-        EXPECT_STREQ(error.what(), "RSID tunes cannot be converted yet (they need a C64 with its own interrupts)");
-    }
+    converter.configure(textSettings(2));
+    converter.initSong(tune, 1);
+    RecordingWriter* recording = nullptr;
+    converter.setWriterFactory([&](const ConversionSettings&, const ChannelTable&, const ConversionClock& clock) {
+        auto writer = std::make_unique<RecordingWriter>(clock);
+        recording = writer.get();
+        return writer;
+    });
+    converter.run((testFolder() / "tiny_rsid.txt").string(), true);
+    ASSERT_NE(recording, nullptr);
+    // 2 s of CIA 1 timer A at $4025: 16422 cycles, 16.668 ms per interrupt.
+    const std::vector<ConversionClock>& times = recording->frameTimes;
+    ASSERT_GE(times.size(), 119u);
+    ASSERT_LE(times.size(), 120u);
+    for (std::size_t i = 1; i < times.size(); ++i)
+        EXPECT_NEAR(double(times[i].totalMicroseconds - times[i - 1].totalMicroseconds), 16668.0, 5.0) << i;
+    EXPECT_LT(times.front().totalMicroseconds, 17000u);
+    EXPECT_EQ(converter.tracker().sounds().size(), 1u);  // the triangle
+    EXPECT_NE(converter.machineReport().find("119 frames at interrupt handler ends"), std::string::npos)
+        << converter.machineReport();
 }
 
 TEST(Converter, SoundsAndChannelsOfARealRun) {
