@@ -115,7 +115,7 @@ int ChannelProfile::mainSound() const {
 std::string ChannelProfile::trackName() const {
     std::string name = "Voice ";
     bool first = true;
-    for (int voice = 0; voice < 3; ++voice) {
+    for (int voice = 0; voice < kVoiceCount; ++voice) {
         if (!voices_.contains(voice)) continue;
         if (!first) name += '+';
         name += static_cast<char>('1' + voice);

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "sid/sid_voices.h"
 #include "writers/gm_file.h"
 #include "writers/gm_instruments.h"
 #include "writers/midi_event.h"
@@ -61,7 +62,12 @@ private:
     std::array<ChannelProfile, 16> profiles_{};
     std::vector<NoteSpan> notes_;
     std::vector<Hit> hits_;
-    std::array<std::size_t, 3> voiceHit_{kNone, kNone, kNone};  // the hit sounding on each voice
+    // The hit sounding on each voice.
+    std::array<std::size_t, kVoiceCount> voiceHit_ = [] {
+        std::array<std::size_t, kVoiceCount> none{};
+        none.fill(kNone);
+        return none;
+    }();
 };
 
 }  // namespace gm
