@@ -1,13 +1,15 @@
 #include "c64/emu_engine.h"
 
+#include "tune/little_endian.h"
 #include "tune/tune.h"
 
 namespace resonote {
 
 namespace {
 
-std::uint16_t littleEndianWord(const std::uint8_t* image, std::uint16_t address) {
-    return static_cast<std::uint16_t>(image[address] | (image[static_cast<std::uint16_t>(address + 1)] << 8));
+// The word at `address` of a 64 KiB image; the second byte of $FFFF is $0000.
+std::uint16_t wordAt(const std::uint8_t* image, std::uint16_t address) {
+    return littleEndianWord(image[address], image[static_cast<std::uint16_t>(address + 1)]);
 }
 
 }  // namespace
@@ -146,7 +148,7 @@ EmuEngine::PlayEntry EmuEngine::playEntry() const {
 std::uint16_t EmuEngine::interruptHandler() const {
     constexpr std::uint16_t kKernalVector = 0x0314;  // KERNAL's interrupt vector in RAM
     constexpr std::uint16_t kCpuVector = 0xFFFE;     // the processor's vector
-    return littleEndianWord(memory_.ram(), (memory_.ram()[1] & 0x02) ? kKernalVector : kCpuVector);
+    return wordAt(memory_.ram(), (memory_.ram()[1] & 0x02) ? kKernalVector : kCpuVector);
 }
 
 void EmuEngine::retimeCia() {
@@ -174,7 +176,7 @@ void EmuEngine::setSongTiming(int clockStandard, std::uint8_t speed) {
     computeTicksPerCall();
 }
 
-std::uint16_t EmuEngine::ciaTimerA() const { return littleEndianWord(memory_.ioImage(), 0xDC04); }
+std::uint16_t EmuEngine::ciaTimerA() const { return wordAt(memory_.ioImage(), 0xDC04); }
 
 void EmuEngine::timeFromCiaTimer(std::uint16_t timerValue) {
     // Timer values below 16 would mean tens of thousands of calls per

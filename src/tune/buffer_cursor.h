@@ -17,6 +17,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "tune/little_endian.h"
+
 namespace resonote {
 
 template <typename Byte>
@@ -124,7 +126,7 @@ public:
     std::uint16_t littleEndian16(std::size_t i) noexcept {
         const auto lo = static_cast<std::uint8_t>((*this)[i]);
         const auto hi = static_cast<std::uint8_t>((*this)[i + 1]);
-        return static_cast<std::uint16_t>(lo | (hi << 8));
+        return littleEndianWord(lo, hi);
     }
     std::uint16_t bigEndian16(std::size_t i) noexcept {
         const auto hi = static_cast<std::uint8_t>((*this)[i]);
