@@ -1,8 +1,6 @@
 #include "app/qt_desktop.h"
 
 #include <atomic>
-#include <exception>
-#include <thread>
 
 #include <QApplication>
 #include <QDialog>
@@ -23,6 +21,7 @@
 #include "app/qt_main_window.h"
 #include "app/qt_text.h"
 #include "app/resources.h"
+#include "app/worker_thread.h"
 
 namespace resonote::app {
 
@@ -256,25 +255,18 @@ void QtDesktop::runInBackground(const std::function<void(BackgroundProgress&)>& 
     QApplication::setOverrideCursor(Qt::BusyCursor);
     if (jobHook_) jobHook_(*cancel);
 
-    std::exception_ptr failure;
-    std::thread worker([&] {
-        try {
-            job(progress);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        // Queued after the worker's last progress step, so the loop shows
-        // every step before it ends.
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
+    // The quit is queued after the worker's last progress step, so the loop
+    // shows every step before it ends.
+    WorkerThread worker([&] { job(progress); },
+                        [&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
     loop.exec();
-    worker.join();
 
+    // The window comes back before an error of the job is reported.
     QApplication::restoreOverrideCursor();
     window_->setJobRunning(false, {});
     delete cancel;
     fitProgressBar();
-    if (failure) std::rethrow_exception(failure);
+    worker.wait();
 }
 
 void QtDesktop::fitProgressBar() {

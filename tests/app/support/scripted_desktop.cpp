@@ -2,12 +2,11 @@
 #include "app/support/scripted_desktop.h"
 
 #include "app/input_check.h"
+#include "app/worker_thread.h"
 
 #include <algorithm>
 #include <atomic>
-#include <exception>
 #include <stdexcept>
-#include <thread>
 
 namespace resonote::app {
 
@@ -306,21 +305,23 @@ private:
 void ScriptedDesktop::runInBackground(const std::function<void(BackgroundProgress&)>& job) {
     record({ShownEvent::Kind::BackgroundStart, ""});
     CountingProgress progress(cancelAfterSteps_);
-    std::exception_ptr failure;
-    std::thread worker([&] {
-        try {
-            job(progress);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    });
-    worker.join();
-    // A job that ended before asking (the output exists) leaves the
-    // scripted Cancel for the next one.
-    if (progress.asked()) cancelAfterSteps_.reset();
-    for (int i = 0; i < progress.steps(); ++i) stepProgressBar();
-    record({ShownEvent::Kind::BackgroundEnd, progress.asked() ? "cancelled" : ""});
-    if (failure) std::rethrow_exception(failure);
+    WorkerThread worker([&] { job(progress); });
+    // Whatever the job threw: its steps, then its end, as a desktop shows
+    // them on its own thread.
+    const auto show = [&] {
+        // A job that ended before asking (the output exists) leaves the
+        // scripted Cancel for the next one.
+        if (progress.asked()) cancelAfterSteps_.reset();
+        for (int i = 0; i < progress.steps(); ++i) stepProgressBar();
+        record({ShownEvent::Kind::BackgroundEnd, progress.asked() ? "cancelled" : ""});
+    };
+    try {
+        worker.wait();
+    } catch (...) {
+        show();
+        throw;
+    }
+    show();
 }
 
 void ScriptedDesktop::removeProgressBar() {
