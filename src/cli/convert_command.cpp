@@ -526,6 +526,9 @@ void ConvertRun::convertAll() {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t threads =
         std::min<std::size_t>(jobs_.size(), options_.jobs > 0 ? static_cast<std::size_t>(options_.jobs) : cores);
+    // The total is known from the start; finish() draws 100 % even when
+    // every job ends before the first redraw.
+    console_.progress(0.0, 0, jobs_.size());
     std::vector<std::thread> workers;
     for (std::size_t t = 0; t < threads; ++t) {
         try {

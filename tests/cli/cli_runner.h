@@ -31,12 +31,19 @@ inline std::string quoted(const std::string& argument) {
     return q + "'";
 }
 
+// How a run is started beyond its arguments.
+struct RunSetup {
+    std::string standardInput;  // a file to read as stdin; empty: inherited
+    std::string shellPrefix;    // shell text before the program ("ulimit -s 1024;", "timeout 20")
+};
+
 // Runs build/bin/resonote with the arguments; stdout and stderr are kept apart.
 // `environment` entries (NAME=VALUE) are set for this run only.
-inline Result run(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {}) {
+inline Result run(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {},
+                  const RunSetup& setup = {}) {
     const std::filesystem::path errFile =
         std::filesystem::temp_directory_path() / ("resonote-cli-stderr-" + std::to_string(::getpid()));
-    std::string command;
+    std::string command = setup.shellPrefix.empty() ? std::string() : setup.shellPrefix + ' ';
     for (const std::string& variable : environment) {
         command += variable + ' ';  // names and values of our own, no quoting needed
     }
@@ -45,6 +52,9 @@ inline Result run(const std::vector<std::string>& arguments, const std::vector<s
         command += ' ' + quoted(a);
     }
     command += " 2>" + quoted(errFile.string());
+    if (!setup.standardInput.empty()) {
+        command += " <" + quoted(setup.standardInput);
+    }
     Result result;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) {
