@@ -1,5 +1,6 @@
 #include "app/midi_options_dialog.h"
 
+#include <span>
 #include <string>
 
 #include "app/resources.h"
@@ -14,7 +15,8 @@ namespace keys = settings_keys;
 constexpr int kNoiseMinimum = 0;
 constexpr int kNoiseMaximum = 3;
 
-constexpr std::array<int, 3> kPitchToNoteRadios{kIdcP2nNone, kIdcP2nAll, kIdcP2nCustom};
+// In the order of the modes: none, all, custom, held pitch.
+constexpr std::array<int, 4> kPitchToNoteRadios{kIdcP2nNone, kIdcP2nAll, kIdcP2nCustom, kIdcP2nHeld};
 constexpr std::array<int, 3> kPitchToWheelRadios{kIdcP2wNone, kIdcP2wAll, kIdcP2wCustom};
 
 // The drop-down's items and the Quantize values (steps per quarter note)
@@ -37,13 +39,13 @@ int quantizeSteps(const std::string& text, int loaded) {
     return loaded;
 }
 
-void showMode(DialogWindow& window, const std::array<int, 3>& radios, int mode) {
+void showMode(DialogWindow& window, std::span<const int> radios, int mode) {
     for (std::size_t i = 0; i < radios.size(); ++i) window.setChecked(radios[i], static_cast<int>(i) == mode);
 }
 
 // The mode of the ticked radio button; the loaded value when none is
-// ticked (a stored mode outside 0..2 stays as it was).
-int readMode(const DialogWindow& window, const std::array<int, 3>& radios, int loaded) {
+// ticked (a stored mode without a button stays as it was).
+int readMode(const DialogWindow& window, std::span<const int> radios, int loaded) {
     for (std::size_t i = 0; i < radios.size(); ++i)
         if (window.isChecked(radios[i])) return static_cast<int>(i);
     return loaded;
@@ -113,6 +115,7 @@ void CMidiOptionsDialog::onCommand(DialogWindow& w, int id) {
     case kIdcP2nNone:
     case kIdcP2nAll:
     case kIdcP2nCustom:
+    case kIdcP2nHeld:
     case kIdcP2wNone:
     case kIdcP2wAll:
     case kIdcP2wCustom:

@@ -58,6 +58,7 @@ inline constexpr int kIdcExtraEvents = 1073;
 inline constexpr int kIdcOwnSyncPitch = 1074;
 inline constexpr int kIdcGeneralMidi = 1075;
 inline constexpr int kIdcQuantize = 1076;
+inline constexpr int kIdcP2nHeld = 1077;
 
 // Other options.
 inline constexpr int kIdcPlaySidMemory = 1026;

@@ -25,6 +25,9 @@ struct CapturedFrame {
     // Per voice: 1 when the note that starts here opens mostly with noise
     // (a drum hit, see NoteOpening).
     std::array<std::uint8_t, kVoiceCount> noiseNote{};
+    // Per voice: the frames from this one on that keep the gate and the
+    // same note (see markSteadyPitches); 0 unless the held-pitch mode asks.
+    std::array<std::uint16_t, kVoiceCount> steadyFrames{};
     std::int32_t envelopeTicks = 0;  // envelope generator steps of this frame (0..65535)
     std::array<std::uint8_t, kVoiceCount> gateSetWritten{};
     std::array<std::uint8_t, kVoiceCount> gateClearWritten{};

@@ -8,6 +8,7 @@
 #include "c64/emu_engine.h"
 #include "core/frame_capture.h"
 #include "core/frame_replay.h"
+#include "core/steady_pitch.h"
 #include "tune/tune.h"
 #include "writers/midi_writer.h"
 #include "writers/text_dump_writer.h"
@@ -165,11 +166,14 @@ void Converter::run(const std::string& outputPath, bool overwrite, ProgressSink*
     for (int voice = 0; voice < kVoiceCount; ++voice) tracker_.finishNote(voice, frames_);
 
     channelAttempt_ = assignChannelsWithRetries(tracker_.sounds(), settings_.noiseMode, channels_);
+    const bool ownPitchUnderSync = settings_.syncPitch == ConversionSettings::kOwnPitchUnderSync;
+    if (settings_.pitchToNoteHold > 0 && !settings_.isText())
+        markSteadyPitches(frames_, ownPitchUnderSync, writer_->noteTable());
 
     // Second pass: replay from a silent SID.
     engine_->resetSid();
     FrameReplay replay(clock_, engine_->memory(), engine_->voices(), engine_->envelopeTables(), settings_.checkEnvelope,
-                       tracker_.sounds(), settings_.syncPitch == ConversionSettings::kOwnPitchUnderSync);
+                       tracker_.sounds(), ownPitchUnderSync);
     lastSecond = 0;
     for (const CapturedFrame& frame : frames_) {
         replay.replay(frame, *writer_);

@@ -3,6 +3,7 @@
 #include "c64/c64_memory.h"
 #include "c64/envelope_generator.h"
 #include "core/frame_capture.h"
+#include "core/heard_pitch.h"
 #include "writers/output_writer.h"
 
 namespace resonote {
@@ -49,32 +50,12 @@ void FrameReplay::replay(const CapturedFrame& frame, OutputWriter& writer) {
 }
 
 void FrameReplay::updateFrequencies(const CapturedFrame& frame) {
-    std::array<std::uint8_t, kVoiceCount> previousControl{};
+    const auto pitches = heardPitches(frame, ownPitchUnderSync_);
     for (int v = 0; v < kVoiceCount; ++v) {
         VoiceState& voice = voices_[static_cast<unsigned>(v)];
-        previousControl[static_cast<unsigned>(v)] = voice.control;
-        voice.frequency = static_cast<std::uint32_t>(frame.reg(7 * v) | (frame.reg(7 * v + 1) << 8));
-        voice.control = frame.control(v);
+        voice.frequency = pitches[static_cast<unsigned>(v)].frequency;
+        voice.syncPitch = pitches[static_cast<unsigned>(v)].fromSyncSource ? 1 : 0;
     }
-    // Hard sync: the oscillator restarts with its sync source, so when the
-    // source runs slower than about twice this voice the heard pitch is the
-    // source's. A source that stands still (frequency 0, or held at zero by
-    // its test bit) restarts nothing, and the voice sounds at its own pitch.
-    // Voice 0 sees voice 2 unchanged, later voices the values already
-    // replaced before them.
-    for (int v = 0; v < kVoiceCount; ++v) {
-        VoiceState& voice = voices_[static_cast<unsigned>(v)];
-        const VoiceState& source = voices_[voice.syncSource];
-        const VoiceState& target = voices_[voice.syncTarget];
-        voice.syncPitch = 0;
-        const bool sourceRuns = source.frequency != 0 && !(source.control & VoiceControl::kTest);
-        if ((voice.control & VoiceControl::kSync) && sourceRuns && !ownPitchUnderSync_) {
-            if (!(target.control & VoiceControl::kSync) || source.frequency < 2 * voice.frequency) voice.syncPitch = 1;
-        }
-        if (voice.syncPitch) voice.frequency = source.frequency;
-    }
-    for (int v = 0; v < kVoiceCount; ++v)
-        voices_[static_cast<unsigned>(v)].control = previousControl[static_cast<unsigned>(v)];
 }
 
 void FrameReplay::updateVoice(const CapturedFrame& frame, int v, OutputWriter& writer) {
@@ -84,13 +65,18 @@ void FrameReplay::updateVoice(const CapturedFrame& frame, int v, OutputWriter& w
     voice.pulseWidth = static_cast<std::uint16_t>((frame.reg(7 * v + 2) | (frame.reg(7 * v + 3) << 8)) & 0x0FFF);
     const std::uint8_t previous = voice.control;
     voice.control = frame.control(v);
+    const auto shown = [&] {
+        VoiceValues values = valuesOf(voice);
+        values.steadyFrames = frame.steadyFrames[static_cast<unsigned>(v)];
+        return values;
+    };
 
     if (!(voice.control & VoiceControl::kGate)) {
         if (previous & VoiceControl::kGate) request = EnvelopeState::kStartRelease;
         if (!checkEnvelope_) voice.envelopeLevel = 0;
-        writer.gateOff(valuesOf(voice), v);
+        writer.gateOff(shown(), v);
     } else if (!voice.gateClearWritten && (previous & VoiceControl::kGate)) {
-        writer.gateHeld(valuesOf(voice), v);
+        writer.gateHeld(shown(), v);
     } else {
         // A note starts: the gate rose, or was cleared and set again inside
         // the play call.
@@ -106,7 +92,7 @@ void FrameReplay::updateVoice(const CapturedFrame& frame, int v, OutputWriter& w
             // MIDI writer ends the voice's previous note and starts none.
             writer.setSound(v, -1, SoundRecord{}, false);
         }
-        writer.gateOn(valuesOf(voice), v);
+        writer.gateOn(shown(), v);
     }
 
     const std::uint8_t attackDecay = frame.reg(7 * v + 5);

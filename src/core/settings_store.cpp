@@ -60,6 +60,7 @@ constexpr std::array kOptionKeys{
     kPitchbendSensitivity,
     kP2nMode,
     kP2nArg,
+    kP2nHold,
     kP2wMode,
     kP2wArg,
     kP2nThreshold,
@@ -124,6 +125,9 @@ int foldedMode(const SettingsStore& store, const SettingKey& mode, const Setting
     }
 }
 
+// Pitch to note "held pitch" is a mode of its own, not a count.
+constexpr int kHeldPitchMode = 3;
+
 }  // namespace
 
 ConversionSettings conversionSettingsFrom(const SettingsStore& store, int outputKind, int seconds) {
@@ -138,7 +142,12 @@ ConversionSettings conversionSettingsFrom(const SettingsStore& store, int output
     s.timebase = parseStoredInteger(readText(store, k::kPpq));
     s.speedScale = parseStoredFloat(readText(store, k::kSpeedScale));
     s.pitchBendSensitivity = parseStoredInteger(readText(store, k::kPitchbendSensitivity));
-    s.pitchToNote = foldedMode(store, k::kP2nMode, k::kP2nArg);
+    if (readInteger(store, k::kP2nMode) == kHeldPitchMode) {
+        s.pitchToNote = 0;
+        s.pitchToNoteHold = readInteger(store, k::kP2nHold);
+    } else {
+        s.pitchToNote = foldedMode(store, k::kP2nMode, k::kP2nArg);
+    }
     s.pitchToNoteThreshold = parseStoredInteger(readText(store, k::kP2nThreshold));
     s.muteVoice = {isOn(store, k::kMuteVoice1), isOn(store, k::kMuteVoice2), isOn(store, k::kMuteVoice3)};
     // "Mute_Digis" is part of the stored options but nothing converts digis.

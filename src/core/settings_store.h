@@ -109,7 +109,9 @@ constexpr SettingKey textKey(std::string_view section, std::string_view name, st
 //   Seconds: at 50 calls a second a day of frames still fits in memory; the
 //     converter checks the frame count of faster tunes itself.
 //   P2N_Threshold: the dialog takes at most three digits.
-//   Noise_Mode: the dialog's levels 0 to 3; modes: None, All, Custom.
+//   Noise_Mode: the dialog's levels 0 to 3; modes: None, All, Custom (and
+//     for pitch to note Held pitch).
+//   P2N_Hold: up to five seconds of frames at 50 calls a second.
 
 // Section "Options".
 inline constexpr SettingKey kSeconds =
@@ -132,9 +134,12 @@ inline constexpr SettingKey kSpeedScale =
 inline constexpr SettingKey kPitchbendSensitivity =
     integerTextKey(kOptions, "Pitchbend_Sensitivity", "96", 0, 127, "pitch-wheel range in semitones");
 inline constexpr SettingKey kP2nMode =
-    integerKey(kOptions, "P2N_Mode", 0, 0, 2, "pitch changes as new notes: 0 none, 1 all, 2 at most P2N_Arg");
+    integerKey(kOptions, "P2N_Mode", 0, 0, 3,
+               "pitch changes as new notes: 0 none, 1 all, 2 at most P2N_Arg, 3 where the pitch holds (P2N_Hold)");
 inline constexpr SettingKey kP2nArg =
     integerTextKey(kOptions, "P2N_Arg", "4", 0, 65535, "pitch to note: most new notes per note (P2N_Mode 2)");
+inline constexpr SettingKey kP2nHold =
+    integerKey(kOptions, "P2N_Hold", 2, 1, 255, "held pitch (P2N_Mode 3): frames a moved pitch must keep its note");
 inline constexpr SettingKey kP2wMode =
     integerKey(kOptions, "P2W_Mode", 1, 0, 2, "pitch changes as wheel events: 0 none, 1 all, 2 at most P2W_Arg");
 inline constexpr SettingKey kP2wArg =

@@ -243,13 +243,18 @@ void MidiWriter::gateHeld(const VoiceValues& state, int voice) {
     // notes are told from drum hits.
     if (settings_.noiseMode < 2 && (state.control & waveform::kMask) == waveform::kNoise) return;
 
-    if (settings_.pitchToNote != 0) {
+    const bool heldPitch = settings_.pitchToNoteHold > 0;
+    if (settings_.pitchToNote != 0 || heldPitch) {
         const auto match = noteTable_.nearestNote(state.frequency);
         if (!match) return;
         if (std::abs(match->note - channel.lastNote) >= settings_.pitchToNoteThreshold) {
-            if (settings_.pitchToNote > 0 && spend(noteBudget_)) return;
-            retrigger(state, voice);
-            return;
+            // Held pitch: a tie or legato note keeps its new pitch; vibrato,
+            // slides and arpeggios pass through it and stay on the wheel.
+            if (!heldPitch || state.steadyFrames >= settings_.pitchToNoteHold) {
+                if (settings_.pitchToNote > 0 && spend(noteBudget_)) return;
+                retrigger(state, voice);
+                return;
+            }
         }
         if (state.frequency == channel.referenceFrequency || channel.referenceFrequency == 0) return;
         const int wheel = wheelValue(state.frequency, channel.referenceFrequency);

@@ -23,6 +23,9 @@ struct VoiceValues {
     std::uint8_t syncPitch = 0;  // the frequency was replaced by the sync source's
     std::uint8_t envelopeState = EnvelopeState::kSilent;
     std::uint8_t envelopeLevel = 0;  // 0..255
+    // Frames from this one on that keep the gate and the same note, for the
+    // held-pitch mode (0 when it is off).
+    std::uint16_t steadyFrames = 0;
 };
 
 }  // namespace resonote

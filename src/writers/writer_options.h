@@ -13,14 +13,17 @@
 namespace resonote {
 
 struct WriterOptions {
-    bool checkEnvelope = true;                  // run the envelope generators in the replay
-    bool detectTempo = true;                    // the MIDI writer finds the tempo itself
-    float tempo = 125.0f;                       // beats per minute of the MIDI file
-    int timebase = 384;                         // ticks per quarter note
-    float speedScale = 1.0f;                    // factor on the MIDI time base
-    int pitchBendSensitivity = 96;              // pitch-wheel range in semitones
-    int pitchToNote = 0;                        // 0 never, -1 unlimited, n > 0 at most n per note
-    int pitchToNoteThreshold = 1;               // smallest pitch change (semitones) that may retrigger
+    bool checkEnvelope = true;      // run the envelope generators in the replay
+    bool detectTempo = true;        // the MIDI writer finds the tempo itself
+    float tempo = 125.0f;           // beats per minute of the MIDI file
+    int timebase = 384;             // ticks per quarter note
+    float speedScale = 1.0f;        // factor on the MIDI time base
+    int pitchBendSensitivity = 96;  // pitch-wheel range in semitones
+    int pitchToNote = 0;            // 0 never, -1 unlimited, n > 0 at most n per note
+    int pitchToNoteThreshold = 1;   // smallest pitch change (semitones) that may retrigger
+    // Held pitch (MIDI only): a new note where the pitch moves by the
+    // threshold and then keeps its note this many frames; 0 off.
+    int pitchToNoteHold = 0;
     std::array<bool, kVoiceCount> muteVoice{};  // SID voices 1..3 (index 0..2) left out of the MIDI file
     int pitchToWheel = -1;                      // 0 none, -1 unlimited, n > 0 at most n per note
     int extraEvents = 0;                        // stored value as is; non-zero adds controller events

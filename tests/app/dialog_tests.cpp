@@ -89,6 +89,11 @@ TEST_F(DialogTest, MidiOptionsEnablingRules) {
         EXPECT_FALSE(w.isChecked(kIdcP2nNone));
         w.click(kIdcP2nAll);
         EXPECT_FALSE(w.isEnabled(kIdcP2nArg));
+        w.click(kIdcP2nCustom);
+        w.click(kIdcP2nHeld);  // held pitch takes no count
+        EXPECT_FALSE(w.isEnabled(kIdcP2nArg));
+        EXPECT_FALSE(w.isChecked(kIdcP2nCustom));
+        w.click(kIdcP2nAll);
         w.click(kIdcP2wCustom);
         EXPECT_TRUE(w.isEnabled(kIdcP2wArg));
         EXPECT_FALSE(w.isEnabled(kIdcP2nArg));  // the groups are independent
@@ -153,6 +158,20 @@ TEST_F(DialogTest, MidiOptionsWriteEveryKeyInOrderOnOk) {
         "General_MIDI=0",   "Quantize=0",
     };
     EXPECT_EQ(store.writes, expected);
+}
+
+TEST_F(DialogTest, HeldPitchIsTheFourthPitchToNoteMode) {
+    store.writeInteger("Options", "P2N_Mode", 3);
+    start();
+    run(kIdToolsMidiOptions, kIddMidiOptions, [](ScriptedWindow& w) {
+        EXPECT_TRUE(w.isChecked(kIdcP2nHeld));
+        EXPECT_FALSE(w.isChecked(kIdcP2nNone));
+        EXPECT_FALSE(w.isEnabled(kIdcP2nArg));
+        w.click(kIdcP2nNone);
+        w.click(kIdcP2nHeld);
+        w.click(kIdOk);
+    });
+    EXPECT_EQ(store.readInteger("Options", "P2N_Mode", -1), 3);
 }
 
 TEST_F(DialogTest, GeneralMidiAndItsQuantizeGrid) {

@@ -21,6 +21,7 @@ TEST(ConversionSettingsFrom, EmptyStoreGivesTheBuiltInDefaults) {
     EXPECT_EQ(s.pitchBendSensitivity, 96);
     EXPECT_EQ(s.pitchToNote, 0);
     EXPECT_EQ(s.pitchToNoteThreshold, 1);
+    EXPECT_EQ(s.pitchToNoteHold, 0);
     EXPECT_EQ(s.muteVoice, (std::array<bool, 3>{false, false, false}));
     EXPECT_EQ(s.pitchToWheel, -1);
     EXPECT_EQ(s.extraEvents, 0);
@@ -52,6 +53,19 @@ TEST(ConversionSettingsFrom, StoredValues) {
              s.writeText(k::kOptions, "P2N_Arg", "7");
          },
          [](const ConversionSettings& c) { return c.pitchToNote == 7; }},
+        {"P2N held pitch",
+         [](MemorySettingsStore& s) {
+             s.writeInteger(k::kOptions, "P2N_Mode", 3);
+             s.writeText(k::kOptions, "P2N_Arg", "7");
+             s.writeInteger(k::kOptions, "P2N_Hold", 5);
+         },
+         [](const ConversionSettings& c) { return c.pitchToNote == 0 && c.pitchToNoteHold == 5; }},
+        {"P2N_Hold counts only in held pitch",
+         [](MemorySettingsStore& s) {
+             s.writeInteger(k::kOptions, "P2N_Mode", 1);
+             s.writeInteger(k::kOptions, "P2N_Hold", 5);
+         },
+         [](const ConversionSettings& c) { return c.pitchToNote == -1 && c.pitchToNoteHold == 0; }},
         {"P2N all ignores the argument",
          [](MemorySettingsStore& s) {
              s.writeInteger(k::kOptions, "P2N_Mode", 1);
@@ -132,7 +146,7 @@ TEST(ConversionSettingsFrom, StoredValues) {
 }
 
 TEST(SettingsKeys, EveryKeyOnceWithItsKindAndDefault) {
-    EXPECT_EQ(k::optionKeys().size(), 29u);
+    EXPECT_EQ(k::optionKeys().size(), 30u);
     EXPECT_EQ(k::settingKeys().size(), 3u);
     for (const SettingKey& key : k::optionKeys()) {
         EXPECT_EQ(key.section, "Options");

@@ -311,6 +311,41 @@ TEST_F(MidiWriterTest, NoiseAttackDelaysTheNoteUntilTheToneComesIn) {
     EXPECT_EQ(events[1].tick, 0u);
 }
 
+TEST_F(MidiWriterTest, HeldPitchMakesNotesOfTiesAndLeavesPassingPitchesOnTheWheel) {
+    settings.pitchToNoteHold = 2;
+    open();
+    const auto held = [](std::uint32_t frequency, int steady) {
+        VoiceValues v = voice(frequency);
+        v.steadyFrames = static_cast<std::uint16_t>(steady);
+        return v;
+    };
+    start(0, 0, held(kC4, 3));
+    // A one-frame step to D4 and back (an arpeggio): the wheel.
+    at(20);
+    writer->gateHeld(held(5000, 1), 0);
+    at(40);
+    writer->gateHeld(held(kC4, 1), 0);
+    // A tie to D4 that holds: a new note in the frame where it starts.
+    at(60);
+    writer->gateHeld(held(5000, 2), 0);
+    at(80);
+    writer->gateHeld(held(5000, 1), 0);
+    const auto file = finish();
+    std::vector<Bytes> notes;
+    std::vector<std::uint64_t> ticks;
+    for (const auto& e : music(file))
+        if ((e.bytes[0] & 0xF0) == 0x90 || (e.bytes[0] & 0xF0) == 0x80) {
+            notes.push_back(e.bytes);
+            ticks.push_back(e.tick);
+        }
+    EXPECT_EQ(notes, (std::vector<Bytes>{{0x90, 60, 127}, {0x80, 60, 127}, {0x90, 62, 127}, {0x80, 62, 127}}))
+        << midi_test::listing(file);
+    ASSERT_EQ(ticks.size(), 4u);
+    EXPECT_EQ(ticks[2], 48u);  // 60 ms at 1.25 ms a tick
+    // The wheel: centre, up to D4 for the passing frame, centre again.
+    EXPECT_EQ(without(without(music(file), 0x90), 0x80).size(), 3u) << midi_test::listing(file);
+}
+
 TEST_F(MidiWriterTest, ZeroFrequencyOrNoWaveformDelaysTheNote) {
     open();
     start(0, 0, voice(0, 0x41));
