@@ -20,7 +20,8 @@ void markSteadyPitches(std::span<CapturedFrame> frames, bool ownPitchUnderSync, 
             if (frame->control(v) & VoiceControl::kGate)
                 if (const auto match = notes.nearestNote(pitches[i].frequency)) note = match->note;
             std::uint16_t run = 0;
-            if (note) run = (nextNote[i] == note && nextRun[i] < 0xFFFF) ? static_cast<std::uint16_t>(nextRun[i] + 1) : 1;
+            if (note)
+                run = (nextNote[i] == note && nextRun[i] < 0xFFFF) ? static_cast<std::uint16_t>(nextRun[i] + 1) : 1;
             frame->steadyFrames[i] = run;
             nextNote[i] = note;
             nextRun[i] = run;

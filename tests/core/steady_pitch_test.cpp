@@ -44,7 +44,10 @@ TEST(SteadyPitches, RunsOfTheSameNoteWithTheGateSet) {
         {"a held note", {kC4, kC4, kC4}, {0x41, 0x41, 0x41}, {3, 2, 1}},
         {"vibrato within the note counts as the same pitch", {kC4, kC4Sharp, kC4}, {0x41, 0x41, 0x41}, {3, 2, 1}},
         {"a one-frame arpeggio", {kC4, kCSharp4, kC4, kCSharp4}, {0x41, 0x41, 0x41, 0x41}, {1, 1, 1, 1}},
-        {"a tie to a new note", {kC4, kC4, kCSharp4, kCSharp4, kCSharp4}, {0x41, 0x41, 0x41, 0x41, 0x41}, {2, 1, 3, 2, 1}},
+        {"a tie to a new note",
+         {kC4, kC4, kCSharp4, kCSharp4, kCSharp4},
+         {0x41, 0x41, 0x41, 0x41, 0x41},
+         {2, 1, 3, 2, 1}},
         {"the gate ends the run", {kC4, kC4, kC4, kC4}, {0x41, 0x41, 0x40, 0x41}, {2, 1, 0, 1}},
         {"no pitch, no run", {kC4, 0, kC4}, {0x41, 0x41, 0x41}, {1, 0, 1}},
     };
