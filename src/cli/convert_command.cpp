@@ -53,10 +53,10 @@
 #include "cli/songlength_option.h"
 #include "cli/tune_inputs.h"
 #include "core/converter.h"
+#include "core/ini_settings_store.h"
 #include "core/output_file_name.h"
 #include "core/setting_values.h"
 #include "core/settings_store.h"
-#include "settings/qt_settings_store.h"
 #include "songlength/song_lengths.h"
 #include "songlength/songlength_database.h"
 #include "tune/tune.h"
@@ -241,7 +241,7 @@ void ConvertRun::prepareSettings() {
     if (options_.noSettings)
         base = std::make_unique<MemorySettingsStore>();
     else
-        base = std::make_unique<QtSettingsStore>();
+        base = std::make_unique<IniSettingsStore>(IniSettingsStore::userStorePath());
     std::vector<std::string> sets = options_.sets;
     if (options_.generalMidi) sets.insert(sets.begin(), std::string(settings_keys::kGeneralMidi.name) + "=1");
     const MemorySettingsStore store = runOptions(*base, sets, console_);

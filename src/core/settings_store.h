@@ -3,7 +3,8 @@
 // The store is addressed by section, key and kind (integer or text); every
 // read names the default returned when the value is absent. The library only
 // knows this interface: src/settings implements it over QSettings for the
-// command line and the desktop program, MemorySettingsStore keeps values in
+// desktop program, IniSettingsStore (ini_settings_store.h) reads the same
+// file without Qt for the command line, MemorySettingsStore keeps values in
 // memory (tests, --no-settings).
 //
 // Every key of the sections "Options" and "Settings", with its kind,
