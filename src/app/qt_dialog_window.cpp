@@ -137,8 +137,8 @@ ScrollCode scrollCodeOf(int action) {
 }
 // An option's edit takes only what can make a number of the option's type
 // (Qt's validators, in the C locale: the store writes "125.0" everywhere),
-// and shows a value the option does not allow in the error colour with the
-// reason as its tool tip, until it is mended; "OK" refuses it.
+// and shows a value the option does not allow in dark red on light red with
+// the reason as its tool tip, until it is mended; "OK" refuses it.
 void limitToOption(QLineEdit* edit, const SettingKey& option) {
     if (option.type == SettingType::Integer) {
         auto* validator = new QIntValidator(static_cast<int>(option.minimum), static_cast<int>(option.maximum), edit);
@@ -153,7 +153,10 @@ void limitToOption(QLineEdit* edit, const SettingKey& option) {
     QObject::connect(edit, &QLineEdit::textChanged, edit, [edit, &option, normal](const QString& text) {
         const std::string problem = inputProblem(option, fromQt(text));
         QPalette palette = normal;
-        if (!problem.empty()) palette.setColor(QPalette::Text, QColor(0xc0, 0x10, 0x10));
+        if (!problem.empty()) {
+            palette.setColor(QPalette::Text, QColor(0xa0, 0x00, 0x00));
+            palette.setColor(QPalette::Base, QColor(0xff, 0xdc, 0xdc));
+        }
         edit->setPalette(palette);
         edit->setToolTip(toQt(problem));
     });

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPainter>
 #include <QPushButton>
@@ -20,6 +21,7 @@
 #include "app/resonotew_view.h"
 #include "app/resources.h"
 #include "app/stored_option.h"
+#include "core/setting_values.h"
 #include "core/settings_store.h"
 
 namespace resonote::app {
@@ -144,6 +146,20 @@ int takeScreenshots(const std::string& directoryName, const std::string& tunePat
         target = name;
         application.frame().onCommand(command);
     }
+
+    // A value the option does not allow, as the edit shows it while typed:
+    // a timebase of 0.
+    desktop.setModalHook([&](QDialog& dialog) {
+        for (QLineEdit* edit : dialog.findChildren<QLineEdit*>()) {
+            if (edit->text() != QString::fromStdString(defaultText(settings_keys::kPpq))) continue;
+            edit->setText("0");
+            edit->setFocus(Qt::OtherFocusReason);
+        }
+        QApplication::processEvents();
+        ok = save(dialog, directory, "invalid-value.png") && ok;
+        return false;
+    });
+    application.frame().onCommand(kIdToolsMidiOptions);
     mainWindow->close();
     return ok ? 0 : 1;
 }

@@ -641,14 +641,14 @@ TEST(ScreenshotsTest, WritesEveryWindow) {
                   {"--screenshots", QString::fromStdString(folder.path().string())});
     ASSERT_TRUE(process.waitForFinished(60000));
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    for (const char* name : {"main.png", "keyboard.png", "converting.png", "midi-options.png", "text-options.png",
-                             "general-options.png", "other-options.png", "about.png"}) {
+    for (const char* name : {"main.png", "keyboard.png", "converting.png", "midi-options.png", "invalid-value.png",
+                             "text-options.png", "general-options.png", "other-options.png", "about.png"}) {
         const fs::path picture = folder.path() / name;
         ASSERT_TRUE(fs::exists(picture)) << name;
         EXPECT_GT(fs::file_size(picture), 1000u) << name;
     }
     // The cancelled conversion of the picture left nothing behind.
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 8);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 9);
 }
 
 }  // namespace
