@@ -607,6 +607,31 @@ TEST(QtDesktopTest, FilterTextsBecomeQtNameFilters) {
     EXPECT_EQ(qtNameFilters("Tunes|*.sid;*.mus|"), std::vector<std::string>{"Tunes (*.sid *.mus)"});
 }
 
+// The Open dialog and the song-length dialogs show their filters with the
+// patterns, as the desktop's other programs do.
+TEST(QtDesktopTest, TheTuneAndDatabaseFiltersShowTheirPatterns) {
+    struct Case {
+        const char* filter;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {text::kTuneFilter, {"SID tunes (*.sid *.psid *.rsid *.mus *.str *.dat *.inf *.info *.pp)", "All files (*)"}},
+        {text::kDatabaseFilter,
+         {"Song-length databases (Songlengths.txt Songlengths.md5 *.txt *.md5)", "All files (*)"}},
+    };
+    for (const Case& c : cases) {
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+        setUpFileDialog(dialog, ".txt", c.filter);
+        EXPECT_EQ(dialog.nameFilters(), c.shown);
+        EXPECT_FALSE(dialog.testOption(QFileDialog::HideNameFilterDetails));
+    }
+    // The save dialogs' descriptions already name their patterns.
+    QFileDialog save;
+    setUpFileDialog(save, ".mid", text::kMidiFilter);
+    EXPECT_TRUE(save.testOption(QFileDialog::HideNameFilterDetails));
+}
+
 // "All Files (*.*)" must list files without an extension too: a data file
 // named "tune" is a tune like any other.
 TEST(QtDesktopTest, AllFilesFilterListsNamesWithoutADot) {

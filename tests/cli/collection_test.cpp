@@ -111,7 +111,8 @@ TEST_F(Collection, FilesThatAreNoTunesAreListedWithVerboseAndADamagedTuneFails) 
     EXPECT_EQ(result.exitStatus, 1);
     for (const char* name : {"notes.txt", "A/song.sng", "A/empty.wds"})
         EXPECT_TRUE(contains(result.err, "resonote: " + (fs::path(in()) / name).string() + ": skipped: not a tune"))
-            << name << "\n" << result.err;
+            << name << "\n"
+            << result.err;
     EXPECT_TRUE(contains(result.err, "resonote: " + (fs::path(in()) / "A/Broken.sid").string() + ": ERROR: "))
         << result.err;
     EXPECT_EQ(summaryOf(result.err), "4 files written, 3 skipped, 1 failed");
@@ -245,8 +246,7 @@ TEST(RealCollection, Hvsc69MirrorsItsTree) {
     const fs::path hvsc = fs::path(kSharedTunes) / "hvsc69";
     if (!fs::is_directory(hvsc)) GTEST_SKIP() << "no shared tunes at " << kSharedTunes;
     fixtures::ScratchFolder folder;
-    const cli::Result result =
-        convert({"--all-songs", "-o", (folder.path() / "out").string(), hvsc.string()});
+    const cli::Result result = convert({"--all-songs", "-o", (folder.path() / "out").string(), hvsc.string()});
     EXPECT_TRUE(fs::exists(folder.path() / "out/MUSICIANS/H/Hubbard_Rob/Commando_subtune1.mid"));
     // Every file listed is there, below the same folders as its tune.
     const std::vector<std::string> listed = cli::lines(result.out);

@@ -145,7 +145,8 @@ TEST(OutputSafety, OddFilesNeverBlock) {
         {{(folder.path() / "pair.dat").string()},
          (folder.path() / "pair.dat").string() + ": ERROR: Could not determine file format"},
         {{"--songlengths", fifo.string(), tune}, fifo.string() + ": Failed to open fifo: not a regular file"},
-        {{"-f", "-o", fifo.string(), tune}, tune + ": Could not create file: " + fifo.string() + ": not a regular file"},
+        {{"-f", "-o", fifo.string(), tune},
+         tune + ": Could not create file: " + fifo.string() + ": not a regular file"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> arguments = {"-q", "--seconds", "1"};
@@ -254,8 +255,7 @@ TEST(OutputSafety, AWorkerThreadThatCannotStartIsNoCrash) {
     // 1 GB of address space at most one more thread can start.
     const cli::Result result = convert(arguments, {{}, "ulimit -v 1000000; ulimit -s 700000;"});
     EXPECT_EQ(result.exitStatus, 0) << result.err;  // not 134 (terminate)
-    for (int i = 0; i < 8; ++i)
-        EXPECT_TRUE(fs::exists(folder.path() / name(i, "_subtune1.txt"))) << i;
+    for (int i = 0; i < 8; ++i) EXPECT_TRUE(fs::exists(folder.path() / name(i, "_subtune1.txt"))) << i;
 }
 
 }  // namespace

@@ -66,9 +66,11 @@ TEST(IniSettingsStore, ReadsWhatTheDesktopStoreWrites) {
     const auto path = iniPath();
     // Texts that QSettings has to quote or escape, and integers.
     const std::vector<std::string> texts = {
-        "125.0", "", " lead", "trail ", "/home/user/My Tunes/Songlengths.md5", "a,b", "semi;colon", "quote\"d",
-        "back\\slash", "C:\\Music\\HVSC", "@at", "@@two", "=equals", "#hash", "tab\tin", "line\nfeed", "café",
-        "日本", "a = b", "[section]", "%41", "\"", "1.5e3",
+        "125.0",      "",           " lead",    "trail ",      "/home/user/My Tunes/Songlengths.md5",
+        "a,b",        "semi;colon", "quote\"d", "back\\slash", "C:\\Music\\HVSC",
+        "@at",        "@@two",      "=equals",  "#hash",       "tab\tin",
+        "line\nfeed", "café",       "日本",     "a = b",       "[section]",
+        "%41",        "\"",         "1.5e3",
     };
     std::vector<Key> extra;
     {
