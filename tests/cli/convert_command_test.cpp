@@ -236,21 +236,15 @@ TEST_F(ConvertCommand, OneOutputIsNeverWrittenTwice) {
 
 TEST_F(ConvertCommand, AFileWithoutNotesIsWrittenWithAWarning) {
     // One held note of pure noise: below noise mode 3 it has no channel.
-    fixtures::PsidFields fields;
-    fields.loadAddress = 0;
-    fields.initAddress = 0x1000;
-    fields.playAddress = 0x1001;
-    fields.songs = 1;
-    fields.startSong = 1;
-    fields.name = "Noise Only";
-    const fixtures::Bytes file = fixtures::psidFile(fields, {
-                                                                0x00, 0x10,                    // load address
-                                                                0x60,                          // $1000 RTS
-                                                                0xA9, 0x20, 0x8D, 0x01, 0xD4,  // LDA #$20; STA $D401
-                                                                0xA9, 0x0F, 0x8D, 0x18, 0xD4,  // LDA #$0F; STA $D418
-                                                                0xA9, 0x81, 0x8D, 0x04, 0xD4,  // LDA #$81; STA $D404
-                                                                0x60,                          // RTS
-                                                            });
+    const fixtures::Bytes file = fixtures::codePsid(
+        {
+            0x60,                          // $1000 RTS
+            0xA9, 0x20, 0x8D, 0x01, 0xD4,  // $1001 LDA #$20; STA $D401
+            0xA9, 0x0F, 0x8D, 0x18, 0xD4,  //       LDA #$0F; STA $D418
+            0xA9, 0x81, 0x8D, 0x04, 0xD4,  //       LDA #$81; STA $D404
+            0x60,                          //       RTS
+        },
+        "Noise Only");
     {
         std::ofstream(path("noise.sid"), std::ios::binary)
             .write(reinterpret_cast<const char*>(file.data()), file.size());

@@ -18,21 +18,7 @@ namespace {
 
 // A PSID v2 file of one song with its load address ($1000) in the data.
 std::string psid(std::uint16_t init, std::uint16_t play, std::uint32_t speed, const std::vector<std::uint8_t>& code) {
-    fixtures::PsidFields fields;
-    fields.loadAddress = 0;
-    fields.initAddress = init;
-    fields.playAddress = play;
-    fields.songs = 1;
-    fields.startSong = 1;
-    fields.speed = speed;
-    fields.name = "Test";
-    fields.author = fields.copyright = "";
-    fields.flags = 0;
-    fields.relocStartPage = fields.relocPageCount = 0;
-    fields.reserved = 0;
-    fixtures::Bytes data{0x00, 0x10};
-    data.insert(data.end(), code.begin(), code.end());
-    const fixtures::Bytes file = fixtures::psidFile(fields, data);
+    const fixtures::Bytes file = fixtures::codePsid(code, "Test", init, play, speed);
     return std::string(file.begin(), file.end());
 }
 

@@ -15,23 +15,9 @@ using namespace resonote;
 
 namespace {
 
-// A PSID v2 file of one song, loaded at $1000 (load address in the data).
-std::string psid(const std::vector<std::uint8_t>& code) {
-    fixtures::PsidFields fields;
-    fields.loadAddress = 0;
-    fields.initAddress = 0x1000;
-    fields.playAddress = 0x1001;
-    fields.songs = 1;
-    fields.startSong = 1;
-    fields.speed = 0;
-    fields.name = "Random";
-    fields.author = fields.copyright = "";
-    fields.flags = 0;
-    fields.relocStartPage = fields.relocPageCount = 0;
-    fields.reserved = 0;
-    fixtures::Bytes data{0x00, 0x10};
-    data.insert(data.end(), code.begin(), code.end());
-    const fixtures::Bytes file = fixtures::psidFile(fields, data);
+// Init $1000, play $1001.
+std::string psid(const fixtures::Bytes& code) {
+    const fixtures::Bytes file = fixtures::codePsid(code, "Random");
     return std::string(file.begin(), file.end());
 }
 

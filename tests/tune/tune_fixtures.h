@@ -89,6 +89,27 @@ inline Bytes psidFile(const PsidFields& f, const Bytes& data = sampleData()) {
     return file;
 }
 
+// A PSID v2 file of one song, PAL, whose 6510 code is loaded at $1000 (the
+// load address is the first two bytes of the data).
+inline Bytes codePsid(const Bytes& code, const std::string& name = "Test", std::uint16_t init = 0x1000,
+                      std::uint16_t play = 0x1001, std::uint32_t speed = 0) {
+    PsidFields fields;
+    fields.loadAddress = 0;
+    fields.initAddress = init;
+    fields.playAddress = play;
+    fields.songs = 1;
+    fields.startSong = 1;
+    fields.speed = speed;
+    fields.name = name;
+    fields.author = fields.copyright = "";
+    fields.flags = 0;
+    fields.relocStartPage = fields.relocPageCount = 0;
+    fields.reserved = 0;
+    Bytes data{0x00, 0x10};
+    data.insert(data.end(), code.begin(), code.end());
+    return psidFile(fields, data);
+}
+
 inline Bytes readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
