@@ -57,7 +57,7 @@ void runFrames(benchmark::State& state) {
     std::array<VoiceState, 3> voices = {VoiceState::silent(0), VoiceState::silent(1), VoiceState::silent(2)};
     std::size_t frame = 0;
     for (auto _ : state) {
-        for (int v = 0; v < 3; ++v) applyRequest(voices[v], list[(frame + 1365 * v) % list.size()]);
+        for (std::size_t v = 0; v < voices.size(); ++v) applyRequest(voices[v], list[(frame + 1365 * v) % list.size()]);
         if constexpr (batched) {
             for (VoiceState& voice : voices) advanceEnvelope(voice, tables, kTicksPerFrame);
         } else {

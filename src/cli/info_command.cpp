@@ -70,7 +70,7 @@ Json tuneText(const char* text) { return text != nullptr ? Json(latin1ToUtf8(tex
 Json infoToJson(const TuneInfo& info, const SongStart& start, bool ok) {
     Json infoStrings = Json::array();
     for (int i = 0; i < info.infoStringCount && i < static_cast<int>(info.infoStrings.size()); ++i) {
-        infoStrings.push_back(tuneText(info.infoStrings[i]));
+        infoStrings.push_back(tuneText(info.infoStrings[static_cast<std::size_t>(i)]));
     }
     // Only the SIDs the tune has.
     Json sidAddresses = Json::array();
@@ -184,7 +184,7 @@ void printInfo(std::ostream& out, const std::string& file, const TuneInfo& info,
     printField(out, "reservedWord", hex(info.reservedWord, 4));
     printField(out, "infoStringCount", std::to_string(info.infoStringCount));
     for (int i = 0; i < info.infoStringCount && i < static_cast<int>(info.infoStrings.size()); ++i) {
-        printField(out, i == 0 ? "infoStrings" : "", printableText(info.infoStrings[i]));
+        printField(out, i == 0 ? "infoStrings" : "", printableText(info.infoStrings[static_cast<std::size_t>(i)]));
     }
     printField(out, "title", printableText(info.title));
     printField(out, "author", printableText(info.author));

@@ -117,8 +117,8 @@ void Md5::finalize() {
         length[i] = static_cast<std::uint8_t>(bits >> (8 * i));
     }
     append(length, 8);
-    for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 4; ++j) {
+    for (std::size_t i = 0; i < 4; ++i) {
+        for (std::size_t j = 0; j < 4; ++j) {
             digest_[i * 4 + j] = static_cast<std::uint8_t>(state_[i] >> (8 * j));
         }
     }

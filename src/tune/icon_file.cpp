@@ -150,7 +150,7 @@ bool Tune::readIcon(std::span<const std::uint8_t> data, std::span<const std::uin
             speedWord = infotext::readSpeed(after("SPEED="));
             found |= infotext::kSpeedMark;
         } else if (const infotext::TextKey* key = infotext::findTextKey(toolType)) {
-            info_.*key->field = info_.infoStrings[key->slot] =
+            info_.*key->field = info_.infoStrings[static_cast<std::size_t>(key->slot)] =
                 storeText(key->slot, infotext::asBytes(after(key->key)), kMaxTextLength);
             found |= key->mark;
         } else if (startsWithKeyword(toolType, "SIDSONG=YES")) {

@@ -122,10 +122,10 @@ bool Tune::readInfoFile(std::span<const std::uint8_t> data, std::span<const std:
             }
             numbers.readHex(info_.playAddress);
             found |= infotext::kAddressMark;
-        } else if (const infotext::TextKey* text = infotext::findTextKey(key)) {
-            info_.*text->field = info_.infoStrings[text->slot] =
-                storeText(text->slot, infotext::asBytes(valueOf(line)), kTextLength);
-            found |= text->mark;
+        } else if (const infotext::TextKey* textKey = infotext::findTextKey(key)) {
+            info_.*textKey->field = info_.infoStrings[static_cast<std::size_t>(textKey->slot)] =
+                storeText(textKey->slot, infotext::asBytes(valueOf(line)), kTextLength);
+            found |= textKey->mark;
         } else if (startsWithKeyword(key, "SONGS=")) {
             infotext::readSongs(valueOf(line), info_.songCount, info_.defaultSong);
             found |= infotext::kSongsMark;

@@ -18,6 +18,7 @@
 #include <new>
 
 #include "tune/file_reading.h"
+#include "tune/little_endian.h"
 #include "tune/path_text.h"
 #include "tune/powerpacker.h"
 
@@ -288,7 +289,7 @@ void Tune::cacheData(std::span<const std::uint8_t> data) {
         return;
     }
     if (data.size() >= 2 && dataOffset_ <= data.size() - 2) {
-        const unsigned first = data[dataOffset_] | (data[dataOffset_ + 1] << 8);
+        const unsigned first = littleEndianWord(data[dataOffset_], data[dataOffset_ + 1]);
         info_.loadAddressRepeated = first == ((info_.loadAddress + 2u) & 0xFFFFu);
     }
     cacheValid_ = true;

@@ -75,7 +75,7 @@ TEST_P(AluExhaustiveTest, adcAndSbcMatchTheReference) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, AluExhaustiveTest, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "decimal" : "binary"; });
+                         [](const auto& test) { return test.param ? "decimal" : "binary"; });
 
 TEST(CompareExhaustiveTest, cmpCpxCpyMatchTheReference) {
     C64Rig rig;

@@ -126,13 +126,13 @@ const RoutineCase kDecimalCases[] = {
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(LoadStore, InstructionTest, ::testing::ValuesIn(kLoadStoreCases),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& test) { return test.param.name; });
 INSTANTIATE_TEST_SUITE_P(Alu, InstructionTest, ::testing::ValuesIn(kAluCases),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& test) { return test.param.name; });
 INSTANTIATE_TEST_SUITE_P(FlagsAndStack, InstructionTest, ::testing::ValuesIn(kFlagAndStackCases),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& test) { return test.param.name; });
 INSTANTIATE_TEST_SUITE_P(Decimal, InstructionTest, ::testing::ValuesIn(kDecimalCases),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& test) { return test.param.name; });
 
 // Every branch, taken and not taken, from a flag state set up by a load.
 TEST(CpuBranchTest, eachConditionTakenAndNotTaken) {

@@ -156,7 +156,7 @@ const CycleCase kCycleCases[] = {
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Opcodes, CycleTest, ::testing::ValuesIn(kCycleCases),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& test) { return test.param.name; });
 
 TEST(CycleTableTest, everyOpcodeHasTwoToEightCycles) {
     for (unsigned opcode = 0; opcode < 256; ++opcode) {

@@ -249,7 +249,7 @@ struct ReferenceCpu {
         m.ram[1] = port;
         m.bank();
         a = ra, x = rx, y = ry, sp = 0x01FF, p = 0x20, stackInRange = true;
-        for (int voice = 0; voice < 3; ++voice) m.setWritten[4 + 7 * voice] = m.clearWritten[4 + 7 * voice] = 0;
+        for (std::size_t voice = 0; voice < 3; ++voice) m.setWritten[4 + 7 * voice] = m.clearWritten[4 + 7 * voice] = 0;
         pc = address;
         for (count = 1;; ++count) {
             const std::uint8_t opcode = fetch();

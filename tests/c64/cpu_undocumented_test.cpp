@@ -84,7 +84,7 @@ const RoutineCase kCases[] = {
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Undocumented, UndocumentedTest, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& test) { return test.param.name; });
 
 TEST(CpuUndocumentedTest, skippingNopsTouchNoMemory) {
     C64Rig rig;

@@ -69,7 +69,8 @@ TEST(EngineMeasure, DISABLED_MeasureRealTunes) {
     }
     std::sort(playPeaks.begin(), playPeaks.end());
     const auto percentile = [&](double p) {
-        return playPeaks.empty() ? 0u : playPeaks[static_cast<std::size_t>(p * (playPeaks.size() - 1))];
+        return playPeaks.empty() ? 0u
+                                 : playPeaks[static_cast<std::size_t>(p * static_cast<double>(playPeaks.size() - 1))];
     };
     std::printf("tunes %d, songs %d, play calls %lld (%d s per song)\n", tunes, songs, frames, seconds);
     std::printf("longest init: %u instructions (%s); inits at the bound: %d\n", init.instructions, init.where.c_str(),

@@ -47,7 +47,7 @@ TEST(EngineBadInput, randomBytesRunAsCodeAlwaysEnd) {
         layout.load = static_cast<std::uint16_t>(random());
         layout.init = static_cast<std::uint16_t>(layout.load + random() % 64);
         layout.play = (round % 5 == 0) ? 0 : static_cast<std::uint16_t>(random());
-        layout.speedBits = random();
+        layout.speedBits = static_cast<std::uint32_t>(random());
         layout.flags = static_cast<std::uint8_t>(random());
         layout.data.resize(1 + random() % 3000);
         for (auto& byte : layout.data) byte = static_cast<std::uint8_t>(random());

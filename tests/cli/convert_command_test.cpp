@@ -247,7 +247,7 @@ TEST_F(ConvertCommand, AFileWithoutNotesIsWrittenWithAWarning) {
         "Noise Only");
     {
         std::ofstream(path("noise.sid"), std::ios::binary)
-            .write(reinterpret_cast<const char*>(file.data()), file.size());
+            .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
     }
     const std::string output = path("noise_subtune1.mid");
     const std::string warning = "resonote: warning: " + output;

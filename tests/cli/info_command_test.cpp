@@ -327,7 +327,7 @@ TEST(InfoCommand, RealTunesShowTheirHeaderValues) {
         const fixtures::Bytes& h = headers[i];
         const json& o = objects[i];
         SCOPED_TRACE(arguments[i + 2]);
-        std::size_t offset = be16(h, 6);
+        std::size_t offset = static_cast<std::size_t>(be16(h, 6));
         int load = be16(h, 8);
         if (load == 0) {
             load = h[offset] | (h[offset + 1] << 8);

@@ -101,4 +101,4 @@ TEST_P(GoldenTextDump, MatchesByteForByte) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ExampleTunes, GoldenTextDump, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<GoldenCase>& test) { return std::string(test.param.name); });

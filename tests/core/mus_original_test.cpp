@@ -93,21 +93,22 @@ TEST_P(MusOriginal, NoteStartsMatchTheOriginalPlayer) {
         "%s: %d note starts, %.1f%% within one jiffy, %.1f%% with the same frequency; "
         "%.2f%% of %ld frames with identical registers\n",
         GetParam().music, agreement.onsets, 100.0 * agreement.withinOneShare(), 100.0 * agreement.sameFrequencyShare(),
-        100.0 * agreement.sameFrames / agreement.frames, agreement.frames);
+        100.0 * static_cast<double>(agreement.sameFrames) / static_cast<double>(agreement.frames), agreement.frames);
     RecordProperty("onsets", agreement.onsets);
     RecordProperty("within_one_permille", static_cast<int>(1000 * agreement.withinOneShare()));
     RecordProperty("same_frequency_permille", static_cast<int>(1000 * agreement.sameFrequencyShare()));
     EXPECT_GT(agreement.onsets, 300);
     EXPECT_GE(agreement.withinOneShare(), 0.99);
     EXPECT_GE(agreement.sameFrequencyShare(), GetParam().minimumSameFrequency);
-    EXPECT_GE(static_cast<double>(agreement.sameFrames) / agreement.frames, 0.999);  // measured: all
+    EXPECT_GE(static_cast<double>(agreement.sameFrames) / static_cast<double>(agreement.frames),
+              0.999);  // measured: all
 }
 
 INSTANTIATE_TEST_SUITE_P(PairedFiles, MusOriginal,
                          ::testing::Values(Pair{"scrollmachine.sid", "Scroll_Machine_tune01.mus", 0.99},
                                            Pair{"fallinginlove.sid", "I_cant_Help_Falling_in_Love.mus", 0.99}),
-                         [](const ::testing::TestParamInfo<Pair>& info) {
-                             const std::string name = info.param.original;
+                         [](const ::testing::TestParamInfo<Pair>& test) {
+                             const std::string name = test.param.original;
                              return name.substr(0, name.find('.'));
                          });
 

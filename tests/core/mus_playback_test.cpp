@@ -227,7 +227,9 @@ TEST(MusPlayback, FixtureSoundRegisters) {
     Played played;
     playBytes(played, soundFixture(), 700);
     const auto& frames = played.capture.frames;
-    const auto reg = [&frames](long frame, int r) { return frames[static_cast<std::size_t>(frame)].registers[r]; };
+    const auto reg = [&frames](long frame, int r) {
+        return frames[static_cast<std::size_t>(frame)].registers[static_cast<std::size_t>(r)];
+    };
     // Voice 1, first note (frame 1, 32 jiffies): sawtooth, envelope, pulse
     // width, G#3 detuned by -20.
     EXPECT_EQ(reg(1, 4), 0x21);
@@ -303,7 +305,7 @@ TEST(MusPlayback, NoteTableCoversEveryOctave) {
     Played played;
     ASSERT_NO_FATAL_FAILURE(playBytes(played, mus::file({v1, Voice{}, Voice{}}), 60));
     const SidCapture pal = captureSid(played.tune, 60, 1);
-    for (const auto& [frame, semitone] : {std::pair{1, 0}, std::pair{17, 57}, std::pair{33, 95}}) {
+    for (const auto& [frame, semitone] : {std::pair<std::size_t, int>{1, 0}, {17, 57}, {33, 95}}) {
         EXPECT_EQ(played.capture.frames[frame].frequency(0), MusScore::noteFrequency(semitone)) << semitone;
         EXPECT_EQ(pal.frames[frame].frequency(0), MusScore::noteFrequency(semitone, MusScore::kPalClock)) << semitone;
     }

@@ -94,7 +94,8 @@ private:
         if (data_.size() < 6) {
             return;
         }
-        const std::size_t l1 = byte(0) | byte(1) << 8, l2 = byte(2) | byte(3) << 8, l3 = byte(4) | byte(5) << 8;
+        const auto word = [this](std::size_t at) { return static_cast<std::size_t>(byte(at) | byte(at + 1) << 8); };
+        const std::size_t l1 = word(0), l2 = word(2), l3 = word(4);
         voices_[0].position = 6;
         voices_[1].position = 6 + l1;
         voices_[2].position = 6 + l1 + l2;
@@ -107,7 +108,7 @@ private:
     }
 
     void tick(int v, long frame) {
-        Voice& voice = voices_[v];
+        Voice& voice = voices_[static_cast<std::size_t>(v)];
         if (voice.halted) {
             return;
         }
@@ -169,7 +170,7 @@ private:
     }
 
     void startNote(int v, long frame, int b1, int b2) {
-        Voice& voice = voices_[v];
+        Voice& voice = voices_[static_cast<std::size_t>(v)];
         MusNote note;
         note.voice = v;
         note.start = frame;
@@ -191,12 +192,12 @@ private:
     }
 
     void halt(int v, long frame) {
-        voices_[v].halted = true;
-        haltFrame_[v] = frame;
+        voices_[static_cast<std::size_t>(v)].halted = true;
+        haltFrame_[static_cast<std::size_t>(v)] = frame;
     }
 
     void command(int v, long frame, int b1, int b2) {
-        Voice& voice = voices_[v];
+        Voice& voice = voices_[static_cast<std::size_t>(v)];
         if ((b1 & 3) == 3) {
             voice.portamento = (b1 >> 2) << 8 | b2;
             return;
@@ -279,18 +280,18 @@ private:
     // A phrase is played up to the END that matches its DEF: definitions
     // nested inside it have ENDs of their own.
     void define(Voice& voice, int phrase) {
-        phrases_[phrase] = voice.position;
+        phrases_[static_cast<std::size_t>(phrase)] = voice.position;
         if (!voice.calls.empty() && voice.calls.back().nestedDefs < 255) {
             ++voice.calls.back().nestedDefs;
         }
     }
 
     void call(Voice& voice, int phrase) {
-        if (phrases_[phrase] == 0 || voice.calls.size() == 8) {
+        if (phrases_[static_cast<std::size_t>(phrase)] == 0 || voice.calls.size() == 8) {
             return;
         }
         voice.calls.push_back({voice.position, 0});
-        voice.position = phrases_[phrase];
+        voice.position = phrases_[static_cast<std::size_t>(phrase)];
     }
 
     std::span<const std::uint8_t> data_;

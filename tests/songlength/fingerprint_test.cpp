@@ -202,7 +202,7 @@ protected:
             for (int song = 1; song <= static_cast<int>(seconds.size()); ++song) {
                 const SongLength length = findSongLength(db, tune, song);
                 EXPECT_TRUE(length.found) << "song " << song << ": " << length.message;
-                EXPECT_EQ(length.seconds, seconds[song - 1]) << "song " << song;
+                EXPECT_EQ(length.seconds, seconds[static_cast<std::size_t>(song - 1)]) << "song " << song;
             }
             ++checked;
         }

@@ -50,7 +50,7 @@ TEST(Md5, PiecesGiveTheSameDigestAsOneAppend) {
     for (int i = 0; i < 200; ++i) {
         text += static_cast<char>(i * 31 + 7);
     }
-    for (const std::size_t length : {55, 56, 57, 63, 64, 65, 119, 120, 128, 200}) {
+    for (const std::size_t length : {55u, 56u, 57u, 63u, 64u, 65u, 119u, 120u, 128u, 200u}) {
         const std::string whole = md5Of(text.substr(0, length));
         for (std::size_t split = 0; split <= length; ++split) {
             Md5 md5;

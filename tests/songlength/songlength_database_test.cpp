@@ -133,17 +133,16 @@ TEST(SonglengthDatabase, FingerprintsOfOtherCaseOrLengthAreNotFound) {
 TEST(SonglengthDatabase, FindsEveryEntryOfALargeIndex) {
     std::string text = "[Database]\n";
     std::vector<std::string> keys;
-    for (int i = 0; i < 1000; ++i) {
+    for (unsigned i = 0; i < 1000; ++i) {
         char key[33];
-        std::snprintf(key, sizeof key, "%08x%08x%08x%08x", i * 2654435761u, static_cast<unsigned>(i), i * 40503u,
-                      ~static_cast<unsigned>(i));
+        std::snprintf(key, sizeof key, "%08x%08x%08x%08x", i * 2654435761u, i, i * 40503u, ~i);
         keys.push_back(key);
         text += keys.back() + "=" + std::to_string(i + 1) + "\n";
     }
     Database d(text);
     ASSERT_EQ(d.db.entryCount(), 1000u);
-    for (int i = 0; i < 1000; ++i) {
-        ASSERT_EQ(d.seconds(keys[i], 1), i + 1) << keys[i];
+    for (std::size_t i = 0; i < 1000; ++i) {
+        ASSERT_EQ(d.seconds(keys[i], 1), static_cast<int>(i + 1)) << keys[i];
     }
     EXPECT_EQ(d.seconds("00000000000000000000000000000000", 1), -1);
     EXPECT_EQ(d.seconds("zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz", 1), -1);

@@ -44,7 +44,7 @@ TEST(Icon, CompleteIconFillsTheRecord) {
     EXPECT_EQ(info.infoStrings[1], info.author);
     EXPECT_EQ(info.infoStringCount, 3);
     EXPECT_FALSE(info.needsMusPlayer);
-    for (std::uint16_t song : {1, 2, 33, 34}) {
+    for (const std::uint16_t song : {std::uint16_t{1}, std::uint16_t{2}, std::uint16_t{33}, std::uint16_t{34}}) {
         tune.selectSong(song);
         EXPECT_EQ(tune.info().songSpeed, 60) << song;
     }

@@ -74,11 +74,11 @@ TEST(InfoFile, AllKeysFillTheRecord) {
     EXPECT_FALSE(info.needsMusPlayer);
 
     // Bit 0 marks song 1 and, repeating every 32 songs, song 33; bit 31 song 32.
-    for (std::uint16_t song : {1, 32, 33}) {
+    for (const std::uint16_t song : {std::uint16_t{1}, std::uint16_t{32}, std::uint16_t{33}}) {
         tune.selectSong(song);
         EXPECT_EQ(tune.info().songSpeed, 60) << song;
     }
-    for (std::uint16_t song : {2, 31, 34, 40}) {
+    for (const std::uint16_t song : {std::uint16_t{2}, std::uint16_t{31}, std::uint16_t{34}, std::uint16_t{40}}) {
         tune.selectSong(song);
         EXPECT_EQ(tune.info().songSpeed, 0) << song;
     }

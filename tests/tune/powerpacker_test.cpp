@@ -76,9 +76,9 @@ INSTANTIATE_TEST_SUITE_P(All, PowerPackerTables,
                                            TableCase{pptest::kGood, "PowerPacker: good compression"},
                                            TableCase{pptest::kVeryGood, "PowerPacker: very good compression"},
                                            TableCase{pptest::kBest, "PowerPacker: best compression"}),
-                         [](const ::testing::TestParamInfo<TableCase>& info) {
+                         [](const ::testing::TestParamInfo<TableCase>& test) {
                              // "PowerPacker: very good compression" -> "very_good"
-                             std::string name = info.param.message;
+                             std::string name = test.param.message;
                              name = name.substr(name.find(": ") + 2);
                              name = name.substr(0, name.rfind(" compression"));
                              for (char& c : name)

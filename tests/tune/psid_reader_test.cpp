@@ -99,7 +99,7 @@ TEST(PsidReader, FlagBitsFillTheirFields) {
 }
 
 TEST(PsidReader, VersionsBelowTwoIgnoreTheVersion2Fields) {
-    for (const std::uint16_t version : {0, 1}) {
+    for (const std::uint16_t version : {std::uint16_t{0}, std::uint16_t{1}}) {
         PsidFields fields;
         fields.version = version;
         fields.dataOffset = 118;

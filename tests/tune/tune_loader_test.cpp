@@ -289,7 +289,7 @@ TEST(SongSelection, DefaultAndTooHighSongs) {
     EXPECT_STREQ(tune.info().speedText, "VBI");
     EXPECT_EQ(tune.info().songSpeed, 0);
 
-    for (const std::uint16_t tooHigh : {6, 257, 65535}) {
+    for (const std::uint16_t tooHigh : {std::uint16_t{6}, std::uint16_t{257}, std::uint16_t{65535}}) {
         Tune fresh;
         ASSERT_TRUE(fresh.open(folder.write("t.sid", psidFile(fields))));
         EXPECT_EQ(fresh.selectSong(tooHigh), 3);

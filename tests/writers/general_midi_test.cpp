@@ -120,7 +120,7 @@ TEST(Quantizer, NotesOfOneChannelNeverOverlapOrVanish) {
     // A run of notes two frames apart (about 40 ticks at 96 ppq and 150 BPM
     // is one step and a half; here 10 ticks): each moves on one step.
     Timed t;
-    for (int i = 0; i < 4; ++i) t.note(0, static_cast<std::uint8_t>(60 + i), 96 + 10 * i, 96 + 10 * i + 10);
+    for (std::uint64_t i = 0; i < 4; ++i) t.note(0, static_cast<std::uint8_t>(60 + i), 96 + 10 * i, 96 + 10 * i + 10);
     t.note(0, 70, 290, 340);
     t.close();
     quantizeNotes(t.events, t.notes, t.ticks, 96, 4);

@@ -86,9 +86,9 @@ std::string parseTrack(const std::vector<std::uint8_t>& b, std::size_t& pos, std
         if (status == 0xFF) {
             if (pos + 2 >= end) return "meta event cut off at offset " + std::to_string(pos);
             std::size_t p = pos + 2;
-            const auto length = quantity(b, p);
-            if (!length) return "bad meta length at offset " + std::to_string(pos);
-            const std::uint32_t metaLength = *length;
+            const auto metaQuantity = quantity(b, p);
+            if (!metaQuantity) return "bad meta length at offset " + std::to_string(pos);
+            const std::uint32_t metaLength = *metaQuantity;
             size = (p - pos) + metaLength;
             if (b[pos + 1] == 0x2F) {
                 if (metaLength != 0) return "end of track with data";

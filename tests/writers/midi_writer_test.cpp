@@ -247,7 +247,7 @@ TEST_F(MidiWriterTest, ATonalNoteWithNoiseInItsSoundIsANote) {
     open();
     SoundRecord bass = noiseThenTone(1);
     bass.sequence = {};
-    for (const std::uint8_t w : {0x40, 0x80, 0x40, 0x80}) bass.sequence.push(w);
+    for (const unsigned w : {0x40u, 0x80u, 0x40u, 0x80u}) bass.sequence.push(static_cast<std::uint8_t>(w));
     bass.endsWithNoise = true;
     bass.noiseCount = 2;
     bass.length = 4;
@@ -379,8 +379,8 @@ TEST_F(MidiWriterTest, NoteStartSendsTheWheelToTheExactPitch) {
     open();
     const std::uint32_t sharp = 4500;  // between C4 (4455) and C#4 (4720)
     start(0, 0, voice(sharp));
-    const NoteTable table;
-    const int expected = table.wheelValue(static_cast<float>(sharp), static_cast<float>(kC4), 96);
+    const NoteTable notes;
+    const int expected = notes.wheelValue(static_cast<float>(sharp), static_cast<float>(kC4), 96);
     const auto events = music(finish());
     ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events[0].bytes,

@@ -126,7 +126,7 @@ TEST(TickConverter, DeltasAbsorbTheirRounding) {
     converter.reset();
     std::uint64_t total = 0;
     for (int frame = 1; frame <= 1000; ++frame) {
-        const std::uint64_t t = 20000ull * static_cast<std::uint64_t>(frame);
+        const std::uint64_t t = std::uint64_t{20000} * static_cast<std::uint64_t>(frame);
         total += converter.deltaTicks(t);
         const double exact = static_cast<double>(t) / converter.microsecondsPerTick();
         ASSERT_LE(std::fabs(static_cast<double>(total) - exact), 1.0) << "frame " << frame;

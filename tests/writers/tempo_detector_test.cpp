@@ -123,7 +123,7 @@ TEST(TempoDetector, PausesTooLongForAKeyAreIgnored) {
     // 20000 beats at 100 BPM: the key would round to 0 (and make the
     // multiples step divide by zero). Only the regular part counts.
     std::vector<std::uint64_t> times{0, 13000000000ull};
-    for (int i = 1; i <= 4; ++i) times.push_back(13000000000ull + 500000ull * static_cast<std::uint64_t>(i));
+    for (std::uint64_t i = 1; i <= 4; ++i) times.push_back(std::uint64_t{13000000000} + std::uint64_t{500000} * i);
     TempoDetector detector;
     EXPECT_FLOAT_EQ(detector.detect(noteStarts(times), kQuarterAt100Bpm), 120.0f);
     EXPECT_EQ(detector.histogram().count(0), 0u);
