@@ -1,5 +1,8 @@
 #include "writers/text_dump_writer.h"
 
+#include <array>
+#include <string_view>
+
 namespace resonote {
 
 namespace {
@@ -10,36 +13,55 @@ constexpr char kNoteLetters[] = "CCDDEFFGGAAHCDDEEFFGGABB";
 constexpr char kNoteAccidentals[] = "-#-#--#-#-#--b-b--#-#-b-";
 constexpr int kEnglishNames = 12;  // start of the second half
 
+// "00" to "ff" and "00" to "99": two digits by one table look-up.
+constexpr auto kHexPairs = [] {
+    std::array<char, 512> pairs{};
+    constexpr char kDigits[] = "0123456789abcdef";
+    for (unsigned i = 0; i < 256; ++i) {
+        pairs[2 * i] = kDigits[i >> 4];
+        pairs[2 * i + 1] = kDigits[i & 15];
+    }
+    return pairs;
+}();
+constexpr auto kDecimalPairs = [] {
+    std::array<char, 200> pairs{};
+    for (unsigned i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char>('0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
 // Integer formatting of the stream: right-aligned in `width` characters
-// filled with `fill`; a wider value is written whole. (A digit loop of our
-// own: it runs about twenty times per frame line.)
+// filled with `fill`; a wider value is written whole. The digits come two at
+// a time from the tables above.
 template <std::uint32_t Base>
-void appendNumber(std::string& out, std::uint32_t value, int width, char fill) {
-    static constexpr char kDigits[] = "0123456789abcdef";
+void appendNumber(TextLine& out, std::uint32_t value, int width, char fill) {
+    const char* const pairs = Base == 16 ? kHexPairs.data() : kDecimalPairs.data();
     char text[16];
     char* last = text + sizeof text;
     char* first = last;
-    do {
-        *--first = kDigits[value % Base];
-        value /= Base;
-    } while (value != 0);
+    while (value >= Base) {
+        const std::uint32_t pair = value % (Base * Base);
+        value /= Base * Base;
+        *--first = pairs[2 * pair + 1];
+        *--first = pairs[2 * pair];
+    }
+    if (value != 0 || first == last) *--first = pairs[2 * value + 1];
     while (last - first < width && first > text) *--first = fill;
-    out.append(first, last);
+    out += std::string_view(first, static_cast<std::size_t>(last - first));
 }
 
-void appendDecimal(std::string& out, std::uint32_t value, int width, char fill) {
+void appendDecimal(TextLine& out, std::uint32_t value, int width, char fill) {
     appendNumber<10>(out, value, width, fill);
 }
 
-void appendHex(std::string& out, std::uint32_t value, int width, char fill) {
-    appendNumber<16>(out, value, width, fill);
-}
+void appendHex(TextLine& out, std::uint32_t value, int width, char fill) { appendNumber<16>(out, value, width, fill); }
 
 }  // namespace
 
 TextDumpWriter::TextDumpWriter(const WriterOptions& settings, const ConversionClock& clock)
     : OutputWriter(clock), settings_(settings) {
-    line_.reserve(128);
     pending_.reserve(kFlushSize + 128);
 }
 
@@ -129,7 +151,7 @@ void TextDumpWriter::endFrame() {
 
 void TextDumpWriter::endLine() {
     line_ += '\n';
-    pending_ += line_;
+    pending_ += line_.view();
     line_.clear();
     if (pending_.size() >= kFlushSize) writePending();
 }

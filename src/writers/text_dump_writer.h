@@ -11,6 +11,7 @@
 #include <string>
 
 #include "writers/output_writer.h"
+#include "writers/text_line.h"
 #include "writers/writer_options.h"
 
 namespace resonote {
@@ -64,7 +65,7 @@ private:
     int filterResonance_ = 0;
     int filterRouting_ = 0;
     int filterMode_ = 0;
-    std::string line_;     // the line being built
+    TextLine line_;        // the line being built
     std::string pending_;  // finished lines not yet written
 };
 
