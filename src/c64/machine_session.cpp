@@ -1,6 +1,7 @@
 #include "c64/machine_session.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace resonote {
 
@@ -28,6 +29,10 @@ void MachineSession::prepare(bool ntsc) {
 void MachineSession::begin(std::uint16_t initAddress, std::uint8_t song) {
     // The return address of init: RTS adds 1 to the pulled address.
     std::uint8_t* ram = memory_.ram();
+    // CLI ; JMP kIdleLoop + 1
+    const std::uint8_t idle[] = {0x58, 0x4C, static_cast<std::uint8_t>(kIdleLoop + 1),
+                                 static_cast<std::uint8_t>((kIdleLoop + 1) >> 8)};
+    std::copy(std::begin(idle), std::end(idle), ram + kIdleLoop);
     const auto returnAddress = static_cast<std::uint16_t>(kIdleLoop - 1);
     ram[0x01FF] = static_cast<std::uint8_t>(returnAddress >> 8);
     ram[0x01FE] = static_cast<std::uint8_t>(returnAddress);
@@ -148,7 +153,9 @@ bool MachineSession::runToFrame(std::uint64_t limit, std::uint64_t& frameCycle) 
             handlerIsNmi_ = cpu_.nmiPending();  // taken first when both wait
         }
         // updateLines brought every chip to `now`, so the next event lies after it.
-        const std::uint64_t deadline = std::min({limit, nextVideoFrame_, machine_.nextEventCycle()});
+        // (At least one cycle ahead all the same: a run that may not start
+        // would loop here for ever.)
+        const std::uint64_t deadline = std::max(now + 1, std::min({limit, nextVideoFrame_, machine_.nextEventCycle()}));
         const std::uint32_t budget = depth_ > 0 ? kHandlerInstructionLimit - handlerInstructions_ : kMainProgramSlice;
         const MachineResult result = cpu_.runMachine(deadline, budget);
 

@@ -3,10 +3,12 @@
 //
 // begin() starts the tune's init routine on the machine as the C64 leaves it
 // for an RSID tune (see C64Machine), with the song number in A and a return
-// address on the stack that leads to an idle loop of the KERNAL stand-in
-// ($FCE2: interrupts enabled, jump to itself). An init that never returns
-// simply is the main program; either way the interrupts it installs run
-// when their chips ask for them.
+// address on the stack that leads to an idle loop (interrupts enabled, a
+// jump to itself) at $02A7, in the part of the KERNAL's work area that the
+// KERNAL leaves unused: RAM whatever the tune banks in when it returns (many
+// switch the KERNAL out first), and below the $07E8 where RSID data may
+// begin. An init that never returns simply is the main program; either way
+// the interrupts it installs run when their chips ask for them.
 //
 // runToFrame() runs machine time until the SID state should be captured:
 //   1. at the end of an interrupt handler (the RTI that leaves the last
@@ -62,8 +64,8 @@ public:
     // Handler frames closer than this (in cycles, an eighth of a PAL video
     // frame: 400 frames a second) are folded into the next frame.
     static constexpr std::uint32_t kMinFrameCycles = 2457;
-    // Where init returns to: the KERNAL stand-in's idle loop.
-    static constexpr std::uint16_t kIdleLoop = 0xFCE2;
+    // Where init returns to: the idle loop in RAM.
+    static constexpr std::uint16_t kIdleLoop = 0x02A7;
 
     MachineSession(C64Memory& memory, Cpu6510& cpu) : memory_(memory), cpu_(cpu), machine_(memory, cpu) {}
     MachineSession(const MachineSession&) = delete;

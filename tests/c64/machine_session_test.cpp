@@ -116,6 +116,30 @@ TEST(MachineSession, SampleNmisWritingOnlyTheVolumeMakeNoFrames) {
     EXPECT_GT(rig.session.stats().nmiEntries, 500u);
 }
 
+TEST(MachineSession, InitThatBanksTheKernalOutReturnsToAnIdleLoopInRam) {
+    MachineRig rig;
+    // Init: SEI ; $01 = $35 ; $FFFE = $1100 ; CLI ; RTS
+    rig.poke(0x1000,
+             {0x78, 0xA9, 0x35, 0x85, 0x01, 0xA9, 0x00, 0x8D, 0xFE, 0xFF, 0xA9, 0x11, 0x8D, 0xFF, 0xFF, 0x58, 0x60});
+    // Handler: PHA ; INC $02 ; LDA $02 ; STA $D401 ; LDA $DC0D ; PLA ; RTI
+    rig.poke(0x1100, {0x48, 0xE6, 0x02, 0xA5, 0x02, 0x8D, 0x01, 0xD4, 0xAD, 0x0D, 0xDC, 0x68, 0x40});
+    rig.session.begin(0x1000, 0);
+    EXPECT_EQ(rig.frames(10 * kKernalPeriod + 100).size(), 10u);
+    EXPECT_EQ(rig.memory.ioImage()[0xD401], 10);
+    EXPECT_GE(rig.cpu.registers().pc, MachineSession::kIdleLoop);
+    EXPECT_LT(rig.cpu.registers().pc, MachineSession::kIdleLoop + 4);
+}
+
+TEST(MachineSession, KernalHandlerCountsTheJiffyClock) {
+    MachineRig rig;
+    rig.poke(0x1000, {0x60});  // init returns at once; $EA31 serves the timer
+    rig.session.begin(0x1000, 0);
+    std::uint64_t cycle = 0;
+    EXPECT_FALSE(rig.session.runToFrame(300 * kKernalPeriod + 100, cycle));
+    const std::uint8_t* ram = rig.memory.ram();
+    EXPECT_EQ((ram[0xA0] << 16) | (ram[0xA1] << 8) | ram[0xA2], 300);
+}
+
 TEST(MachineSession, BrkGoesThroughTheBrkVector) {
     MachineRig rig;
     // Init: SEI; $0316 = $1100; BRK; (padding) ; loop: JMP loop
@@ -168,6 +192,9 @@ TEST(MachineSession, HostileCodeOnlyCostsBoundedMachineTime) {
                                                0x8D, 0x12, 0xD0, 0xA9, 0x01, 0x8D, 0x1A, 0xD0, 0x58, 0xA5, 0x02, 0xF0,
                                                0xFC, 0xEE, 0x00, 0xD4, 0x4C, 0x26, 0x10}),
          {0xE6, 0x02, 0xEE, 0x19, 0xD0, 0x4C, 0x81, 0xEA}, 0},
+        // Raster and timer both asserting; the handler acknowledges only the timer.
+        {"raster and timer at once", withVectors({0xA9, 0x01, 0x8D, 0x1A, 0xD0, 0x58, 0x4C, 0x17, 0x10}),
+         {0xAD, 0x0D, 0xDC, 0xEE, 0x00, 0xD4, 0x4C, 0x81, 0xEA}, 0},
         // The handler overwrites the vectors and the hardware vectors with
         // its own counter, banks the KERNAL out and returns.
         {"self-modifying vectors", withVectors({0x58, 0x4C, 0x12, 0x10}),

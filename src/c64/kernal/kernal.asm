@@ -9,7 +9,9 @@
 ;   $FF48  IRQ and BRK entry: saves A, X and Y on the stack and goes on
 ;          through the vector at $0316 for BRK (B set in the pushed status),
 ;          else through $0314.
-;   $EA31  the default IRQ handler: acknowledges CIA 1 and returns.
+;   $EA31  the default IRQ handler: counts the jiffy clock ($A0-$A2, high
+;          byte first, as the KERNAL keeps it), acknowledges CIA 1 and
+;          returns.
 ;   $EA7E  acknowledges CIA 1, then $EA81.
 ;   $EA81  restores Y, X and A and returns from the interrupt.
 ;   $FE43  NMI entry: sets I and goes on through the vector at $0318.
@@ -17,7 +19,8 @@
 ;          CIA 2 and ends through $FEBC.
 ;   $FE66  the default BRK handler: returns from the interrupt.
 ;   $FEBC  restores Y, X and A and returns from the interrupt.
-;   $FCE2  reset: waits for ever with interrupts enabled.
+;   $FCE2  reset: waits for ever with interrupts enabled (never reached:
+;          the machine starts with the tune's init routine).
 ;   $FFFA  hardware vectors: NMI $FE43, reset $FCE2, IRQ/BRK $FF48.
 
 RTS_OPCODE = $60
@@ -26,13 +29,19 @@ CIA2_ICR = $DD0D
 IRQ_VECTOR = $0314
 BRK_VECTOR = $0316
 NMI_VECTOR = $0318
+JIFFY_CLOCK = $A0
 
 * = $E000
         !fill $EA31 - *, RTS_OPCODE
 
 ; $EA31
 default_irq
-        lda CIA1_ICR
+        inc JIFFY_CLOCK + 2
+        bne +
+        inc JIFFY_CLOCK + 1
+        bne +
+        inc JIFFY_CLOCK
++       lda CIA1_ICR
         jmp restore_irq
 
         !fill $EA7E - *, RTS_OPCODE
