@@ -1,6 +1,10 @@
 // A whole conversion into a text dump: 180 seconds of a real 50 Hz tune
 // (Rob Hubbard's Commando from the shared collection) and of the example
-// tune, with the envelope followed (the default). Besides the time of the
+// tune, with the envelope followed (the default). Two RSID tunes run the
+// same 180 seconds on machine time: Dark Castle (one timer interrupt per
+// frame) and Great Giana Sisters (the same plus about 6,000 sample NMIs a
+// second); their first pass against Commando's is the cost of machine time
+// per emulated second against play calls. Besides the time of the
 // whole conversion the counters give the first pass (emulation and note
 // tracking) and the rest (channel assignment, replay with the envelope
 // generators, the text writer) apart, measured through the progress sink:
@@ -67,14 +71,22 @@ void convertTextDump(benchmark::State& state, const std::string& path, bool chec
 }
 
 const std::string kRealTune = std::string(RESONOTE_SHARED_TUNES_DIR) + "/hvsc69/MUSICIANS/H/Hubbard_Rob/Commando.sid";
+const std::string kRsidTune =
+    std::string(RESONOTE_SHARED_TUNES_DIR) + "/hvsc69/MUSICIANS/W/Whittaker_David/Dark_Castle.sid";
+const std::string kRsidDigiTune =
+    std::string(RESONOTE_SHARED_TUNES_DIR) + "/hvsc69/MUSICIANS/H/Huelsbeck_Chris/Great_Giana_Sisters.sid";
 const std::string kExampleTune = std::string(RESONOTE_EXAMPLES_DIR) + "/demo.sid";
 
 void BM_Commando180s(benchmark::State& state) { convertTextDump(state, kRealTune, true); }
 void BM_Commando180sNoEnvelope(benchmark::State& state) { convertTextDump(state, kRealTune, false); }
 void BM_ExampleDemo180s(benchmark::State& state) { convertTextDump(state, kExampleTune, true); }
+void BM_RsidDarkCastle180s(benchmark::State& state) { convertTextDump(state, kRsidTune, true); }
+void BM_RsidGianaSisters180s(benchmark::State& state) { convertTextDump(state, kRsidDigiTune, true); }
 
 }  // namespace
 
 BENCHMARK(BM_Commando180s)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Commando180sNoEnvelope)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExampleDemo180s)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RsidDarkCastle180s)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RsidGianaSisters180s)->Unit(benchmark::kMillisecond);

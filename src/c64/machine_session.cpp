@@ -123,6 +123,26 @@ bool MachineSession::handlerEnded(std::uint64_t cycle) {
     return true;
 }
 
+bool MachineSession::skipIdleJump(std::uint64_t deadline) {
+    // A JMP to itself (3 cycles) changes nothing but the cycle count until
+    // an interrupt comes, which the chips cannot raise before the deadline:
+    // the count moves on to the first instruction boundary at or after it,
+    // where the processor would take the interrupt all the same. (Not when
+    // an interrupt is about to be taken: the caller asks first.)
+    const CpuRegisters registers = cpu_.registers();
+    if (memory_.codeByte(registers.pc) != 0x4C) return false;
+    const auto target =
+        static_cast<std::uint16_t>(memory_.codeByte(static_cast<std::uint16_t>(registers.pc + 1)) |
+                                   (memory_.codeByte(static_cast<std::uint16_t>(registers.pc + 2)) << 8));
+    if (target != registers.pc) return false;
+    const std::uint64_t now = cpu_.cycles();
+    const std::uint64_t jumps = (deadline - now + 2) / 3;
+    if (jumps < 2) return false;
+    cpu_.setCycles(now + 3 * jumps);
+    ++stats_.idleSkips;
+    return true;
+}
+
 bool MachineSession::runToFrame(std::uint64_t limit, std::uint64_t& frameCycle) {
     if (forgetOnNextRun_) {
         forgetWrites();
@@ -156,6 +176,7 @@ bool MachineSession::runToFrame(std::uint64_t limit, std::uint64_t& frameCycle) 
         // (At least one cycle ahead all the same: a run that may not start
         // would loop here for ever.)
         const std::uint64_t deadline = std::max(now + 1, std::min({limit, nextVideoFrame_, machine_.nextEventCycle()}));
+        if (!entryImminent() && skipIdleJump(deadline)) continue;
         const std::uint32_t budget = depth_ > 0 ? kHandlerInstructionLimit - handlerInstructions_ : kMainProgramSlice;
         const MachineResult result = cpu_.runMachine(deadline, budget);
 

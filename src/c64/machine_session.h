@@ -55,6 +55,7 @@ struct MachineStats {
     std::uint64_t sampleHandlers = 0;  // handlers that played samples (see above)
     std::uint32_t handlersCut = 0;     // handlers stopped at the instruction bound
     std::uint32_t longestHandler = 0;  // instructions of the longest handler that returned
+    std::uint64_t idleSkips = 0;       // waits in a JMP to itself passed over at once
 };
 
 class MachineSession {
@@ -102,6 +103,9 @@ private:
     void forgetWrites();
     // True when the next run begins with an interrupt entry.
     bool entryImminent() const;
+    // Moves the cycle count of a processor waiting in a JMP to itself on to
+    // the deadline; true when it did.
+    bool skipIdleJump(std::uint64_t deadline);
     // Ends a handler at the RTI that left the last one; true when it ends a frame.
     bool handlerEnded(std::uint64_t cycle);
 

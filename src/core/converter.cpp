@@ -244,6 +244,7 @@ void Converter::machineCapture(int seconds, const std::function<void(int)>& repo
     }
     if (!frames_.empty()) frames_.back().envelopeTicks = static_cast<std::int32_t>(ticksAt(end) - previousTicks);
     clock_.setTime(static_cast<std::uint32_t>(seconds), 0);
+    report(seconds);  // the first pass ends with its last second, as with play calls
 }
 
 std::string Converter::machineReport() const {

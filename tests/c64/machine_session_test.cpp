@@ -58,6 +58,8 @@ TEST(MachineSession, KernalTimerHandlerEndsOneFrameEachInterrupt) {
     EXPECT_NEAR(double(frames.back() - frames.front()), 9.0 * kKernalPeriod, 3);
     EXPECT_EQ(rig.session.stats().handlerFrames, 10u);
     EXPECT_EQ(rig.session.stats().videoFrames, 0u);
+    // Init returned to the idle loop; its waits are passed over, not run.
+    EXPECT_GE(rig.session.stats().idleSkips, 10u);
     EXPECT_EQ(rig.memory.ioImage()[0xD401], 10);
 }
 
