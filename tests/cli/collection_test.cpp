@@ -26,14 +26,8 @@ const std::string kTone = std::string(RESONOTE_TEST_DATA_DIR) + "/test_tone.sid"
 const std::string kExamples = RESONOTE_EXAMPLES_DIR;
 const std::string kSharedTunes = RESONOTE_SHARED_TUNES_DIR;
 
-std::string readText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using cli::contains;
+using cli::readFile;
 
 cli::Result convert(std::vector<std::string> arguments, const cli::RunSetup& setup = {}) {
     arguments.insert(arguments.begin(), {"convert", "--no-settings", "--seconds", "1"});
@@ -63,9 +57,9 @@ std::string summaryOf(const std::string& err) {
 class Collection : public ::testing::Test {
 protected:
     void SetUp() override {
-        const std::string tone = readText(kTone);
+        const std::string tone = readFile(kTone);
         tree_.write("in/Top.sid", tone);
-        tree_.write("in/A/Songs.sid", readText(fs::path(kExamples) / "songs.sid"));
+        tree_.write("in/A/Songs.sid", readFile(fs::path(kExamples) / "songs.sid"));
         tree_.write("in/A/B/Deep.sid", tone);
         tree_.write("in/Pair/X.dat", tone.substr(0x7C));
         tree_.write("in/Pair/X.inf",
@@ -77,7 +71,7 @@ protected:
     }
     std::string in() const { return (tree_.path() / "in").string(); }
     std::string out() const { return (tree_.path() / "out").string(); }
-    void addDamagedTune() const { tree_.write("in/A/Broken.sid", readText(kTone).substr(0, 0x40)); }
+    void addDamagedTune() const { tree_.write("in/A/Broken.sid", readFile(kTone).substr(0, 0x40)); }
 
     fixtures::ScratchFolder tree_;
 };
@@ -123,7 +117,7 @@ TEST_F(Collection, FilesThatAreNoTunesAreListedWithVerboseAndADamagedTuneFails) 
 TEST_F(Collection, ARunIsResumedWithSkipExisting) {
     ASSERT_EQ(convert({"-q", "-o", out(), in()}).exitStatus, 0);
     fs::remove(fs::path(out()) / "A/Songs_subtune2.mid");
-    const std::string kept = readText(fs::path(out()) / "Top_subtune1.mid");
+    const std::string kept = readFile(fs::path(out()) / "Top_subtune1.mid");
     // Without -n or -f existing outputs fail, as before.
     const cli::Result again = convert({"-o", out(), in()});
     EXPECT_EQ(again.exitStatus, 1);
@@ -133,7 +127,7 @@ TEST_F(Collection, ARunIsResumedWithSkipExisting) {
     EXPECT_EQ(resumed.exitStatus, 0) << resumed.err;
     EXPECT_EQ(summaryOf(resumed.err), "1 file written, 6 skipped, 0 failed");
     EXPECT_EQ(cli::lines(resumed.out), std::vector<std::string>{(fs::path(out()) / "A/Songs_subtune2.mid").string()});
-    EXPECT_EQ(readText(fs::path(out()) / "Top_subtune1.mid"), kept);
+    EXPECT_EQ(readFile(fs::path(out()) / "Top_subtune1.mid"), kept);
     EXPECT_EQ(convert({"-n", "-f", in()}).exitStatus, 2);  // one or the other
 }
 
@@ -166,12 +160,12 @@ TEST_F(Collection, ProgressGoesToATerminalOnlyAndReaches100Percent) {
 }
 
 TEST_F(Collection, StandardInputAndOutput) {
-    const std::string tone = readText(kTone);
+    const std::string tone = readFile(kTone);
     ASSERT_EQ(convert({"-q", "-o", (tree_.path() / "file.mid").string(), kTone}).exitStatus, 0);
     // "-" reads the tune; "-o -" writes the one output, and only it, to stdout.
     const cli::Result piped = convert({"-o", "-", "-"}, {kTone, ""});
     ASSERT_EQ(piped.exitStatus, 0) << piped.err;
-    EXPECT_EQ(piped.out, readText(tree_.path() / "file.mid"));
+    EXPECT_EQ(piped.out, readFile(tree_.path() / "file.mid"));
     // A tune from standard input is named "stdin"; a name ending in '/' is
     // a folder, made when missing.
     const cli::Result named = convert({"-q", "-o", out() + "/", "-"}, {kTone, ""});
@@ -203,7 +197,7 @@ TEST(InfoJson, EveryRecordNamesItsFileByteForByte) {
     fixtures::ScratchFolder folder;
     // "été.sid" in Latin-1: not UTF-8.
     const std::string latin1 = (folder.path() / "\xE9t\xE9.sid").string();
-    folder.write("\xE9t\xE9.sid", readText(kTone));
+    folder.write("\xE9t\xE9.sid", readFile(kTone));
     const std::string missing = (folder.path() / "missing.sid").string();
     const cli::Result result = cli::run({"info", "--json", latin1, missing});
     EXPECT_EQ(result.exitStatus, 1);

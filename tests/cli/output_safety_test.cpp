@@ -32,14 +32,8 @@ const std::string kSharedTunes = RESONOTE_SHARED_TUNES_DIR;
 // A hang would otherwise last until the test's own time limit.
 const cli::RunSetup kBounded{{}, "timeout 60"};
 
-std::string readText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using cli::contains;
+using cli::readFile;
 
 cli::Result convert(std::vector<std::string> arguments, const cli::RunSetup& setup = kBounded) {
     arguments.insert(arguments.begin(), {"convert", "--no-settings"});
@@ -56,7 +50,7 @@ std::vector<std::string> namesIn(const fs::path& folder) {
 
 // The test tone as a data file and its MELODEX info file: a pair.
 void writePair(const fixtures::ScratchFolder& folder, const std::string& base) {
-    const std::string tone = readText(kTone);
+    const std::string tone = readFile(kTone);
     folder.write(base + ".dat", tone.substr(0x7C));  // the load address and the code
     folder.write(base + ".inf",
                  "MELODEX INFOFILE\nADDRESS=0000,1000,101f\nSONGS=1,1\nSPEED=00000000\nNAME=Pair\nAUTHOR=A\n"
@@ -91,7 +85,7 @@ TEST(OutputSafety, AFullDiskLeavesNoCutOffFile) {
 
 TEST(OutputSafety, AnInterruptedRunLeavesNoFile) {
     fixtures::ScratchFolder folder;
-    const std::string tune = folder.write("long.sid", readText(kTone));
+    const std::string tune = folder.write("long.sid", readFile(kTone));
     for (const int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);
         const pid_t child = ::fork();
@@ -121,7 +115,7 @@ TEST(OutputSafety, AnInterruptedRunLeavesNoFile) {
 
 TEST(OutputSafety, AFailedRunLeavesTheNameFreeForTheNext) {
     fixtures::ScratchFolder folder;
-    const std::string tune = folder.write("a.sid", readText(kTone));
+    const std::string tune = folder.write("a.sid", readFile(kTone));
     // More frames than fit in memory: fails before the first frame.
     EXPECT_EQ(convert({"-q", "-t", "--seconds", "86400", tune}).exitStatus, 1);
     EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"a.sid"});
@@ -132,7 +126,7 @@ TEST(OutputSafety, OddFilesNeverBlock) {
     fixtures::ScratchFolder folder;
     const fs::path fifo = folder.path() / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const std::string tune = folder.write("a.sid", readText(kTone));
+    const std::string tune = folder.write("a.sid", readFile(kTone));
     struct Case {
         std::vector<std::string> arguments;
         std::string message;
@@ -159,9 +153,9 @@ TEST(OutputSafety, OddFilesNeverBlock) {
 
 TEST(OutputSafety, TheInputIsNeverOverwritten) {
     fixtures::ScratchFolder folder;
-    const std::string tune = folder.write("a.sid", readText(kTone));
+    const std::string tune = folder.write("a.sid", readFile(kTone));
     writePair(folder, "p");
-    const std::string info = readText(folder.path() / "p.inf");
+    const std::string info = readFile(folder.path() / "p.inf");
     const struct {
         std::string input;
         std::string output;
@@ -171,11 +165,11 @@ TEST(OutputSafety, TheInputIsNeverOverwritten) {
         {(folder.path() / "p.inf").string(), (folder.path() / "p.dat").string()},
     };
     for (const auto& c : cases) {
-        const std::string before = readText(c.output);
+        const std::string before = readFile(c.output);
         const cli::Result result = convert({"-q", "-f", "--seconds", "1", "-o", c.output, c.input});
         EXPECT_EQ(result.exitStatus, 1) << c.output;
         EXPECT_TRUE(contains(result.err, "the output " + c.output + " is the tune's own file")) << result.err;
-        EXPECT_EQ(readText(c.output), before) << c.output;
+        EXPECT_EQ(readFile(c.output), before) << c.output;
     }
 }
 
@@ -202,9 +196,9 @@ TEST(OutputSafety, BothHalvesOfAPairAreOneTune) {
 
 TEST(OutputSafety, MessagesSayWhatHappened) {
     fixtures::ScratchFolder folder;
-    const std::string tune = folder.write("a.sid", readText(kTone));
+    const std::string tune = folder.write("a.sid", readFile(kTone));
     // A PSID header with 70,000 data bytes: more than the C64's memory.
-    std::string big = readText(kTone).substr(0, 0x7C);
+    std::string big = readFile(kTone).substr(0, 0x7C);
     big += std::string("\x00\x10", 2) + std::string(70000, '\0');
     const std::string bigTune = folder.write("big.sid", big);
     const std::string missing = (folder.path() / "missing.sid").string();
@@ -250,7 +244,7 @@ TEST(OutputSafety, AWorkerThreadThatCannotStartIsNoCrash) {
         return text;
     };
     std::vector<std::string> arguments = {"-q", "-t", "--seconds", "1", "-j", "8"};
-    for (int i = 0; i < 8; ++i) arguments.push_back(folder.write(name(i, ".sid"), readText(kTone)));
+    for (int i = 0; i < 8; ++i) arguments.push_back(folder.write(name(i, ".sid"), readFile(kTone)));
     // Threads get stacks of the stack limit's size: with 700 MB stacks in
     // 1 GB of address space at most one more thread can start.
     const cli::Result result = convert(arguments, {{}, "ulimit -v 1000000; ulimit -s 700000;"});
