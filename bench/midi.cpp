@@ -55,7 +55,7 @@ public:
     bool finish() override { return true; }
     std::string reportText() const override { return {}; }
     void beginFrame() override {}
-    void setFilter(int, int, int, int) override {}
+    void setFilter(int, int, int, int, int) override {}
     void setSound(int, int, const SoundRecord&, bool) override {}
     void endFrame() override {}
     void gateHeld(const VoiceValues&, int) override {}
@@ -87,7 +87,7 @@ public:
     bool finish() override { return true; }
     std::string reportText() const override { return {}; }
     void beginFrame() override { record(Call::BeginFrame, 0, {}); }
-    void setFilter(int, int, int, int) override { record(Call::SetFilter, 0, {}); }
+    void setFilter(int, int, int, int, int) override { record(Call::SetFilter, 0, {}); }
     // Index -1 announces a note that never selected a waveform; it has no
     // record to keep.
     void setSound(int voice, int index, const SoundRecord& sound, bool noiseNote) override {
@@ -171,7 +171,7 @@ void BM_MidiWriterOnly(benchmark::State& state) {
             switch (call.kind) {
             case Call::BeginFrame: writer.beginFrame(); break;
             case Call::EnvelopeUpdate: writer.envelopeUpdate(call.state, call.voice); break;
-            case Call::SetFilter: writer.setFilter(0, 0, 0, 0); break;
+            case Call::SetFilter: writer.setFilter(0, 0, 0, 0, 0); break;
             case Call::SetSound:
                 writer.setSound(call.voice, call.sound,
                                 call.sound < 0 ? SoundRecord{} : sounds[static_cast<std::size_t>(call.sound)],

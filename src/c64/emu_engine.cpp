@@ -1,5 +1,7 @@
 #include "c64/emu_engine.h"
 
+#include <algorithm>
+
 #include "tune/little_endian.h"
 #include "tune/tune.h"
 
@@ -57,6 +59,10 @@ std::optional<SongStart> EmuEngine::startSong(Tune& tune, std::uint16_t song) {
     if (config_.forceSongSpeed || (clock != EngineLimits::kClockPal && clock != EngineLimits::kClockNtsc))
         clock = config_.clockStandard;
 
+    // A second and third SID answer at their own addresses from the start.
+    sidCount_ = std::clamp<int>(info.sidCount, 1, kMaxSidCount);
+    memory_.setExtraSids(std::span<const std::uint16_t>(info.sidAddresses).subspan(1, sidCount_ - 1));
+
     machineMode_ = info.rsid;
     if (machineMode_) return startMachineSong(tune, selected, clock);
     memory_.setMachineDevices(nullptr);
@@ -109,6 +115,9 @@ std::optional<SongStart> EmuEngine::startSong(Tune& tune, std::uint16_t song) {
     cpu_.setInstructionLimit(initInstructionLimit_);
     initResult_ = cpu_.runRoutine(initAddress, C64Memory::portValueFor(initAddress), songIndex, songIndex, songIndex);
     cpu_.setInstructionLimit(playInstructionLimit_);
+    // Like the first SID's, the extra SIDs' gate writes count from the
+    // first play call on (the conversion clears them after each frame).
+    clearExtraGateFlags();
 
     playPort_ = C64Memory::portValueFor(start.placement.playAddress);
     if (start.placement.playAddress == 0) start.irqAddress = interruptHandler();
@@ -158,8 +167,13 @@ void EmuEngine::retimeCia() {
 }
 
 void EmuEngine::resetSid() {
-    for (int number = 0; number < kVoiceCount; ++number) resetVoice(voices_[static_cast<unsigned>(number)], number);
+    for (int number = 0; number < kMaxVoiceCount; ++number) resetVoice(voices_[static_cast<unsigned>(number)], number);
     memory_.writeFlags().clearGateFlags();
+    clearExtraGateFlags();
+}
+
+void EmuEngine::clearExtraGateFlags() {
+    for (int sid = 0; sid < memory_.extraSidCount(); ++sid) memory_.extraWriteFlags(sid).clearGateFlags();
 }
 
 void EmuEngine::setSongTiming(int clockStandard, std::uint8_t speed) {

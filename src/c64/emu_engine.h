@@ -21,6 +21,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "c64/c64_memory.h"
 #include "c64/cpu6510.h"
@@ -96,11 +97,13 @@ public:
     // Re-reads CIA 1 timer A and recomputes the frame timing when it changed.
     void retimeCia();
 
-    // Brings the three voices to their silent state and clears the six
-    // gate-write flags; memory and timing stay.
+    // Brings every voice to its silent state and clears the gate-write
+    // flags of every SID; memory and timing stay.
     void resetSid();
 
     // One routine call on the processor (play calls of the conversion core).
+    // The processor clears the first SID's gate-write flags when the call
+    // begins; the extra SIDs' are the caller's to clear after each frame.
     RoutineResult runRoutine(std::uint16_t address, std::uint8_t port, std::uint8_t a, std::uint8_t x, std::uint8_t y) {
         return cpu_.runRoutine(address, port, a, x, y);
     }
@@ -124,9 +127,9 @@ public:
         return tickAccumulator_ >> 16;
     }
 
-    // Runs the three envelope generators `ticks` ticks each.
+    // Runs the song's envelope generators (three per SID) `ticks` ticks each.
     void advanceEnvelopes(std::uint32_t ticks) {
-        for (VoiceState& voice : voices_) advanceEnvelope(voice, envelopeTables_, ticks);
+        for (VoiceState& voice : voices()) advanceEnvelope(voice, envelopeTables_, ticks);
     }
 
     C64Memory& memory() { return memory_; }
@@ -140,8 +143,13 @@ public:
     Cpu6510& cpu() { return cpu_; }
     const Cpu6510& cpu() const { return cpu_; }
 
-    std::array<VoiceState, kVoiceCount>& voices() { return voices_; }
-    const std::array<VoiceState, kVoiceCount>& voices() const { return voices_; }
+    // The song's SIDs (1 to 3, from the tune's header) and their voices:
+    // three per SID, the first SID's first.
+    int sidCount() const { return sidCount_; }
+    std::span<VoiceState> voices() { return {voices_.data(), static_cast<std::size_t>(kVoiceCount * sidCount_)}; }
+    std::span<const VoiceState> voices() const {
+        return {voices_.data(), static_cast<std::size_t>(kVoiceCount * sidCount_)};
+    }
     VoiceState& voice(int number) { return voices_[static_cast<unsigned>(number)]; }
     const VoiceState& voice(int number) const { return voices_[static_cast<unsigned>(number)]; }
     const EnvelopeTables& envelopeTables() const { return envelopeTables_; }
@@ -169,6 +177,7 @@ private:
     std::uint16_t ciaTimerA() const;
     void timeFromCiaTimer(std::uint16_t timerValue);
     void computeTicksPerCall();
+    void clearExtraGateFlags();
 
     EngineConfig config_;
     C64Memory memory_;
@@ -176,7 +185,8 @@ private:
     MachineSession machine_{memory_, cpu_};
     bool machineMode_ = false;
     EnvelopeTables envelopeTables_;
-    std::array<VoiceState, kVoiceCount> voices_{};
+    std::array<VoiceState, kMaxVoiceCount> voices_{};
+    int sidCount_ = 1;
     RoutineResult initResult_;
     SongStart songStart_;
     std::uint32_t initInstructionLimit_ = kInitInstructionLimit;

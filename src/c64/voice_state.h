@@ -9,7 +9,8 @@
 // note that was stopped and restarted inside that call (the classic "hard
 // restart": gate cleared and set again before the frame ends).
 //
-// One VoiceState per voice (0..2, register bases $D400, $D407, $D40E) holds
+// One VoiceState per voice (0..2, register bases $D400, $D407, $D40E, and
+// 3..8 for the voices of a second and third SID) holds
 // the replay's view of the voice and the envelope generator's working values.
 // The record is a plain value: the sync links are voice numbers, not
 // pointers, so a copied array of records still makes sense.
@@ -49,10 +50,14 @@ struct VoiceState {
     std::uint8_t envelopeLevel = 0;     // 0..255
     std::uint8_t sustainLevel = 0;      // 0..255
 
-    // The sync ring of the SID: voice 0 is synchronised by voice 2 and
-    // synchronises voice 1, and so on round the three voices.
-    static constexpr std::uint8_t syncSourceOf(int voice) { return static_cast<std::uint8_t>((voice + 2) % 3); }
-    static constexpr std::uint8_t syncTargetOf(int voice) { return static_cast<std::uint8_t>((voice + 1) % 3); }
+    // The sync ring of each SID: voice 0 is synchronised by voice 2 and
+    // synchronises voice 1, and so on round the chip's three voices.
+    static constexpr std::uint8_t syncSourceOf(int voice) {
+        return static_cast<std::uint8_t>(voice - voice % kVoiceCount + (voice % kVoiceCount + 2) % kVoiceCount);
+    }
+    static constexpr std::uint8_t syncTargetOf(int voice) {
+        return static_cast<std::uint8_t>(voice - voice % kVoiceCount + (voice % kVoiceCount + 1) % kVoiceCount);
+    }
 
     // The silent record of a SID reset: everything 0 except the links and the
     // state; no envelope step is chosen (the replay chooses one before the

@@ -19,8 +19,6 @@ namespace BackEnd {
 
 namespace {
 
-constexpr char kMultiSidNotConverted[] = "Tunes for two or three SIDs cannot be converted yet";
-
 // "Exists" as the overwrite question means it: the name holds a regular
 // file. Anything else fails when the output is created, with its reason; the
 // rename that puts the finished file in place checks the name again.
@@ -68,9 +66,6 @@ void Converter::configure(const ConversionSettings& settings) {
 }
 
 void Converter::initSong(Tune& tune, int song) {
-    // These tunes load, but their music runs on parts of the machine the
-    // emulation does not have: a second and third SID.
-    if (tune.ok() && tune.info().sidCount > 1) throw Error(Error::kEngine, kMultiSidNotConverted);
     tune_ = &tune;
     const auto number = static_cast<std::uint16_t>(song < 0 ? 0 : song > 0xFFFF ? 0xFFFF : song);
     // A loaded tune that the engine cannot place (too much data) says why.
@@ -78,6 +73,7 @@ void Converter::initSong(Tune& tune, int song) {
         throw Error(Error::kEngine, tune.ok() || tune.info().songCount == 0
                                         ? "EmuEngine: Emulator engine components not ready!"
                                         : tune.statusText());
+    sidCount_ = engine_->sidCount();
 }
 
 const SongStart& Converter::songStart() const { return engine_->songStart(); }
@@ -85,6 +81,7 @@ const SongStart& Converter::songStart() const { return engine_->songStart(); }
 void Converter::createWriter() {
     writer_.reset();
     clock_ = ConversionClock{};
+    settings_.sidCount = sidCount_;
     if (writerFactory_)
         writer_ = writerFactory_(settings_, channels_, clock_);
     else if (settings_.isText())
@@ -107,9 +104,10 @@ void Converter::run(const std::string& outputPath, bool overwrite, ProgressSink*
                                                     std::to_string(expectedFrames - 1) + " frames, at most " +
                                                     std::to_string(kMaxFrames) + " fit in memory");
 
-    frames_.clear();
+    for (auto& frames : frames_) frames.clear();
     try {
-        frames_.reserve(static_cast<std::size_t>(expectedFrames));
+        for (int sid = 0; sid < sidCount_; ++sid)
+            frames_[static_cast<std::size_t>(sid)].reserve(static_cast<std::size_t>(expectedFrames));
     } catch (const std::bad_alloc&) {
         throw Error(Error::kRunningTimeTooLong,
                     "Not enough memory for " + std::to_string(seconds) + " seconds of frames");
@@ -162,21 +160,26 @@ void Converter::run(const std::string& outputPath, bool overwrite, ProgressSink*
             }
         }
     }
-    frameCount_ = frames_.size();
-    for (int voice = 0; voice < kVoiceCount; ++voice) tracker_.finishNote(voice, frames_);
+    frameCount_ = frames_[0].size();
+    for (int voice = 0; voice < kVoiceCount * sidCount_; ++voice)
+        tracker_.finishNote(voice, frames_[static_cast<std::size_t>(voice / kVoiceCount)]);
 
     channelAttempt_ = assignChannelsWithRetries(tracker_.sounds(), settings_.noiseMode, channels_);
     const bool ownPitchUnderSync = settings_.syncPitch == ConversionSettings::kOwnPitchUnderSync;
     if (settings_.pitchToNoteHold > 0 && !settings_.isText())
-        markSteadyPitches(frames_, ownPitchUnderSync, writer_->noteTable());
+        for (int sid = 0; sid < sidCount_; ++sid)
+            markSteadyPitches(frames_[static_cast<std::size_t>(sid)], ownPitchUnderSync, writer_->noteTable());
 
     // Second pass: replay from a silent SID.
     engine_->resetSid();
     FrameReplay replay(clock_, engine_->memory(), engine_->voices(), engine_->envelopeTables(), settings_.checkEnvelope,
                        tracker_.sounds(), ownPitchUnderSync);
     lastSecond = 0;
-    for (const CapturedFrame& frame : frames_) {
-        replay.replay(frame, *writer_);
+    std::array<const CapturedFrame*, kMaxSidCount> sidFrames{};
+    for (std::size_t index = 0; index < frameCount_; ++index) {
+        for (int sid = 0; sid < sidCount_; ++sid)
+            sidFrames[static_cast<std::size_t>(sid)] = &frames_[static_cast<std::size_t>(sid)][index];
+        replay.replay(std::span(sidFrames.data(), static_cast<std::size_t>(sidCount_)), *writer_);
         if (clock.seconds != lastSecond) {
             lastSecond = clock.seconds;
             report(static_cast<int>(clock.wholeSeconds()) + seconds);
@@ -189,20 +192,23 @@ void Converter::run(const std::string& outputPath, bool overwrite, ProgressSink*
         throw Error(Error::kCannotWriteFile,
                     joined({"Could not write file: ", outputPath, ": ", writer_->outputFile().error()}));
     }
-    frames_.clear();
-    frames_.shrink_to_fit();
+    for (auto& frames : frames_) {
+        frames.clear();
+        frames.shrink_to_fit();
+    }
     progress.done();
 }
 
 void Converter::checkFrameCount(int seconds) const {
-    if (frames_.size() >= kMaxFrames)  // a CIA tune that sped up beyond the estimate
+    if (frames_[0].size() >= kMaxFrames)  // a CIA tune that sped up beyond the estimate
         throw Error(Error::kRunningTimeTooLong, "Running time too long: the tune plays more than " +
                                                     std::to_string(kMaxFrames) + " frames in " +
                                                     std::to_string(seconds) + " seconds");
 }
 
 CapturedFrame& Converter::captureStep() {
-    CapturedFrame& frame = frames_.emplace_back();
+    std::vector<CapturedFrame>& frames = frames_[0];
+    CapturedFrame& frame = frames.emplace_back();
     frame.seconds = static_cast<std::int32_t>(clock_.wholeSeconds());
     frame.microseconds = static_cast<std::int32_t>(clock_.microseconds);
     captureFrame(engine_->memory(), frame);
@@ -211,10 +217,32 @@ CapturedFrame& Converter::captureStep() {
     // the frame's flags, and the replay starts from reset voices.
     for (int v = 0; v < kVoiceCount; ++v) {
         VoiceState& voice = engine_->voice(v);
-        tracker_.onsetStep(v, voice.control, frames_);
+        tracker_.onsetStep(v, voice.control, frames);
         voice.control = frame.control(v);
     }
+    if (sidCount_ > 1) [[unlikely]]
+        captureExtraSids(frame);
     return frame;
+}
+
+void Converter::captureExtraSids(const CapturedFrame& first) {
+    C64Memory& memory = engine_->memory();
+    for (int sid = 1; sid < sidCount_; ++sid) {
+        std::vector<CapturedFrame>& frames = frames_[static_cast<std::size_t>(sid)];
+        CapturedFrame& frame = frames.emplace_back();
+        frame.seconds = first.seconds;
+        frame.microseconds = first.microseconds;
+        captureExtraSid(memory, sid - 1, frame);
+        // The next frame's gate writes start from here (the processor
+        // clears only the first SID's flags).
+        memory.extraWriteFlags(sid - 1).clearGateFlags();
+        for (int local = 0; local < kVoiceCount; ++local) {
+            const int v = sid * kVoiceCount + local;
+            VoiceState& voice = engine_->voice(v);
+            tracker_.onsetStep(v, local, voice.control, frames);
+            voice.control = frame.control(local);
+        }
+    }
 }
 
 void Converter::machineCapture(int seconds, const std::function<void(int)>& report) {
@@ -232,7 +260,7 @@ void Converter::machineCapture(int seconds, const std::function<void(int)>& repo
     while (session.runToFrame(end, cycle)) {
         checkFrameCount(seconds);
         const std::uint64_t ticks = ticksAt(cycle);
-        if (!frames_.empty()) frames_.back().envelopeTicks = static_cast<std::int32_t>(ticks - previousTicks);
+        if (!frames_[0].empty()) frames_[0].back().envelopeTicks = static_cast<std::int32_t>(ticks - previousTicks);
         previousTicks = ticks;
         clock_.setTime(static_cast<std::uint32_t>(cycle / clockHz),
                        static_cast<std::uint32_t>((cycle % clockHz) * 1'000'000 / clockHz));
@@ -242,7 +270,7 @@ void Converter::machineCapture(int seconds, const std::function<void(int)>& repo
             report(static_cast<int>(clock_.wholeSeconds()));
         }
     }
-    if (!frames_.empty()) frames_.back().envelopeTicks = static_cast<std::int32_t>(ticksAt(end) - previousTicks);
+    if (!frames_[0].empty()) frames_[0].back().envelopeTicks = static_cast<std::int32_t>(ticksAt(end) - previousTicks);
     clock_.setTime(static_cast<std::uint32_t>(seconds), 0);
     report(seconds);  // the first pass ends with its last second, as with play calls
 }

@@ -7,7 +7,8 @@
 //
 // The run has two passes. The first emulates the tune one play call (one
 // frame) at a time for the running time, keeps a CapturedFrame of the SID
-// registers after every call and lets the NoteTracker follow the notes.
+// registers after every call (one per SID for a tune with two or three) and
+// lets the NoteTracker follow the notes.
 // Between the passes the sounds found get MIDI channels. The second pass
 // replays the frames into the writer (TextDumpWriter or MidiWriter), which
 // produces the file. Errors 2 and 3 come before any emulation, so after one
@@ -17,6 +18,7 @@
 // may run at once on different threads.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -90,6 +92,9 @@ private:
     void checkFrameCount(int seconds) const;
     // Appends a frame of the SID state as it stands, stamped with the clock.
     CapturedFrame& captureStep();
+    // The second and third SID's frames of the play call whose first frame
+    // is `first`, and their voices' note steps.
+    void captureExtraSids(const CapturedFrame& first);
     // The first pass of an RSID tune: machine time cut into frames.
     void machineCapture(int seconds, const std::function<void(int)>& report);
 
@@ -98,7 +103,10 @@ private:
     ConversionClock clock_;
     std::unique_ptr<OutputWriter> writer_;
     ConversionSettings settings_;
-    std::vector<CapturedFrame> frames_;
+    // The frames of each SID of the song, the first SID's first; all lists
+    // hold the same play calls.
+    std::array<std::vector<CapturedFrame>, kMaxSidCount> frames_;
+    int sidCount_ = 1;
     NoteTracker tracker_;
     ChannelTable channels_;
     WriterFactory writerFactory_;

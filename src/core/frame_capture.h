@@ -16,4 +16,10 @@ class C64Memory;
 void captureFrame(const C64Memory& memory, CapturedFrame& frame);
 void restoreFrame(const CapturedFrame& frame, C64Memory& memory);
 
+// The same for extra SID `index` (0 = the second SID): its 25 registers at
+// its own address and its six gate-write flags, in a frame of its own whose
+// sample registers stay 0.
+void captureExtraSid(const C64Memory& memory, int index, CapturedFrame& frame);
+void restoreExtraSid(const CapturedFrame& frame, int index, C64Memory& memory);
+
 }  // namespace resonote

@@ -9,6 +9,10 @@
 //   per voice 0 1 2: gateOff | gateHeld | setSound + gateOn, endFrame,
 //   then the envelope generators run for the frame's ticks.
 //
+// A tune for two or three SIDs has a captured frame per SID and play call;
+// the replay takes them together and reports all voices (0..5 or 0..8) and
+// every SID's filter in the same order.
+//
 // Each voice call shows the writer the VoiceValues copied from the voice's
 // VoiceState at that moment: this frame's frequency, pulse width and control
 // but the previous frame's envelope registers, state and level: the writers
@@ -17,6 +21,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "c64/voice_state.h"
@@ -33,9 +38,9 @@ class OutputWriter;
 class FrameReplay {
 public:
     // The clock is the run's: the replay sets it from every frame's stamp.
-    // With ownPitchUnderSync a hard-synced voice always shows its own
+    // `voices` are three per SID, the first SID's first. With ownPitchUnderSync a hard-synced voice always shows its own
     // frequency register, never its sync source's.
-    FrameReplay(ConversionClock& clock, C64Memory& memory, std::array<VoiceState, kVoiceCount>& voices,
+    FrameReplay(ConversionClock& clock, C64Memory& memory, std::span<VoiceState> voices,
                 const EnvelopeTables& envelopeTables, bool checkEnvelope, const std::vector<SoundRecord>& sounds,
                 bool ownPitchUnderSync = false);
 
@@ -45,15 +50,24 @@ public:
                 voice.sustainRelease, voice.syncPitch,  voice.envelopeState, voice.envelopeLevel};
     }
 
+    // One play call of a tune for one SID.
     void replay(const CapturedFrame& frame, OutputWriter& writer);
+    // One play call: a frame per SID (as many as the voices have SIDs; any
+    // more are left out), the time stamp and envelope ticks from the first.
+    void replay(std::span<const CapturedFrame* const> sidFrames, OutputWriter& writer);
 
 private:
-    void updateFrequencies(const CapturedFrame& frame);
-    void updateVoice(const CapturedFrame& frame, int voice, OutputWriter& writer);
+    // replay for a fixed number of SIDs; `voices_` holds their voices.
+    template <int Sids>
+    void replaySids(const CapturedFrame* const* sidFrames, OutputWriter& writer);
+    // `first` is the number of the SID's voice 0 over all SIDs.
+    void updateFrequencies(const CapturedFrame& frame, int first);
+    // `local` is the voice's number within its SID's frame.
+    void updateVoice(const CapturedFrame& frame, int voice, int local, OutputWriter& writer);
 
     ConversionClock& clock_;
     C64Memory& memory_;
-    std::array<VoiceState, kVoiceCount>& voices_;
+    std::span<VoiceState> voices_;
     const EnvelopeTables& envelopeTables_;
     bool checkEnvelope_;
     const std::vector<SoundRecord>& sounds_;

@@ -27,15 +27,15 @@ int countOf(const WaveSequence& sequence, std::uint8_t value) {
 
 void NoteTracker::reset() {
     sounds_.clear();
-    for (int voice = 0; voice < kVoiceCount; ++voice) open_[static_cast<std::size_t>(voice)] = OpenNote{};
+    for (OpenNote& note : open_) note = OpenNote{};
 }
 
-void NoteTracker::onsetStep(int voice, std::uint8_t previousControl, std::span<CapturedFrame> frames) {
+void NoteTracker::onsetStep(int voice, int frameVoice, std::uint8_t previousControl, std::span<CapturedFrame> frames) {
     CapturedFrame& frame = frames.back();
-    const auto v = static_cast<std::size_t>(voice);
+    const auto v = static_cast<std::size_t>(frameVoice);
     frame.soundIndex[v] = -1;
     frame.noiseNote[v] = 0;
-    const std::uint8_t control = frame.control(voice);
+    const std::uint8_t control = frame.control(frameVoice);
     // A note starts when the gate rises, or when the play call cleared and
     // set it again (a hard restart the register values cannot show).
     if ((control & 1) && (!(previousControl & 1) || frame.gateClearWritten[v])) {
@@ -43,7 +43,7 @@ void NoteTracker::onsetStep(int voice, std::uint8_t previousControl, std::span<C
         startNote(voice, frames.size() - 1, frames);
     }
     recordWaveform(voice, control);
-    OpenNote& note = open_[v];
+    OpenNote& note = open_[static_cast<std::size_t>(voice)];
     if (note.active) note.opening.add(control);
 }
 
@@ -105,8 +105,9 @@ void NoteTracker::finishNote(int voice, std::span<CapturedFrame> frames) {
     }
     if (note.startFrame < frames.size()) {
         CapturedFrame& start = frames[note.startFrame];
-        start.soundIndex[static_cast<std::size_t>(voice)] = index;
-        start.noiseNote[static_cast<std::size_t>(voice)] = note.opening.isNoise() ? 1 : 0;
+        const auto local = static_cast<std::size_t>(voice % kVoiceCount);
+        start.soundIndex[local] = index;
+        start.noiseNote[local] = note.opening.isNoise() ? 1 : 0;
     }
 }
 

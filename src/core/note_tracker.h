@@ -1,4 +1,4 @@
-// NoteTracker: finds the notes of the three voices and the sounds they use.
+// NoteTracker: finds the notes of the voices and the sounds they use.
 //
 // During the first pass the tracker follows each voice's gate bit to find
 // where notes start and records, for every note, the sequence of waveforms
@@ -9,7 +9,9 @@
 // The tracker writes the sound of a finished note, and whether its opening
 // frames are mostly noise (NoteOpening), into the frame in which that note
 // started, so it works on the converter's frame list by index (the list
-// grows while notes are open).
+// grows while notes are open). Voices are numbered over all SIDs (3..8
+// for a second and third chip); `frames` is always the list of the voice's
+// own SID, in which it is voice number voice % kVoiceCount.
 #pragma once
 
 #include <array>
@@ -36,7 +38,12 @@ public:
     // frames so far, the last one the frame just captured; `previousControl`
     // is the voice's control register before this call. Whether the call
     // wrote the register with the gate clear comes from the frame.
-    void onsetStep(int voice, std::uint8_t previousControl, std::span<CapturedFrame> frames);
+    // `frameVoice` is the voice's number within the frames (voice % 3).
+    void onsetStep(int voice, int frameVoice, std::uint8_t previousControl, std::span<CapturedFrame> frames);
+    // A voice of the first SID, whose number is the same in its frames.
+    void onsetStep(int voice, std::uint8_t previousControl, std::span<CapturedFrame> frames) {
+        onsetStep(voice, voice, previousControl, frames);
+    }
 
     void startNote(int voice, std::size_t frameIndex, std::span<CapturedFrame> frames);
     void finishNote(int voice, std::span<CapturedFrame> frames);
@@ -59,7 +66,7 @@ private:
     };
 
     std::vector<SoundRecord> sounds_;  // one per known sequence, in order of first appearance
-    std::array<OpenNote, kVoiceCount> open_;
+    std::array<OpenNote, kMaxVoiceCount> open_;
 };
 
 // Gives every voice of every sound a MIDI channel as far as the 15 melodic

@@ -13,8 +13,14 @@
 namespace resonote {
 
 // The voices of one SID chip, numbered 0..2 (register bases $D400, $D407,
-// $D40E). Every per-voice array of the library has this size.
+// $D40E). Every per-voice array of one chip has this size.
 inline constexpr int kVoiceCount = 3;
+
+// A tune may play up to three SID chips (PSID and RSID versions 3 and 4).
+// The conversion numbers their voices on: 0..2 the first chip's, 3..5 the
+// second's, 6..8 the third's; its per-voice arrays have room for all.
+inline constexpr int kMaxSidCount = 3;
+inline constexpr int kMaxVoiceCount = kMaxSidCount * kVoiceCount;
 
 // Envelope state codes. The writers test 6, 8 and 10; the replay requests 0
 // and 2, adding 0x20 when the voice's AD or SR register changed.

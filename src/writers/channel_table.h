@@ -29,7 +29,7 @@ public:
 
     // kNoChannel for a voice or sound outside the table.
     int channel(int voice, int sound) const {
-        if (voice < 0 || voice >= kVoiceCount || sound < 0) return kNoChannel;
+        if (voice < 0 || voice >= kMaxVoiceCount || sound < 0) return kNoChannel;
         const auto& row = rows_[static_cast<std::size_t>(voice)];
         return static_cast<std::size_t>(sound) < row.size() ? row[static_cast<std::size_t>(sound)] : kNoChannel;
     }
@@ -43,7 +43,7 @@ public:
     bool operator==(const ChannelTable&) const = default;
 
 private:
-    std::array<std::vector<int>, kVoiceCount> rows_;
+    std::array<std::vector<int>, kMaxVoiceCount> rows_;  // every voice of up to three SIDs
 };
 
 }  // namespace resonote

@@ -74,7 +74,7 @@ void ChannelProfile::noteStarted(int voice, int note, int sound) {
     ++noteCount_;
     if (sound >= 0) ++sounds_[sound];
     if (note + kKeyOffset < kBassKey) ++bassNotes_;
-    if (voice >= 0 && voice < 3) voices_.insert(voice);
+    if (voice >= 0 && voice < kMaxVoiceCount) voices_.insert(voice);
 }
 
 void ChannelProfile::frameHeld(const VoiceValues& state) {
@@ -115,10 +115,10 @@ int ChannelProfile::mainSound() const {
 std::string ChannelProfile::trackName() const {
     std::string name = "Voice ";
     bool first = true;
-    for (int voice = 0; voice < kVoiceCount; ++voice) {
+    for (int voice = 0; voice < kMaxVoiceCount; ++voice) {
         if (!voices_.contains(voice)) continue;
         if (!first) name += '+';
-        name += static_cast<char>('1' + voice);
+        name += static_cast<char>('1' + voice);  // voices 1 to 9
         first = false;
     }
     return name + ' ' + waveName(mainWave());

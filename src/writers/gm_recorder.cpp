@@ -16,7 +16,7 @@ void Recorder::noteStarted(int channel, int voice, int note, int sound) {
 }
 
 void Recorder::drumStarted(std::size_t onIndex, const VoiceValues& state, int voice) {
-    if (voice < 0 || voice > 2) return;
+    if (voice < 0 || voice >= kMaxVoiceCount) return;
     Hit hit;
     hit.on = onIndex;
     hit.measure.startFrequency = state.frequency;
@@ -31,7 +31,7 @@ void Recorder::frameHeld(int channel, int voice, const VoiceValues& state) {
         profiles_[static_cast<std::size_t>(channel)].frameHeld(state);
         return;
     }
-    if (voice < 0 || voice > 2 || voiceHit_[static_cast<std::size_t>(voice)] == kNone) return;
+    if (voice < 0 || voice >= kMaxVoiceCount || voiceHit_[static_cast<std::size_t>(voice)] == kNone) return;
     DrumHit& hit = hits_[voiceHit_[static_cast<std::size_t>(voice)]].measure;
     hit.peakLevel = std::max(hit.peakLevel, state.envelopeLevel);
     if (hit.noiseFrequency == 0 && (state.control & VoiceControl::kNoise)) hit.noiseFrequency = state.frequency;

@@ -63,8 +63,8 @@ private:
     std::vector<NoteSpan> notes_;
     std::vector<Hit> hits_;
     // The hit sounding on each voice.
-    std::array<std::size_t, kVoiceCount> voiceHit_ = [] {
-        std::array<std::size_t, kVoiceCount> none{};
+    std::array<std::size_t, kMaxVoiceCount> voiceHit_ = [] {
+        std::array<std::size_t, kMaxVoiceCount> none{};
         none.fill(kNone);
         return none;
     }();

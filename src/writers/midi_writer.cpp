@@ -112,7 +112,10 @@ void MidiWriter::setSound(int voice, int soundIndex, const SoundRecord& sound, b
     v.noiseNote = noiseNote;
 }
 
-bool MidiWriter::muted(int voice) const { return settings_.muteVoice[static_cast<std::size_t>(voice)]; }
+// The mute options name the first SID's voices only.
+bool MidiWriter::muted(int voice) const {
+    return voice < kVoiceCount && settings_.muteVoice[static_cast<std::size_t>(voice)];
+}
 
 int MidiWriter::wheelValue(std::uint32_t current, std::uint32_t reference) {
     WheelMemo& memo = wheelMemo_[(current * 31u + reference) % kWheelMemoSize];
@@ -324,7 +327,8 @@ void MidiWriter::noteOn(int channel, int note, int velocity, int voice, std::uin
     ch.sounding.push_back(index);
     currentNoteOn_[static_cast<std::size_t>(voice)] = index;
     if (settings_.generalMidi)
-        gm_.noteStarted(channel, voice, note, voice < 3 ? voices_[static_cast<std::size_t>(voice)].soundIndex : -1);
+        gm_.noteStarted(channel, voice, note,
+                        voice < kMaxVoiceCount ? voices_[static_cast<std::size_t>(voice)].soundIndex : -1);
     ch.lastNote = note;
     ch.referenceFrequency = frequency;
 }

@@ -58,7 +58,7 @@ public:
     std::string reportText() const override;
     std::string warningText() const override;
     void beginFrame() override {}
-    void setFilter(int, int, int, int) override {}
+    void setFilter(int, int, int, int, int) override {}
     void setSound(int voice, int soundIndex, const SoundRecord& sound, bool noiseNote) override;
     void endFrame() override {}
     void gateHeld(const VoiceValues& state, int voice) override;
@@ -78,8 +78,8 @@ public:
 
 private:
     static constexpr std::size_t kNoEvent = SIZE_MAX;
-    static constexpr std::array<std::size_t, kVoiceCount> noEvents() {
-        std::array<std::size_t, kVoiceCount> none{};
+    static constexpr std::array<std::size_t, kMaxVoiceCount> noEvents() {
+        std::array<std::size_t, kMaxVoiceCount> none{};
         none.fill(kNoEvent);
         return none;
     }
@@ -144,8 +144,8 @@ private:
     int noteBudget_ = 0;
     int wheelBudget_ = 0;
     bool firstNote_ = true;
-    std::array<Voice, kVoiceCount> voices_{};
-    std::array<std::size_t, kVoiceCount> currentNoteOn_ = noEvents();
+    std::array<Voice, kMaxVoiceCount> voices_{};
+    std::array<std::size_t, kMaxVoiceCount> currentNoteOn_ = noEvents();
     std::array<Channel, kChannelCount> channels_{};
     std::array<WheelMemo, kWheelMemoSize> wheelMemo_{};
     std::vector<MidiEvent> events_;

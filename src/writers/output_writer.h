@@ -10,10 +10,13 @@
 //
 //   clock set from the frame's time stamp
 //   beginFrame
-//   envelopeUpdate(voice 0, 1, 2)            only with check envelope on
-//   setFilter
-//   per voice 0, 1, 2: gateOff | gateHeld | setSound + gateOn
+//   envelopeUpdate(voice 0, 1, 2, ...)       only with check envelope on
+//   setFilter(SID 0, 1, ...)
+//   per voice 0, 1, 2, ...: gateOff | gateHeld | setSound + gateOn
 //   endFrame
+//
+// A tune for two or three SIDs (WriterOptions::sidCount) has voices 0..5 or
+// 0..8, the first SID's first, and a filter per SID.
 //
 // noteOn, noteOff and envelopeLevel are called only by the writers' own
 // code. Writers never throw; openFile and finish report failures through
@@ -59,9 +62,10 @@ public:
     // when its file has no notes.
     virtual std::string warningText() const { return {}; }
     virtual void beginFrame() = 0;
-    // cutoff: 11 bits; resonance 0..15; routing: bits 0..2 = voices 1..3;
-    // mode: 0x10 low-pass, 0x20 band-pass, 0x40 high-pass.
-    virtual void setFilter(int cutoff, int resonance, int routing, int mode) = 0;
+    // The filter of SID `sid` (0 = the first): cutoff 11 bits; resonance
+    // 0..15; routing: bits 0..2 = that SID's three voices; mode: 0x10
+    // low-pass, 0x20 band-pass, 0x40 high-pass.
+    virtual void setFilter(int sid, int cutoff, int resonance, int routing, int mode) = 0;
     // The sound of the note that starts on the voice (index -1: none), and
     // whether the note opens mostly with noise (a drum hit).
     virtual void setSound(int voice, int soundIndex, const SoundRecord& sound, bool noiseNote) = 0;

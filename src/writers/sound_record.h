@@ -65,7 +65,7 @@ public:
 
 private:
     using Bits = std::uint16_t;
-    static_assert(kVoiceCount <= 16, "one bit per voice");
+    static_assert(kMaxVoiceCount <= 16, "one bit per voice");
     Bits bits_ = 0;
 };
 

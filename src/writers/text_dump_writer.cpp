@@ -1,5 +1,6 @@
 #include "writers/text_dump_writer.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -58,14 +59,30 @@ void appendDecimal(TextLine& out, std::uint32_t value, int width, char fill) {
 
 void appendHex(TextLine& out, std::uint32_t value, int width, char fill) { appendNumber<16>(out, value, width, fill); }
 
+// Type, routed voices (`marks`: the SID's three voice numbers), cut-off and
+// resonance of one SID's filter.
+void appendFilter(TextLine& out, const FilterState& filter, const char* marks) {
+    out += (filter.mode & 0x10) ? 'L' : '_';
+    out += (filter.mode & 0x20) ? 'B' : '_';
+    out += (filter.mode & 0x40) ? 'H' : '_';
+    out += ' ';
+    out += (filter.routing & 1) ? marks[0] : '_';
+    out += (filter.routing & 2) ? marks[1] : '_';
+    out += (filter.routing & 4) ? marks[2] : '_';
+    out += ' ';
+    appendHex(out, static_cast<std::uint32_t>(filter.cutoff), 3, ' ');
+    out += ' ';
+    appendHex(out, static_cast<std::uint32_t>(filter.resonance), 1, ' ');
+}
+
 }  // namespace
 
 TextDumpWriter::TextDumpWriter(const WriterOptions& settings, const ConversionClock& clock)
-    : OutputWriter(clock), settings_(settings) {
+    : OutputWriter(clock), settings_(settings), sidCount_(std::clamp(settings.sidCount, 1, kMaxSidCount)) {
     pending_.reserve(kFlushSize + 128);
 }
 
-std::string TextDumpWriter::headerText(const std::string& title, bool hundredths) {
+std::string TextDumpWriter::headerText(const std::string& title, bool hundredths, int sidCount) {
     std::string text;
     text += title + " - Resonote Text/SID Dump\n";
     text += "\n";
@@ -81,16 +98,34 @@ std::string TextDumpWriter::headerText(const std::string& title, bool hundredths
     text += "\n";
     text += hundredths ? "Time format: minute:second.hundredth\n" : "Time format: minute:second.frame\n";
     text += "\n";
-    text += "          Voice 1                     Voice 2                     Voice 3\n";
-    text += "Time      Note  Freq  PW  WF ADSR VL  Note  Freq  PW  WF ADSR VL  Note  Freq  PW  WF ADSR VL  Filter\n";
-    text += std::string(108, '=') + "\n";
+    if (sidCount <= 1) {
+        text += "          Voice 1                     Voice 2                     Voice 3\n";
+        text +=
+            "Time      Note  Freq  PW  WF ADSR VL  Note  Freq  PW  WF ADSR VL  Note  Freq  PW  WF ADSR VL  Filter\n";
+        text += std::string(108, '=') + "\n";
+        return text;
+    }
+    // Every voice column is 28 characters wide, every filter column 13 with
+    // two blanks between them.
+    std::string voices = "        ";
+    std::string names = "Time      ";
+    for (int voice = 1; voice <= kVoiceCount * sidCount; ++voice) {
+        voices += "  Voice " + std::to_string(voice) + std::string(19, ' ');
+        names += "Note  Freq  PW  WF ADSR VL  ";
+    }
+    for (int sid = 1; sid <= sidCount; ++sid)
+        names += "Filter " + std::to_string(sid) + (sid < sidCount ? "       " : "");
+    while (!voices.empty() && voices.back() == ' ') voices.pop_back();
+    text += voices + "\n";
+    text += names + "\n";
+    text += std::string(10 + 28 * kVoiceCount * static_cast<std::size_t>(sidCount) + 15 * sidCount - 1, '=') + "\n";
     return text;
 }
 
 bool TextDumpWriter::openFile(const std::string& path, const std::string& title) {
     if (!openStream(path)) return false;
     // Written line by line, each one flushed, like the frame lines.
-    const std::string header = headerText(title, settings_.hundredths != 0);
+    const std::string header = headerText(title, settings_.hundredths != 0, sidCount_);
     std::size_t start = 0;
     while (start < header.size()) {
         const std::size_t end = header.find('\n', start) + 1;
@@ -127,25 +162,18 @@ void TextDumpWriter::beginFrame() {
     line_ += "  ";
 }
 
-void TextDumpWriter::setFilter(int cutoff, int resonance, int routing, int mode) {
-    filterCutoff_ = cutoff;
-    filterResonance_ = resonance;
-    filterRouting_ = routing;
-    filterMode_ = mode;
+void TextDumpWriter::setFilter(int sid, int cutoff, int resonance, int routing, int mode) {
+    if (sid < 0 || sid >= kMaxSidCount) return;
+    filters_[static_cast<std::size_t>(sid)] = {cutoff, resonance, routing, mode};
 }
 
 void TextDumpWriter::endFrame() {
-    line_ += (filterMode_ & 0x10) ? 'L' : '_';
-    line_ += (filterMode_ & 0x20) ? 'B' : '_';
-    line_ += (filterMode_ & 0x40) ? 'H' : '_';
-    line_ += ' ';
-    line_ += (filterRouting_ & 1) ? '1' : '_';
-    line_ += (filterRouting_ & 2) ? '2' : '_';
-    line_ += (filterRouting_ & 4) ? '3' : '_';
-    line_ += ' ';
-    appendHex(line_, static_cast<std::uint32_t>(filterCutoff_), 3, ' ');
-    line_ += ' ';
-    appendHex(line_, static_cast<std::uint32_t>(filterResonance_), 1, ' ');
+    appendFilter(line_, filters_[0], "123");
+    for (int sid = 1; sid < sidCount_; ++sid) {
+        line_ += "  ";
+        // The routed voices by their numbers over all SIDs (4-6 on the second).
+        appendFilter(line_, filters_[static_cast<std::size_t>(sid)], sid == 1 ? "456" : "789");
+    }
     endLine();
 }
 

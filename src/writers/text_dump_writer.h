@@ -4,6 +4,10 @@
 // columns (note, frequency, pulse width, waveform, envelope bytes, envelope
 // level) and the filter state: 107 characters and a line feed. The format is
 // read by people and diffed by scripts, so every byte is fixed.
+//
+// A tune for two or three SIDs has three more voice columns per extra SID
+// ("Voice 4" to "Voice 9") and then one filter column per SID ("Filter 1",
+// "Filter 2", ...), whose voice marks are the voice numbers 1 to 9.
 #pragma once
 
 #include <array>
@@ -16,6 +20,14 @@
 
 namespace resonote {
 
+// One SID's filter as setFilter reports it.
+struct FilterState {
+    int cutoff = 0;
+    int resonance = 0;
+    int routing = 0;
+    int mode = 0;
+};
+
 class TextDumpWriter final : public OutputWriter {
 public:
     TextDumpWriter(const WriterOptions& settings, const ConversionClock& clock);
@@ -26,7 +38,7 @@ public:
     bool finish() override;
     std::string reportText() const override { return {}; }
     void beginFrame() override;
-    void setFilter(int cutoff, int resonance, int routing, int mode) override;
+    void setFilter(int sid, int cutoff, int resonance, int routing, int mode) override;
     void setSound(int, int, const SoundRecord&, bool) override {}
     void endFrame() override;
     void gateHeld(const VoiceValues& state, int voice) override;
@@ -38,7 +50,7 @@ public:
     void envelopeUpdate(const VoiceValues&, int) override {}
 
     // The 17 header lines for a title, as openFile writes them.
-    static std::string headerText(const std::string& title, bool hundredths);
+    static std::string headerText(const std::string& title, bool hundredths, int sidCount = 1);
 
 private:
     void writeNoteStart(const VoiceValues& state, int voice);
@@ -57,14 +69,12 @@ private:
     // Per voice, the re-triggers left to the current note with a custom
     // pitch-to-note count: set to the count at the voice's note start, one
     // used by every pitch change shown as a new note.
-    std::array<std::int32_t, kVoiceCount> noteBudget_{};
-    std::array<bool, kVoiceCount> pendingStart_{};
-    std::array<std::uint32_t, kVoiceCount> lastFrequency_{};
-    std::array<std::uint32_t, kVoiceCount> lastNote_{};
-    int filterCutoff_ = 0;
-    int filterResonance_ = 0;
-    int filterRouting_ = 0;
-    int filterMode_ = 0;
+    std::array<std::int32_t, kMaxVoiceCount> noteBudget_{};
+    std::array<bool, kMaxVoiceCount> pendingStart_{};
+    std::array<std::uint32_t, kMaxVoiceCount> lastFrequency_{};
+    std::array<std::uint32_t, kMaxVoiceCount> lastNote_{};
+    std::array<FilterState, kMaxSidCount> filters_{};
+    int sidCount_ = 1;
     TextLine line_;        // the line being built
     std::string pending_;  // finished lines not yet written
 };

@@ -177,6 +177,55 @@ TEST_F(Replay, HardSyncReportsTheSourcePitch) {
     }
 }
 
+// A second SID: its frame's voices are voices 3-5, reported after the first
+// SID's, with a filter of its own; its hard sync stays within the chip.
+TEST_F(Replay, SecondSidAddsThreeVoicesAndAFilter) {
+    const std::uint16_t second[] = {0xD420};
+    memory_.setExtraSids(second);
+    std::array<VoiceState, 6> voices;
+    for (int v = 0; v < 6; ++v) voices[static_cast<unsigned>(v)] = VoiceState::silent(v);
+    EXPECT_EQ(voices[4].syncSource, 3);
+    EXPECT_EQ(voices[3].syncSource, 5);
+    EXPECT_EQ(voices[5].syncTarget, 3);
+
+    CapturedFrame first = frame({0x41, 0x00, 0x00}, {1, -1, -1});
+    setFrequency(first, 0, 0x0100);
+    CapturedFrame other = frame({0x00, 0x43, 0x11}, {-1, 2, 3});
+    setFrequency(other, 0, 0x0800);
+    setFrequency(other, 1, 0x1000);
+    setFrequency(other, 2, 0x2000);
+    other.sidRegisters[0x16] = 0x40;  // cut-off $200
+    other.sidRegisters[0x17] = 0x52;  // resonance 5, its voice 2
+    other.sidRegisters[0x18] = 0x2F;  // band-pass, volume 15
+    FrameReplay replay(clock_, memory_, voices, tables_, true, sounds_);
+    const CapturedFrame* frames[] = {&first, &other};
+    replay.replay(frames, writer_);
+    EXPECT_EQ(
+        writer_.namesOfFrame(0),
+        (Names{"beginFrame", "envelopeUpdate 0", "envelopeUpdate 1", "envelopeUpdate 2", "envelopeUpdate 3",
+               "envelopeUpdate 4", "envelopeUpdate 5", "setFilter", "setFilter 1", "setSound 0", "gateOn 0",
+               "gateOff 1", "gateOff 2", "gateOff 3", "setSound 4", "gateOn 4", "setSound 5", "gateOn 5", "endFrame"}));
+    EXPECT_EQ(call("setSound", 4).soundIndex, 2);
+    EXPECT_EQ(call("setSound", 5).soundIndex, 3);
+    const WriterCall* filter = nullptr;
+    for (const auto& c : writer_.calls)
+        if (c.name == "setFilter" && c.sid == 1) filter = &c;
+    ASSERT_NE(filter, nullptr);
+    EXPECT_EQ(filter->filter[0], 0x200);
+    EXPECT_EQ(filter->filter[1], 5);
+    EXPECT_EQ(filter->filter[2], 2);
+    EXPECT_EQ(filter->filter[3], 0x20);
+    // Voice 4 is synchronised by voice 3 (the second SID's first voice),
+    // which runs below twice its pitch: it sounds at voice 3's.
+    EXPECT_EQ(call("gateOn", 4).state.frequency, 0x0800u);
+    EXPECT_EQ(call("gateOn", 4).state.syncPitch, 1);
+    EXPECT_EQ(call("gateOn", 5).state.frequency, 0x2000u);
+    // Each frame restored at its SID's own address.
+    EXPECT_EQ(memory_.ioImage()[0xD438], 0x2F);
+    EXPECT_EQ(memory_.ioImage()[0xD404], 0x41);
+    EXPECT_EQ(memory_.ioImage()[0xD42B], 0x43);  // voice 4 = the second SID's voice 2
+}
+
 TEST_F(Replay, SustainLevelDropsToZeroWhenTheLevelFellBelowIt) {
     // A voice in sustain whose level is below its stored sustain level.
     voices_[0].envelopeState = EnvelopeState::kSustain;

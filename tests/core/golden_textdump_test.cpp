@@ -36,6 +36,7 @@ const GoldenCase kCases[] = {
     {"ntsc", "ntsc.sid", 0, 6, defaults},
     {"songs_2", "songs.sid", 0, 4, defaults},
     {"songs_3", "songs.sid", 3, 4, defaults},
+    {"stereo", "stereo.sid", 0, 4, defaults},
     {"demo_frames_english_nofreq", "demo.sid", 0, 3,
      [](ConversionSettings& s) {
          s.hundredths = 0;

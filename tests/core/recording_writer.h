@@ -17,6 +17,7 @@ struct WriterCall {
     bool noiseNote = false;
     VoiceValues state{};
     int filter[4] = {0, 0, 0, 0};
+    int sid = 0;  // setFilter: the SID
 };
 
 class RecordingWriter final : public OutputWriter {
@@ -37,8 +38,9 @@ public:
         log("beginFrame");
         frameTimes.push_back(clock());
     }
-    void setFilter(int cutoff, int resonance, int routing, int mode) override {
+    void setFilter(int sid, int cutoff, int resonance, int routing, int mode) override {
         WriterCall& call = log("setFilter");
+        call.sid = sid;
         call.filter[0] = cutoff;
         call.filter[1] = resonance;
         call.filter[2] = routing;
@@ -65,7 +67,9 @@ public:
         for (const auto& call : calls) {
             if (call.name == "beginFrame") ++seen;
             if (seen == frame + 1) {
-                names.push_back(call.voice >= 0 ? call.name + " " + std::to_string(call.voice) : call.name);
+                // The first SID's filter is plain "setFilter", the others "setFilter 1" and "setFilter 2".
+                const int number = call.name == "setFilter" && call.sid > 0 ? call.sid : call.voice;
+                names.push_back(number >= 0 ? call.name + " " + std::to_string(number) : call.name);
                 if (call.name == "endFrame") break;
             }
         }

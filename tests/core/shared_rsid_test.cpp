@@ -68,12 +68,11 @@ TEST(SharedRsidTunes, MostConvertWithNotesAtRealTimeFrames) {
         converter.configure(settings);
         converter.initSong(tune, 0);
         RecordingWriter* recording = nullptr;
-        converter.setWriterFactory(
-            [&](const ConversionSettings&, const ChannelTable&, const ConversionClock& clock) {
-                auto writer = std::make_unique<RecordingWriter>(clock);
-                recording = writer.get();
-                return writer;
-            });
+        converter.setWriterFactory([&](const ConversionSettings&, const ChannelTable&, const ConversionClock& clock) {
+            auto writer = std::make_unique<RecordingWriter>(clock);
+            recording = writer.get();
+            return writer;
+        });
         converter.run(output.string(), true);
         ASSERT_NE(recording, nullptr);
         const bool notes = !converter.tracker().sounds().empty();

@@ -91,6 +91,7 @@ const GoldenCase kGoldenCases[] = {
     {"ntsc.mid", "ntsc.sid", 0, 10, defaults},
     {"songs_default.mid", "songs.sid", 0, 10, defaults},
     {"songs_3.mid", "songs.sid", 3, 10, defaults},
+    {"stereo.mid", "stereo.sid", 0, 16, defaults},
 };
 
 TEST(MidiGolden, ExampleTunesMatchTheirGoldenFiles) {

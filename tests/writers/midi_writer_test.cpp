@@ -208,6 +208,29 @@ TEST_F(MidiWriterTest, MutedVoiceProducesNoEventsAtAll) {
     EXPECT_EQ(writer->pitchExceededCount(), 0);
 }
 
+// The mute options name voices 1-3 of the first SID: voice 4 (the second
+// SID's first voice) plays on with every one of them set, and a note on it
+// is one like any other.
+TEST_F(MidiWriterTest, ExtraSidVoicesAreNeverMuted) {
+    settings.muteVoice = {true, true, true};
+    settings.sidCount = 2;
+    table.reset(4);
+    table.set(3, 0, 5);
+    open();
+    at(0);
+    start(0, 0, voice(kC4));
+    start(3, 0, voice(kC4));
+    at(500);
+    writer->gateOff(voice(kC4, 0x40), 3);
+    const auto file = finish();
+    const auto events = music(file);
+    ASSERT_FALSE(events.empty()) << midi_test::listing(file);
+    for (const auto& e : events) EXPECT_EQ(e.bytes[0] & 0x0F, 5) << midi_test::listing(file);
+    EXPECT_EQ(
+        std::count_if(events.begin(), events.end(), [](const TrackEvent& e) { return (e.bytes[0] & 0xF0) == 0x90; }),
+        1);
+}
+
 TEST_F(MidiWriterTest, PercussionChannelGetsNotesButNoSetUp) {
     settings.noiseMode = 3;
     table.set(0, 3, 9);
@@ -786,7 +809,7 @@ TEST_F(MidiWriterTest, RandomReplaysGiveValidFiles) {
             }
             if (settings.checkEnvelope)
                 for (int v = 0; v < 3; ++v) writer->envelopeUpdate(states[static_cast<std::size_t>(v)], v);
-            writer->setFilter(0, 0, 0, 0);
+            writer->setFilter(0, 0, 0, 0, 0);
             for (int v = 0; v < 3; ++v) {
                 const VoiceValues& s = states[static_cast<std::size_t>(v)];
                 const bool gateNow = s.control & 1;

@@ -61,7 +61,7 @@ protected:
     void frame(std::uint32_t seconds, std::uint32_t microseconds, Voices voices) {
         clock_.setTime(seconds, microseconds);
         writer_->beginFrame();
-        writer_->setFilter(0, 0, 0, 0);
+        writer_->setFilter(0, 0, 0, 0, 0);
         voices(*writer_);
         writer_->endFrame();
     }
@@ -117,6 +117,64 @@ TEST_F(TextDump, HeaderIsSeventeenFixedLines) {
     EXPECT_NE(TextDumpWriter::headerText("", true).find("Time format: minute:second.hundredth\n"), std::string::npos);
 }
 
+// Two and three SIDs: three more voice columns per SID, then a filter column
+// per SID whose voice marks are the voice numbers over all SIDs.
+TEST_F(TextDump, ExtraSidsAddVoiceAndFilterColumns) {
+    struct Case {
+        int sids;
+        std::string voiceLine, nameLine, filters;
+    };
+    const std::string voices6 =
+        "          Voice 1                     Voice 2                     Voice 3                     Voice 4     "
+        "                Voice 5                     Voice 6";
+    const std::string names6 = "Time      " + std::string() +
+                               "Note  Freq  PW  WF ADSR VL  Note  Freq  PW  WF ADSR VL  Note  Freq  PW  WF ADSR VL  "
+                               "Note  Freq  PW  WF ADSR VL  Note  Freq  PW  WF ADSR VL  Note  Freq  PW  WF ADSR VL  "
+                               "Filter 1       Filter 2";
+    const Case cases[] = {
+        {2, voices6, names6, "L__ 1__ 400 f  _BH 4_6  20 3"},
+        {3, voices6 + "                     Voice 7                     Voice 8                     Voice 9",
+         names6.substr(0, names6.size() - 23) +
+             "Note  Freq  PW  WF ADSR VL  Note  Freq  PW  WF ADSR VL  Note  Freq  PW  WF ADSR VL  "
+             "Filter 1       Filter 2       Filter 3",
+         "L__ 1__ 400 f  _BH 4_6  20 3  ___ _8_ 7f0 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sids);
+        ConversionSettings settings;
+        settings.sidCount = c.sids;
+        open(settings);
+        clock_.setTime(0, 20000);
+        writer_->beginFrame();
+        writer_->setFilter(0, 0x400, 15, 1, 0x10);
+        writer_->setFilter(1, 0x20, 3, 5, 0x60);
+        writer_->setFilter(2, 0x7F0, 0, 2, 0);
+        for (int v = 0; v < 3 * c.sids; ++v) {
+            if (v == 4)
+                writer_->gateOn(voice(4455, 0x21), v);
+            else
+                writer_->gateOff(VoiceValues{}, v);
+        }
+        writer_->endFrame();
+        writer_->finish();
+        std::istringstream in(readFile(path_));
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        ASSERT_EQ(lines.size(), 18u);
+        EXPECT_EQ(lines[14], c.voiceLine);
+        EXPECT_EQ(lines[15], c.nameLine);
+        const std::size_t width = 10 + 28 * 3 * static_cast<std::size_t>(c.sids) + 15 * c.sids - 2;
+        EXPECT_EQ(lines[16], std::string(width + 1, '='));
+        ASSERT_EQ(lines[17].size(), width);
+        EXPECT_EQ(column(lines[17], 4), ">C-4<  261 2048 20 09a0 ff  ");
+        EXPECT_EQ(column(lines[17], 3 * c.sids - 1), " ---     0    0 00 0000 00  ");
+        EXPECT_EQ(lines[17].substr(10 + 28 * 3 * static_cast<std::size_t>(c.sids)), c.filters);
+        // The header's voice names sit over their columns.
+        for (int v = 0; v < 3 * c.sids; ++v)
+            EXPECT_EQ(lines[14].substr(10 + 28 * static_cast<std::size_t>(v), 7), "Voice " + std::to_string(v + 1));
+    }
+}
+
 TEST_F(TextDump, OpenFileFailsWithoutWritingWhenTheFolderIsMissing) {
     TextDumpWriter writer{ConversionSettings{}, clock_};
     EXPECT_FALSE(writer.openFile(::testing::TempDir() + "/no/such/folder/x.txt", "T"));
@@ -127,7 +185,7 @@ TEST_F(TextDump, WorkedExampleLine) {
     open();
     clock_.setTime(1, 500000);
     writer_->beginFrame();
-    writer_->setFilter(0x400, 15, 1, 0x10);
+    writer_->setFilter(0, 0x400, 15, 1, 0x10);
     writer_->gateOn(voice(4455, 0x41), 0);
     silentVoices(1);
     writer_->endFrame();
