@@ -175,14 +175,24 @@ void Converter::run(const std::string& outputPath, bool overwrite, ProgressSink*
     FrameReplay replay(clock_, engine_->memory(), engine_->voices(), engine_->envelopeTables(), settings_.checkEnvelope,
                        tracker_.sounds(), ownPitchUnderSync);
     lastSecond = 0;
-    std::array<const CapturedFrame*, kMaxSidCount> sidFrames{};
-    for (std::size_t index = 0; index < frameCount_; ++index) {
-        for (int sid = 0; sid < sidCount_; ++sid)
-            sidFrames[static_cast<std::size_t>(sid)] = &frames_[static_cast<std::size_t>(sid)][index];
-        replay.replay(std::span(sidFrames.data(), static_cast<std::size_t>(sidCount_)), *writer_);
+    const auto replayed = [&] {
         if (clock.seconds != lastSecond) {
             lastSecond = clock.seconds;
             report(static_cast<int>(clock.wholeSeconds()) + seconds);
+        }
+    };
+    if (sidCount_ == 1) {
+        for (const CapturedFrame& frame : frames_[0]) {
+            replay.replay(frame, *writer_);
+            replayed();
+        }
+    } else {
+        std::array<const CapturedFrame*, kMaxSidCount> sidFrames{};
+        for (std::size_t index = 0; index < frameCount_; ++index) {
+            for (int sid = 0; sid < sidCount_; ++sid)
+                sidFrames[static_cast<std::size_t>(sid)] = &frames_[static_cast<std::size_t>(sid)][index];
+            replay.replay(std::span(sidFrames.data(), static_cast<std::size_t>(sidCount_)), *writer_);
+            replayed();
         }
     }
     guard.finished = true;

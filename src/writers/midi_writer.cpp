@@ -35,6 +35,8 @@ MidiWriter::MidiWriter(const WriterOptions& settings, const ChannelTable& channe
       ticks_(settings_, clock_) {
     // A 180-second tune at 50 Hz makes a few tens of thousands of events.
     events_.reserve(32768);
+    // The mute options name the first SID's voices only.
+    std::copy(settings_.muteVoice.begin(), settings_.muteVoice.end(), muted_.begin());
 }
 
 bool MidiWriter::openFile(const std::string& path, const std::string& title) {
@@ -110,11 +112,6 @@ void MidiWriter::setSound(int voice, int soundIndex, const SoundRecord& sound, b
     v.soundIndex = soundIndex;
     v.sound = sound;
     v.noiseNote = noiseNote;
-}
-
-// The mute options name the first SID's voices only.
-bool MidiWriter::muted(int voice) const {
-    return voice < kVoiceCount && settings_.muteVoice[static_cast<std::size_t>(voice)];
 }
 
 int MidiWriter::wheelValue(std::uint32_t current, std::uint32_t reference) {

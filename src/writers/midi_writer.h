@@ -111,7 +111,7 @@ private:
     };
     static constexpr std::size_t kWheelMemoSize = 256;
 
-    bool muted(int voice) const;
+    bool muted(int voice) const { return muted_[static_cast<std::size_t>(voice)]; }
     int wheelValue(std::uint32_t current, std::uint32_t reference);
     static bool validChannel(int channel) { return channel >= 0 && channel < kChannelCount; }
     void add(const MidiEvent& event) { events_.push_back(event); }
@@ -145,6 +145,7 @@ private:
     int wheelBudget_ = 0;
     bool firstNote_ = true;
     std::array<Voice, kMaxVoiceCount> voices_{};
+    std::array<bool, kMaxVoiceCount> muted_{};  // per voice: left out of the file
     std::array<std::size_t, kMaxVoiceCount> currentNoteOn_ = noEvents();
     std::array<Channel, kChannelCount> channels_{};
     std::array<WheelMemo, kWheelMemoSize> wheelMemo_{};
