@@ -19,6 +19,17 @@
 
 namespace resonote::app {
 
+namespace {
+
+// "Song: 3", and for a tune for two or three SIDs "Song: 3 (2 SIDs)".
+std::string songText(int song, int sids) {
+    std::string text = "Song: " + std::to_string(song);
+    if (sids > 1) text += " (" + std::to_string(sids) + " SIDs)";
+    return text;
+}
+
+}  // namespace
+
 CResonotewView::CResonotewView(CResonotewApp& app) : app_(app) {}
 
 void CResonotewView::onCreate(DialogWindow& window) {
@@ -55,7 +66,8 @@ void CResonotewView::refresh() {
         w.setScrollPosition(kIdcSongScroll, currentSong_);
         w.setText(kIdcLowestSong, "1");
         w.setText(kIdcHighestSong, std::to_string(info.songCount));
-        w.setText(kIdcSong, "Song: " + std::to_string(currentSong_));
+        sidCount_ = info.sidCount;
+        w.setText(kIdcSong, songText(currentSong_, sidCount_));
         showTexts(w, info);
         secondsToRun_ = readInteger(app_.desktop().settings(), settings_keys::kSeconds);
         if (const std::optional<int> seconds = databaseSeconds()) secondsToRun_ = *seconds;
@@ -151,7 +163,7 @@ void CResonotewView::onScroll(DialogWindow& w, int id, ScrollCode code, int posi
     }
     draggingThumb_ = code == ScrollCode::ThumbTrack;
     w.setScrollPosition(id, newPosition);
-    w.setText(kIdcSong, "Song: " + std::to_string(newPosition));
+    w.setText(kIdcSong, songText(newPosition, sidCount_));
     currentSong_ = newPosition;
     redraw();
     draggingThumb_ = false;

@@ -65,6 +65,7 @@ private:
     CResonotewApp& app_;
     DialogWindow* window_ = nullptr;
     int currentSong_ = 0;
+    int sidCount_ = 1;  // of the tune shown
     int secondsToRun_ = 0;
     bool useSonglengthDatabase_ = false;
     bool firstUpdateDone_ = false;

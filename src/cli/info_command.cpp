@@ -4,9 +4,10 @@
 //
 // For people: aligned "field: value" lines, addresses as $XXXX, one block per
 // file; RSID tunes and PSID versions 3 and 4 get the lines of the fields the
-// older versions lack (RSID-ness, header version, the SIDs and their models). With --json: one JSON object per file and line (JSON Lines) whose
-// keys are "file" (the name as given, bytes that are not UTF-8 escaped,
-// see json_text.h), the field names and "ok". A loaded tune has its default song
+// older versions lack (RSID-ness, header version, the SIDs and their
+// models). With --json: one JSON object per file and line (JSON Lines) whose
+// keys are "file" (the name as given, bytes that are not UTF-8 escaped, see
+// json_text.h), the field names and "ok". A loaded tune has its default song
 // selected first, so the speed fields describe that song.
 //
 // With --songlengths DATABASE each file also gets its song-length fingerprint

@@ -80,6 +80,28 @@ TEST_F(ShellTest, OneSongTuneHasARangeOfOne) {
     EXPECT_TRUE(form().isEnabled(kIdcCreateMidi));
 }
 
+// A tune for two SIDs (a version 3 header naming a second SID at $D420) and
+// an RSID tune show like any other; the song line names the SIDs.
+TEST_F(ShellTest, MultiSidAndRsidTunesShowLikeAnyOther) {
+    std::vector<std::uint8_t> twoSids = psidTune(2, 1, "Stereo", "Someone", "2026");
+    twoSids[5] = 3;       // version 3
+    twoSids[122] = 0x42;  // second SID at $D420
+    start(writeFile(folder.path() / "stereo.sid", twoSids).string());
+    EXPECT_EQ(form().text(kIdcTitle), "Stereo");
+    EXPECT_EQ(form().text(kIdcSong), "Song: 1 (2 SIDs)");
+    form().scroll(kIdcSongScroll, ScrollCode::LineRight);
+    EXPECT_EQ(form().text(kIdcSong), "Song: 2 (2 SIDs)");
+    EXPECT_TRUE(form().isEnabled(kIdcCreateMidi));
+
+    std::vector<std::uint8_t> real = psidTune(1, 1, "Real", "Someone", "2026");
+    std::copy_n("RSID", 4, real.begin());
+    real[12] = real[13] = 0;  // no play address
+    open(writeFile(folder.path() / "real.sid", real).string());
+    EXPECT_EQ(form().text(kIdcTitle), "Real");
+    EXPECT_EQ(form().text(kIdcSong), "Song: 1");
+    EXPECT_TRUE(form().isEnabled(kIdcCreateText));
+}
+
 // A failed open changes nothing but shows why, with the file's name: the
 // tune, the form, the song, the title and the recent files stay.
 TEST_F(ShellTest, ANonTuneAfterATuneKeepsTheTuneAndTheWindow) {
