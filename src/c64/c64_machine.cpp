@@ -54,6 +54,7 @@ void C64Machine::updateLines(std::uint64_t cycle) {
 }
 
 std::uint8_t C64Machine::read(std::uint16_t address, std::uint64_t cycle) {
+    ++chipAccesses_;
     std::uint8_t value;
     switch (address >> 8) {
     case 0xDC: value = cia1_.read(address & 0x0F, cycle); break;
@@ -65,6 +66,7 @@ std::uint8_t C64Machine::read(std::uint16_t address, std::uint64_t cycle) {
 }
 
 void C64Machine::write(std::uint16_t address, std::uint8_t value, std::uint64_t cycle) {
+    ++chipAccesses_;
     switch (address >> 8) {
     case 0xDC: cia1_.write(address & 0x0F, value, cycle); break;
     case 0xDD: cia2_.write(address & 0x0F, value, cycle); break;

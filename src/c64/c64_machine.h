@@ -57,6 +57,9 @@ public:
     // accessed first; Cia6526::kNever when none can.
     std::uint64_t nextEventCycle() const;
 
+    // Reads and writes of the chips so far (the idle-loop check's witness).
+    std::uint64_t chipAccesses() const { return chipAccesses_; }
+
     Cia6526& cia1() { return cia1_; }
     Cia6526& cia2() { return cia2_; }
     VicRaster& vic() { return vic_; }
@@ -67,6 +70,7 @@ private:
     Cia6526 cia1_;
     Cia6526 cia2_;
     VicRaster vic_;
+    std::uint64_t chipAccesses_ = 0;
 };
 
 }  // namespace resonote

@@ -12,6 +12,33 @@ constexpr unsigned kVolumeRegister = 0x18;  // $D418: filter mode and volume
 // look at the bookkeeping, machine time goes on.
 constexpr std::uint32_t kMainProgramSlice = 1u << 20;
 
+// The opcodes that write no memory and touch no stack: loads, compares,
+// register and flag operations, branches and jumps (the undocumented
+// no-operations and immediate operations included).
+// clang-format off
+constexpr std::uint8_t kReadOnlyOpcodes[] = {
+    0xA9, 0xA5, 0xB5, 0xAD, 0xBD, 0xB9, 0xA1, 0xB1, 0xA2, 0xA6, 0xB6, 0xAE, 0xBE, 0xA0, 0xA4, 0xB4, 0xAC, 0xBC,  // LDA LDX LDY
+    0xA7, 0xB7, 0xAF, 0xBF, 0xA3, 0xB3,                                                                      // LAX
+    0xC9, 0xC5, 0xD5, 0xCD, 0xDD, 0xD9, 0xC1, 0xD1, 0xE0, 0xE4, 0xEC, 0xC0, 0xC4, 0xCC, 0x24, 0x2C,          // CMP CPX CPY BIT
+    0x29, 0x25, 0x35, 0x2D, 0x3D, 0x39, 0x21, 0x31, 0x09, 0x05, 0x15, 0x0D, 0x1D, 0x19, 0x01, 0x11,          // AND ORA
+    0x49, 0x45, 0x55, 0x4D, 0x5D, 0x59, 0x41, 0x51, 0x69, 0x65, 0x75, 0x6D, 0x7D, 0x79, 0x61, 0x71,          // EOR ADC
+    0xE9, 0xE5, 0xF5, 0xED, 0xFD, 0xF9, 0xE1, 0xF1, 0xEB,                                                    // SBC
+    0x10, 0x30, 0x50, 0x70, 0x90, 0xB0, 0xD0, 0xF0, 0x4C, 0x6C,                                              // branches, JMP
+    0xAA, 0xA8, 0x8A, 0x98, 0xBA, 0x9A, 0xE8, 0xC8, 0xCA, 0x88, 0x0A, 0x4A, 0x2A, 0x6A,                      // registers
+    0x18, 0x38, 0x58, 0x78, 0xB8, 0xD8, 0xF8,                                                                // flags
+    0xEA, 0x1A, 0x3A, 0x5A, 0x7A, 0xDA, 0xFA, 0x80, 0x82, 0x89, 0xC2, 0xE2, 0x04, 0x44, 0x64,                // NOPs
+    0x14, 0x34, 0x54, 0x74, 0xD4, 0xF4, 0x0C, 0x1C, 0x3C, 0x5C, 0x7C, 0xDC, 0xFC,
+    0x0B, 0x2B, 0x4B, 0x6B, 0x8B, 0xAB, 0xCB,                                                                // immediate
+};
+// clang-format on
+
+constexpr std::array<bool, 256> makeReadOnlyTable() {
+    std::array<bool, 256> table{};
+    for (const std::uint8_t opcode : kReadOnlyOpcodes) table[opcode] = true;
+    return table;
+}
+constexpr std::array<bool, 256> kReadOnlyOpcode = makeReadOnlyTable();
+
 }  // namespace
 
 void MachineSession::prepare(bool ntsc) {
@@ -54,9 +81,13 @@ bool written(const SidWriteFlags& flags, unsigned reg) {
 }
 
 bool soundRegisterWritten(const SidWriteFlags& flags) {
-    for (unsigned reg = 0; reg < SidWriteFlags::kRegisterCount; ++reg)
-        if (reg != kVolumeRegister && written(flags, reg)) return true;
-    return false;
+    // Without an early exit the loop compiles to a few vector operations;
+    // it runs at the end of every handler (thousands a second for samples).
+    unsigned any = 0;
+    for (unsigned reg = 0; reg < kVolumeRegister; ++reg) any |= flags.setWritten[reg] | flags.clearWritten[reg];
+    for (unsigned reg = kVolumeRegister + 1; reg < SidWriteFlags::kRegisterCount; ++reg)
+        any |= flags.setWritten[reg] | flags.clearWritten[reg];
+    return any != 0;
 }
 
 }  // namespace
@@ -123,23 +154,33 @@ bool MachineSession::handlerEnded(std::uint64_t cycle) {
     return true;
 }
 
-bool MachineSession::skipIdleJump(std::uint64_t deadline) {
-    // A JMP to itself (3 cycles) changes nothing but the cycle count until
-    // an interrupt comes, which the chips cannot raise before the deadline:
-    // the count moves on to the first instruction boundary at or after it,
-    // where the processor would take the interrupt all the same. (Not when
-    // an interrupt is about to be taken: the caller asks first.)
-    const CpuRegisters registers = cpu_.registers();
-    if (memory_.codeByte(registers.pc) != 0x4C) return false;
-    const auto target =
-        static_cast<std::uint16_t>(memory_.codeByte(static_cast<std::uint16_t>(registers.pc + 1)) |
-                                   (memory_.codeByte(static_cast<std::uint16_t>(registers.pc + 2)) << 8));
-    if (target != registers.pc) return false;
-    const std::uint64_t now = cpu_.cycles();
-    const std::uint64_t jumps = (deadline - now + 2) / 3;
-    if (jumps < 2) return false;
-    cpu_.setCycles(now + 3 * jumps);
-    ++stats_.idleSkips;
+bool MachineSession::skipIdleLoop(std::uint64_t deadline) {
+    // A main program waiting for an interrupt often spins in a short loop
+    // that only reads RAM or ROM (a JMP to itself, a flag polled until a
+    // handler sets it). Such a loop changes nothing but the cycle count until
+    // the next interrupt, which the chips cannot raise before the deadline.
+    // It is recognised by running it: instruction by instruction, none
+    // writing memory or reading a chip, back at its first instruction with
+    // the same registers. Then the count moves on by whole rounds of the loop
+    // to the last round that starts before the deadline, where the processor
+    // would be all the same. Only asked for where no interrupt line is held.
+    const std::uint64_t start = cpu_.cycles();
+    if (deadline - start < kIdleSkipWindow) return false;
+    const CpuRegisters first = cpu_.registers();
+    const std::uint64_t chipAccesses = machine_.chipAccesses();
+    for (unsigned step = 0; step < kIdleLoopLength; ++step) {
+        if (!kReadOnlyOpcode[memory_.codeByte(cpu_.registers().pc)]) return step > 0;
+        cpu_.runMachine(deadline, 1);
+        if (cpu_.cycles() >= deadline || machine_.chipAccesses() != chipAccesses) return true;
+        const CpuRegisters now = cpu_.registers();
+        if (now.pc == first.pc && now.a == first.a && now.x == first.x && now.y == first.y && now.p == first.p &&
+            now.sp == first.sp) {
+            const std::uint64_t round = cpu_.cycles() - start;
+            cpu_.setCycles(cpu_.cycles() + (deadline - cpu_.cycles()) / round * round);
+            ++stats_.idleSkips;
+            return true;
+        }
+    }
     return true;
 }
 
@@ -176,7 +217,7 @@ bool MachineSession::runToFrame(std::uint64_t limit, std::uint64_t& frameCycle) 
         // (At least one cycle ahead all the same: a run that may not start
         // would loop here for ever.)
         const std::uint64_t deadline = std::max(now + 1, std::min({limit, nextVideoFrame_, machine_.nextEventCycle()}));
-        if (!entryImminent() && skipIdleJump(deadline)) continue;
+        if (depth_ == 0 && !cpu_.irqLine() && !cpu_.nmiPending() && skipIdleLoop(deadline)) continue;
         const std::uint32_t budget = depth_ > 0 ? kHandlerInstructionLimit - handlerInstructions_ : kMainProgramSlice;
         const MachineResult result = cpu_.runMachine(deadline, budget);
 

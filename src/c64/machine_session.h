@@ -55,7 +55,7 @@ struct MachineStats {
     std::uint64_t sampleHandlers = 0;  // handlers that played samples (see above)
     std::uint32_t handlersCut = 0;     // handlers stopped at the instruction bound
     std::uint32_t longestHandler = 0;  // instructions of the longest handler that returned
-    std::uint64_t idleSkips = 0;       // waits in a JMP to itself passed over at once
+    std::uint64_t idleSkips = 0;       // waits in an idle loop passed over at once
 };
 
 class MachineSession {
@@ -65,6 +65,10 @@ public:
     // Handler frames closer than this (in cycles, an eighth of a PAL video
     // frame: 400 frames a second) are folded into the next frame.
     static constexpr std::uint32_t kMinFrameCycles = 2457;
+    // Idle loops are looked for only before waits this long, and only as
+    // long as this many instructions.
+    static constexpr std::uint64_t kIdleSkipWindow = 1000;
+    static constexpr unsigned kIdleLoopLength = 24;
     // Where init returns to: the idle loop in RAM.
     static constexpr std::uint16_t kIdleLoop = 0x02A7;
 
@@ -103,9 +107,9 @@ private:
     void forgetWrites();
     // True when the next run begins with an interrupt entry.
     bool entryImminent() const;
-    // Moves the cycle count of a processor waiting in a JMP to itself on to
-    // the deadline; true when it did.
-    bool skipIdleJump(std::uint64_t deadline);
+    // Passes over the rounds of a loop that waits for an interrupt (see the
+    // source); true when the processor moved on at all.
+    bool skipIdleLoop(std::uint64_t deadline);
     // Ends a handler at the RTI that left the last one; true when it ends a frame.
     bool handlerEnded(std::uint64_t cycle);
 

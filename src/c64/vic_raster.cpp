@@ -16,10 +16,10 @@ void VicRaster::reset(bool ntsc) {
     registers_.fill(0);
     lines_ = ntsc ? kNtscLines : kPalLines;
     cyclesPerLine_ = ntsc ? kNtscCyclesPerLine : kPalCyclesPerLine;
-    compare_ = 0;
     latch_ = 0;
     enable_ = 0;
     cycle_ = 0;
+    setCompareLine(0);
 }
 
 std::uint64_t VicRaster::nextCompareStart(std::uint64_t after) const {
@@ -34,14 +34,22 @@ std::uint64_t VicRaster::nextCompareStart(std::uint64_t after) const {
 
 void VicRaster::advance(std::uint64_t cycle) {
     if (cycle <= cycle_) return;
-    // A start of the compare line in (cycle_, cycle] latches the flag.
-    if (nextCompareStart(cycle_) <= cycle) latch_ |= kRasterSource;
     cycle_ = cycle;
+    // A start of the compare line in (old cycle_, cycle] latches the flag.
+    if (nextCompare_ <= cycle) {
+        latch_ |= kRasterSource;
+        nextCompare_ = nextCompareStart(cycle);
+    }
 }
 
 std::uint64_t VicRaster::nextInterruptCycle() const {
     if ((enable_ & kRasterSource) == 0 || (latch_ & kRasterSource) != 0) return kNever;
-    return nextCompareStart(cycle_);
+    return nextCompare_;
+}
+
+void VicRaster::setCompareLine(unsigned line) {
+    compare_ = line & 0x1FF;
+    nextCompare_ = nextCompareStart(cycle_);
 }
 
 std::uint8_t VicRaster::read(unsigned reg, std::uint64_t cycle) {
@@ -67,9 +75,9 @@ void VicRaster::write(unsigned reg, std::uint8_t value, std::uint64_t cycle) {
     switch (reg) {
     case kControl1:
         registers_[kControl1] = value;
-        compare_ = (compare_ & 0xFF) | ((value & 0x80) << 1);
+        setCompareLine((compare_ & 0xFF) | ((value & 0x80) << 1));
         return;
-    case kRaster: compare_ = (compare_ & 0x100) | value; return;
+    case kRaster: setCompareLine((compare_ & 0x100) | value); return;
     case kInterruptLatch: latch_ = static_cast<std::uint8_t>(latch_ & ~value & 0x0F); return;
     case kInterruptEnable: enable_ = value & 0x0F; return;
     default: registers_[reg] = value; return;

@@ -46,7 +46,7 @@ public:
     std::uint64_t nextInterruptCycle() const;
 
     // The compare line without writing through the bus (the start-up state).
-    void setCompareLine(unsigned line) { compare_ = line & 0x1FF; }
+    void setCompareLine(unsigned line);
 
     unsigned line(std::uint64_t cycle) const { return static_cast<unsigned>((cycle / cyclesPerLine_) % lines_); }
     unsigned lines() const { return lines_; }
@@ -66,6 +66,9 @@ private:
     std::uint8_t latch_ = 0;   // $D019 source flags
     std::uint8_t enable_ = 0;  // $D01A
     std::uint64_t cycle_ = 0;
+    // The first start of the compare line after cycle_ (kNever for none),
+    // kept so that the common accesses need no division.
+    std::uint64_t nextCompare_ = 0;
 };
 
 }  // namespace resonote
