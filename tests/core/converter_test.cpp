@@ -354,3 +354,28 @@ TEST(Converter, ATuneTooLargeForTheMemorySaysSo) {
         EXPECT_STREQ(error.what(), "ERROR: Music data size exceeds C64 memory");
     }
 }
+
+TEST(Converter, ARunEndedByAnExceptionLeavesNoFile) {
+    // A progress sink that stops the run in its first pass, as a cancel or a
+    // failure midway would: the output was already created then.
+    struct Stop {};
+    class StoppingSink final : public ProgressSink {
+    public:
+        void update(int) override { throw Stop{}; }
+    } sink;
+    const auto folder = testFolder();
+    const std::string path = (folder / "cut.txt").string();
+    Tune tune;
+    ASSERT_TRUE(tune.open(exampleTune("demo.sid")));
+    for (const int kind : {ConversionSettings::kTextOutput, ConversionSettings::kMidiOutput}) {
+        ConversionSettings settings = textSettings(3);
+        settings.outputKind = kind;
+        BackEnd::Converter converter;
+        converter.configure(settings);
+        converter.initSong(tune, 0);
+        EXPECT_THROW(converter.run(path, false, &sink), Stop);
+        EXPECT_TRUE(std::filesystem::is_empty(folder)) << kind;  // neither the name nor a temporary file
+        EXPECT_NO_THROW(converter.run(path, false)) << kind;     // and the name is free for the next run
+        std::filesystem::remove(path);
+    }
+}
