@@ -104,7 +104,7 @@ using opmap::kOpcodeMap;
 
 constexpr bool isZeroPageMode(Mode m) { return m == Mode::Zp || m == Mode::Zpx || m == Mode::Zpy; }
 
-constexpr int operandLength(Mode m) {
+constexpr unsigned operandLength(Mode m) {
     switch (m) {
     case Mode::Imp:
     case Mode::Acc: return 0;
@@ -180,7 +180,7 @@ struct Core {
     RESONOTE_ALWAYS_INLINE bool negative() const { return (nz & 0x180) != 0; }
     RESONOTE_ALWAYS_INLINE bool zero() const { return (nz & 0xFF) == 0; }
     RESONOTE_ALWAYS_INLINE void setOverflow(unsigned bit) {
-        vdib = static_cast<std::uint8_t>((vdib & ~Cpu6510::kOverflow) | ((bit & 1) << 6));
+        vdib = static_cast<std::uint8_t>((vdib & ~unsigned{Cpu6510::kOverflow}) | ((bit & 1u) << 6));
     }
     RESONOTE_ALWAYS_INLINE bool overflow() const { return (vdib & Cpu6510::kOverflow) != 0; }
     RESONOTE_ALWAYS_INLINE bool decimal() const { return (vdib & Cpu6510::kDecimal) != 0; }
@@ -294,7 +294,7 @@ struct Core {
 
     // The page-crossing cycle of an indexed read (machine mode only).
     RESONOTE_ALWAYS_INLINE void addPagePenalty(std::uint16_t base, std::uint8_t index) {
-        if constexpr (Machine) cycles += ((base & 0xFF) + index) >> 8;
+        if constexpr (Machine) cycles += ((base & 0xFFu) + index) >> 8;
     }
 
     // A read operand; `penalty` is takesPagePenalty() of the instruction.
@@ -403,7 +403,7 @@ struct Core {
     }
 
     RESONOTE_ALWAYS_INLINE void binaryAdd(std::uint8_t m) {
-        const unsigned t = a + m + c;
+        const unsigned t = unsigned{a} + m + c;
         setOverflow((~(a ^ m) & (a ^ t)) >> 7);
         c = t > 0xFF;
         a = static_cast<std::uint8_t>(t);
@@ -421,7 +421,7 @@ struct Core {
         // as signed for V, and the high digit is corrected last, which
         // gives the carry. Z is that of the binary sum. Inputs that are not
         // decimal digits follow the same steps.
-        unsigned low = (a & 0x0F) + (m & 0x0F) + c;
+        unsigned low = (a & 0x0Fu) + (m & 0x0Fu) + c;
         if (low >= 0x0A) low = ((low + 0x06) & 0x0F) + 0x10;
         const unsigned sum = (a & 0xF0) + (m & 0xF0) + low;
         const int signedSum =
