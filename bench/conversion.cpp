@@ -4,7 +4,8 @@
 // same 180 seconds on machine time: Dark Castle (one timer interrupt per
 // frame) and Great Giana Sisters (the same plus about 6,000 sample NMIs a
 // second); their first pass against Commando's is the cost of machine time
-// per emulated second against play calls. Besides the time of the
+// per emulated second against play calls. Hope (three SIDs, nine voices)
+// runs the multi-SID path. Besides the time of the
 // whole conversion the counters give the first pass (emulation and note
 // tracking) and the rest (channel assignment, replay with the envelope
 // generators, the text writer) apart, measured through the progress sink:
@@ -76,12 +77,15 @@ const std::string kRsidTune =
 const std::string kRsidDigiTune =
     std::string(RESONOTE_SHARED_TUNES_DIR) + "/hvsc69/MUSICIANS/H/Huelsbeck_Chris/Great_Giana_Sisters.sid";
 const std::string kExampleTune = std::string(RESONOTE_EXAMPLES_DIR) + "/demo.sid";
+// Three SIDs, nine voices: the multi-SID path of capture, replay and writer.
+const std::string kThreeSidTune = std::string(RESONOTE_SHARED_TUNES_DIR) + "/vice_testprogs/vsid/tunes/Hope_3SID.sid";
 
 void BM_Commando180s(benchmark::State& state) { convertTextDump(state, kRealTune, true); }
 void BM_Commando180sNoEnvelope(benchmark::State& state) { convertTextDump(state, kRealTune, false); }
 void BM_ExampleDemo180s(benchmark::State& state) { convertTextDump(state, kExampleTune, true); }
 void BM_RsidDarkCastle180s(benchmark::State& state) { convertTextDump(state, kRsidTune, true); }
 void BM_RsidGianaSisters180s(benchmark::State& state) { convertTextDump(state, kRsidDigiTune, true); }
+void BM_ThreeSidHope180s(benchmark::State& state) { convertTextDump(state, kThreeSidTune, true); }
 
 }  // namespace
 
@@ -90,3 +94,4 @@ BENCHMARK(BM_Commando180sNoEnvelope)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExampleDemo180s)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RsidDarkCastle180s)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RsidGianaSisters180s)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThreeSidHope180s)->Unit(benchmark::kMillisecond);
