@@ -92,35 +92,58 @@ bool soundRegisterWritten(const SidWriteFlags& flags) {
 
 }  // namespace
 
-bool MachineSession::soundWritten() const {
-    return soundRegisterWritten(memory_.writeFlags()) || soundRegisterWritten(earlier_);
+SidWriteFlags& MachineSession::flagsOf(int sid) {
+    return sid == 0 ? memory_.writeFlags() : memory_.extraWriteFlags(sid - 1);
 }
 
-bool MachineSession::handlerWroteSound() const { return soundRegisterWritten(memory_.writeFlags()); }
+const SidWriteFlags& MachineSession::flagsOf(int sid) const {
+    return sid == 0 ? memory_.writeFlags() : memory_.extraWriteFlags(sid - 1);
+}
 
-bool MachineSession::handlerWroteVolume() const { return written(memory_.writeFlags(), kVolumeRegister); }
+bool MachineSession::soundWritten() const {
+    for (int sid = 0; sid <= memory_.extraSidCount(); ++sid)
+        if (soundRegisterWritten(flagsOf(sid)) || soundRegisterWritten(earlier_[static_cast<std::size_t>(sid)]))
+            return true;
+    return false;
+}
+
+bool MachineSession::handlerWroteSound() const {
+    for (int sid = 0; sid <= memory_.extraSidCount(); ++sid)
+        if (soundRegisterWritten(flagsOf(sid))) return true;
+    return false;
+}
+
+bool MachineSession::handlerWroteVolume() const {
+    for (int sid = 0; sid <= memory_.extraSidCount(); ++sid)
+        if (written(flagsOf(sid), kVolumeRegister)) return true;
+    return false;
+}
 
 void MachineSession::foldWrites() {
-    SidWriteFlags& flags = memory_.writeFlags();
-    for (unsigned reg = 0; reg < SidWriteFlags::kRegisterCount; ++reg) {
-        earlier_.setWritten[reg] |= flags.setWritten[reg];
-        earlier_.clearWritten[reg] |= flags.clearWritten[reg];
+    for (int sid = 0; sid <= memory_.extraSidCount(); ++sid) {
+        SidWriteFlags& flags = flagsOf(sid);
+        SidWriteFlags& earlier = earlier_[static_cast<std::size_t>(sid)];
+        for (unsigned reg = 0; reg < SidWriteFlags::kRegisterCount; ++reg) {
+            earlier.setWritten[reg] |= flags.setWritten[reg];
+            earlier.clearWritten[reg] |= flags.clearWritten[reg];
+        }
+        flags = SidWriteFlags{};
     }
-    flags.setWritten.fill(0);
-    flags.clearWritten.fill(0);
 }
 
 void MachineSession::unfoldWrites() {
     foldWrites();
-    memory_.writeFlags() = earlier_;
-    earlier_ = SidWriteFlags{};
+    for (int sid = 0; sid <= memory_.extraSidCount(); ++sid) {
+        flagsOf(sid) = earlier_[static_cast<std::size_t>(sid)];
+        earlier_[static_cast<std::size_t>(sid)] = SidWriteFlags{};
+    }
 }
 
 void MachineSession::forgetWrites() {
-    SidWriteFlags& flags = memory_.writeFlags();
-    flags.setWritten.fill(0);
-    flags.clearWritten.fill(0);
-    earlier_ = SidWriteFlags{};
+    for (int sid = 0; sid <= memory_.extraSidCount(); ++sid) {
+        flagsOf(sid) = SidWriteFlags{};
+        earlier_[static_cast<std::size_t>(sid)] = SidWriteFlags{};
+    }
 }
 
 bool MachineSession::entryImminent() const {

@@ -94,7 +94,11 @@ public:
     C64Machine& machine() { return machine_; }
 
 private:
-    // A SID register other than $D418 was written since the last frame.
+    // The write flags of SID `sid` (0 the first, then the extra ones).
+    SidWriteFlags& flagsOf(int sid);
+    const SidWriteFlags& flagsOf(int sid) const;
+    // A SID register other than the volume ($D418 on the first SID) was
+    // written since the last frame, on any SID.
     bool soundWritten() const;
     // The same for the handler that just ended (the flags since it began).
     bool handlerWroteSound() const;
@@ -126,8 +130,9 @@ private:
     bool handlerIsNmi_ = false;
     std::uint32_t depth_ = 0;                // interrupt handlers entered and not yet returned from
     std::uint32_t handlerInstructions_ = 0;  // since the outermost handler began
-    // SID writes since the last frame that came before the current handler.
-    SidWriteFlags earlier_;
+    // Per SID (the first, then the extra ones): the writes since the last
+    // frame that came before the current handler.
+    std::array<SidWriteFlags, 1 + C64Memory::kMaxExtraSids> earlier_{};
     bool forgetOnNextRun_ = false;
 };
 

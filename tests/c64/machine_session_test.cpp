@@ -142,6 +142,18 @@ TEST(MachineSession, KernalHandlerCountsTheJiffyClock) {
     EXPECT_EQ((ram[0xA0] << 16) | (ram[0xA1] << 8) | ram[0xA2], 300);
 }
 
+TEST(MachineSession, WritesToAnExtraSidEndFramesToo) {
+    MachineRig rig;
+    const std::uint16_t extra[] = {0xD420};
+    rig.memory.setExtraSids(extra);
+    installIrqHandler(rig);
+    // $1100: INC $02 ; LDA $02 ; STA $D421 (the second SID) ; JMP $EA31
+    rig.poke(0x1100, {0xE6, 0x02, 0xA5, 0x02, 0x8D, 0x21, 0xD4, 0x4C, 0x31, 0xEA});
+    rig.session.begin(0x1000, 0);
+    EXPECT_EQ(rig.frames(5 * kKernalPeriod + 100).size(), 5u);
+    EXPECT_EQ(rig.session.stats().handlerFrames, 5u);
+}
+
 TEST(MachineSession, BrkGoesThroughTheBrkVector) {
     MachineRig rig;
     // Init: SEI; $0316 = $1100; BRK; (padding) ; loop: JMP loop
