@@ -83,14 +83,9 @@ default_brk
         jmp restore_irq
 
         !fill $FEBC - *, RTS_OPCODE
-; $FEBC
+; $FEBC: the same restore as $EA81
 restore_nmi
-        pla
-        tay
-        pla
-        tax
-        pla
-        rti
+        jmp restore_irq
 
         !fill $FF48 - *, RTS_OPCODE
 ; $FF48
