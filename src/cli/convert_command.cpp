@@ -642,8 +642,9 @@ void addConvertCommand(CLI::App& app, int& exitStatus) {
         ->check(CLI::Range(1, 1024));
     convert->add_flag("-q,--quiet", options->quiet, "No progress bar, no list of the files written, no summary");
     convert->add_flag("-v,--verbose", options->verbose,
-                      "Show each writer's warnings (MIDI: how often a pitch was beyond the wheel's range) and the "
-                      "files passed over");
+                      "Show each writer's warnings (MIDI: how often a pitch was beyond the wheel's range), the "
+                      "files passed over, and for RSID tunes what machine time did (frames, interrupts, handlers "
+                      "cut off)");
     convert->footer("Every key of --set and of the settings file, with its range: resonote options");
     convert->callback([options, convert, &exitStatus] {
         options->secondsGiven = convert->count("--seconds") > 0;

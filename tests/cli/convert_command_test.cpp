@@ -266,3 +266,33 @@ TEST_F(ConvertCommand, AFileWithoutNotesIsWrittenWithAWarning) {
     EXPECT_EQ(kept.exitStatus, 0);
     EXPECT_EQ(kept.err.find("warning"), std::string::npos) << kept.err;
 }
+
+TEST_F(ConvertCommand, VerboseReportsWhatMachineTimeDidForAnRsidTune) {
+    // Init installs a handler through $0314 that steps voice 1 and ends
+    // through $EA31; CIA 1 timer A (the KERNAL's 60 Hz) calls it.
+    fixtures::PsidFields fields;
+    fields.magic = "RSID";
+    fields.loadAddress = 0;
+    fields.playAddress = 0;
+    fields.songs = fields.startSong = 1;
+    fields.speed = 0;
+    fields.relocStartPage = fields.relocPageCount = 0;
+    fields.reserved = 0;
+    fixtures::Bytes data{0x00, 0x10,                                            // load address $1000
+                         0x78, 0xA9, 0x00, 0x8D, 0x14, 0x03, 0xA9, 0x11, 0x8D,  // SEI; $0314 = $1100
+                         0x15, 0x03, 0x58, 0x60};                               // CLI; RTS
+    data.resize(2 + 0x100, 0);
+    const fixtures::Bytes handler{0xE6, 0x02, 0xA5, 0x02, 0x8D, 0x01, 0xD4, 0xA9,
+                                  0x11, 0x8D, 0x04, 0xD4, 0x4C, 0x31, 0xEA};  // INC $02; $D401 = $02; $D404 = $11
+    data.insert(data.end(), handler.begin(), handler.end());
+    const fixtures::Bytes file = fixtures::psidFile(fields, data);
+    std::ofstream(path("machine.sid"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+
+    const cli::Result result = convert({"-q", "-v", "-t", "--seconds", "2", path("machine.sid")});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_NE(result.out.find("Machine time: 119 frames at interrupt handler ends, 0 at video frames; "),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("0 handlers cut off after 200000 instructions"), std::string::npos) << result.out;
+}
