@@ -61,7 +61,8 @@ std::optional<SongStart> EmuEngine::startSong(Tune& tune, std::uint16_t song) {
 
     // A second and third SID answer at their own addresses from the start.
     sidCount_ = std::clamp<int>(info.sidCount, 1, kMaxSidCount);
-    memory_.setExtraSids(std::span<const std::uint16_t>(info.sidAddresses).subspan(1, sidCount_ - 1));
+    memory_.setExtraSids(
+        std::span<const std::uint16_t>(info.sidAddresses).subspan(1, static_cast<std::size_t>(sidCount_ - 1)));
 
     machineMode_ = info.rsid;
     if (machineMode_) return startMachineSong(tune, selected, clock);

@@ -84,9 +84,10 @@ bool soundRegisterWritten(const SidWriteFlags& flags) {
     // Without an early exit the loop compiles to a few vector operations;
     // it runs at the end of every handler (thousands a second for samples).
     unsigned any = 0;
-    for (unsigned reg = 0; reg < kVolumeRegister; ++reg) any |= flags.setWritten[reg] | flags.clearWritten[reg];
-    for (unsigned reg = kVolumeRegister + 1; reg < SidWriteFlags::kRegisterCount; ++reg)
-        any |= flags.setWritten[reg] | flags.clearWritten[reg];
+    for (unsigned reg = 0; reg < kVolumeRegister; ++reg)
+        any |= unsigned{flags.setWritten[reg]} | flags.clearWritten[reg];
+    for (unsigned reg = kVolumeRegister + 1; reg < static_cast<unsigned>(SidWriteFlags::kRegisterCount); ++reg)
+        any |= unsigned{flags.setWritten[reg]} | flags.clearWritten[reg];
     return any != 0;
 }
 

@@ -75,7 +75,7 @@ void VicRaster::write(unsigned reg, std::uint8_t value, std::uint64_t cycle) {
     switch (reg) {
     case kControl1:
         registers_[kControl1] = value;
-        setCompareLine((compare_ & 0xFF) | ((value & 0x80) << 1));
+        setCompareLine((compare_ & 0xFF) | ((value & 0x80u) << 1));
         return;
     case kRaster: setCompareLine((compare_ & 0x100) | value); return;
     case kInterruptLatch: latch_ = static_cast<std::uint8_t>(latch_ & ~value & 0x0F); return;

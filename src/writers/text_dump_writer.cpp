@@ -118,7 +118,7 @@ std::string TextDumpWriter::headerText(const std::string& title, bool hundredths
     while (!voices.empty() && voices.back() == ' ') voices.pop_back();
     text += voices + "\n";
     text += names + "\n";
-    text += std::string(10 + 28 * kVoiceCount * static_cast<std::size_t>(sidCount) + 15 * sidCount - 1, '=') + "\n";
+    text += std::string(static_cast<std::size_t>(10 + 28 * kVoiceCount * sidCount + 15 * sidCount - 1), '=') + "\n";
     return text;
 }
 

@@ -336,7 +336,8 @@ TEST(Converter, AFailedWriteLeavesNoFileAndSaysWhy) {
 TEST(Converter, ATuneTooLargeForTheMemorySaysSo) {
     // A PSID header and 70,000 data bytes: more than the C64's 64 KiB.
     const std::string demo = readFile(exampleTune("demo.sid"));
-    const std::size_t dataOffset = static_cast<std::uint8_t>(demo[6]) << 8 | static_cast<std::uint8_t>(demo[7]);
+    const auto dataOffset =
+        static_cast<std::size_t>(static_cast<std::uint8_t>(demo[6]) << 8 | static_cast<std::uint8_t>(demo[7]));
     std::string file = demo.substr(0, dataOffset);
     file[0x08] = file[0x09] = 0;  // the load address comes from the data
     file += std::string("\x00\x10", 2) + std::string(70000, '\0');

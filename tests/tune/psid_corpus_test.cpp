@@ -32,7 +32,7 @@ std::vector<std::filesystem::path> sidFiles(const std::filesystem::path& root) {
     return files;
 }
 
-unsigned be16(const fixtures::Bytes& b, std::size_t at) { return (b[at] << 8) | b[at + 1]; }
+unsigned be16(const fixtures::Bytes& b, std::size_t at) { return static_cast<unsigned>((b[at] << 8) | b[at + 1]); }
 
 std::string field(const fixtures::Bytes& b, std::size_t at) {
     const char* text = reinterpret_cast<const char*>(b.data() + at);
@@ -67,7 +67,7 @@ TEST(PsidCorpus, RealTunesLoadWithTheirHeaderValues) {
         std::size_t dataOffset = be16(file, 6);
         unsigned load = be16(file, 8);
         if (load == 0) {
-            load = file[dataOffset] | (file[dataOffset + 1] << 8);
+            load = static_cast<unsigned>(file[dataOffset] | (file[dataOffset + 1] << 8));
             dataOffset += 2;
         }
         const unsigned init = be16(file, 10) != 0 ? be16(file, 10) : load;
@@ -77,8 +77,8 @@ TEST(PsidCorpus, RealTunesLoadWithTheirHeaderValues) {
         EXPECT_EQ(info.rsid, rsid);
         EXPECT_EQ(info.formatVersion, version);
         // Every multi-SID tune of the collection names valid, distinct SIDs.
-        const unsigned second = version >= 3 && file[122] != 0 ? 0xD000u | (file[122] << 4) : 0;
-        const unsigned third = version >= 4 && file[123] != 0 ? 0xD000u | (file[123] << 4) : 0;
+        const unsigned second = version >= 3 && file[122] != 0 ? 0xD000u | (unsigned{file[122]} << 4) : 0;
+        const unsigned third = version >= 4 && file[123] != 0 ? 0xD000u | (unsigned{file[123]} << 4) : 0;
         EXPECT_EQ(info.sidCount, 1 + (second != 0) + (third != 0));
         EXPECT_EQ(info.sidAddresses[1], second);
         EXPECT_EQ(info.sidAddresses[2], third);

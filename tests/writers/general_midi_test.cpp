@@ -639,9 +639,9 @@ Wave readWave(const fs::path& path) {
         const std::uint32_t size = le32(pos + 4);
         const std::size_t body = pos + 8;
         if (tag == "fmt " && body + 16 <= b.size()) {
-            channels = b[body + 2] | (b[body + 3] << 8);
+            channels = static_cast<std::uint32_t>(b[body + 2] | (b[body + 3] << 8));
             rate = le32(body + 4);
-            bits = b[body + 14] | (b[body + 15] << 8);
+            bits = static_cast<std::uint32_t>(b[body + 14] | (b[body + 15] << 8));
         } else if (tag == "data" && rate > 0 && bits == 16) {
             const std::size_t end = std::min(b.size(), body + size);
             w.seconds = static_cast<double>(end - body) / (rate * channels * 2);

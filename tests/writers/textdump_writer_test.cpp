@@ -163,7 +163,7 @@ TEST_F(TextDump, ExtraSidsAddVoiceAndFilterColumns) {
         ASSERT_EQ(lines.size(), 18u);
         EXPECT_EQ(lines[14], c.voiceLine);
         EXPECT_EQ(lines[15], c.nameLine);
-        const std::size_t width = 10 + 28 * 3 * static_cast<std::size_t>(c.sids) + 15 * c.sids - 2;
+        const auto width = static_cast<std::size_t>(10 + 28 * 3 * c.sids + 15 * c.sids - 2);
         EXPECT_EQ(lines[16], std::string(width + 1, '='));
         ASSERT_EQ(lines[17].size(), width);
         EXPECT_EQ(column(lines[17], 4), ">C-4<  261 2048 20 09a0 ff  ");
