@@ -174,12 +174,15 @@ bool assignChannels(std::vector<SoundRecord> records, int attempt, int noiseMode
     }
 
     ChannelPool pool;
-    // The flag reflects the last record handled: set when the pool ran dry
-    // with voices of that record still unserved.
+    // Set once any record is left with voices unserved, not just the last
+    // one handled: the last in the order is often a sound whose voices the
+    // first sweep already served, and a success there would hide sounds
+    // earlier in the order that got no channel (their notes would vanish
+    // although sharing more sounds makes room for them).
     bool outOfChannels = false;
     const auto handle = [&](SoundRecord& record) {
         handOutChannels(record, pool, table);
-        outOfChannels = pool.empty() && !record.voices.empty();
+        if (!record.voices.empty()) outOfChannels = true;
     };
     for (auto& record : records)
         if (!record.hasNoise) handle(record);

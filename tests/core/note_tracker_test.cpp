@@ -249,6 +249,24 @@ TEST(AssignChannels, SixteenSingleVoiceSoundsNeverFit) {
     for (int i = 0; i < 15; ++i) EXPECT_NE(table.channel(i % 3, i), -1) << i;
 }
 
+TEST(AssignChannels, ASoundLeftWithoutAChannelFailsTheAttempt) {
+    // Five tonal sounds on all three voices take the 15 melodic channels; a
+    // tonal sound with noise on voice 0 comes in the last sweep and finds
+    // none. The least used sound of all is a tonal one, whose voices the
+    // first sweep served: the attempt still fails, and sharing that sound's
+    // channel among its voices makes room for the noisy one.
+    std::vector<SoundRecord> sounds;
+    for (int i = 0; i < 4; ++i) sounds.push_back(sound(i, 100 - i, {0, 1, 2}));
+    sounds.push_back(sound(4, 1, {0, 1, 2}));
+    sounds.push_back(sound(5, 50, {0}, {0x40, 0x80}));
+    ChannelTable table;
+    EXPECT_FALSE(assignChannels(sounds, 0, 1, table));
+    EXPECT_EQ(table.channel(0, 5), -1);
+    EXPECT_EQ(assignChannelsWithRetries(sounds, 1, table), 1);
+    for (int v = 0; v < 3; ++v) EXPECT_EQ(table.channel(v, 4), 13) << v;
+    EXPECT_EQ(table.channel(0, 5), 14);
+}
+
 TEST(AssignChannels, NoiseModes) {
     const std::vector<SoundRecord> sounds = {
         sound(0, 9, {0, 2}, {0x80}),     // pure noise

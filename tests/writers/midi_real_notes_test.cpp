@@ -90,3 +90,13 @@ TEST(MidiRealNotes, ASyncedVoiceAtItsOwnPitch) {
     const auto keys = keysAt(noteOns(tune, [](ConversionSettings& s) { s.syncPitch = 1; }), 0.50);
     EXPECT_NE(std::find(keys.begin(), keys.end(), 59), keys.end()) << ::testing::PrintToString(keys);
 }
+
+TEST(MidiRealNotes, EverySoundGetsAChannel) {
+    // GhostTrackers has eleven sounds; the least used, a pulse B3 (key 59)
+    // with a noise frame on voice 1 at 7.08 s, used to be left without a
+    // channel, so the note was missing under every setting.
+    const fs::path tune = sharedTune("goattracker/ghosttrackers.sid");
+    if (!fs::exists(tune)) GTEST_SKIP() << "shared tune not found: " << tune;
+    const auto keys = keysAt(noteOns(tune), 7.08);
+    EXPECT_NE(std::find(keys.begin(), keys.end(), 59), keys.end()) << ::testing::PrintToString(keys);
+}
