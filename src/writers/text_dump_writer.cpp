@@ -53,11 +53,35 @@ void appendNumber(TextLine& out, std::uint32_t value, int width, char fill) {
     out += std::string_view(first, static_cast<std::size_t>(last - first));
 }
 
-void appendDecimal(TextLine& out, std::uint32_t value, int width, char fill) {
+// The fields of a frame line have fixed widths; their common cases (two
+// hex digits, four decimal digits filled with blanks, two decimal digits)
+// skip the digit loop.
+inline void appendDecimal(TextLine& out, std::uint32_t value, int width, char fill) {
+    if (width == 4 && fill == ' ' && value < 10000) {
+        const std::uint32_t high = value / 100;
+        const std::uint32_t low = value % 100;
+        out += value >= 1000 ? kDecimalPairs[2 * high] : ' ';
+        out += value >= 100 ? kDecimalPairs[2 * high + 1] : ' ';
+        out += value >= 10 ? kDecimalPairs[2 * low] : ' ';
+        out += kDecimalPairs[2 * low + 1];
+        return;
+    }
+    if (width == 2 && fill == '0' && value < 100) {
+        out += kDecimalPairs[2 * value];
+        out += kDecimalPairs[2 * value + 1];
+        return;
+    }
     appendNumber<10>(out, value, width, fill);
 }
 
-void appendHex(TextLine& out, std::uint32_t value, int width, char fill) { appendNumber<16>(out, value, width, fill); }
+inline void appendHex(TextLine& out, std::uint32_t value, int width, char fill) {
+    if (width == 2 && fill == '0' && value < 256) {
+        out += kHexPairs[2 * value];
+        out += kHexPairs[2 * value + 1];
+        return;
+    }
+    appendNumber<16>(out, value, width, fill);
+}
 
 // Type, routed voices (`marks`: the SID's three voice numbers), cut-off and
 // resonance of one SID's filter.
