@@ -8,13 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scratch_folder.h"
+
 inline std::string exampleTune(const std::string& name) { return std::string(RESONOTE_EXAMPLES_DIR) + "/" + name; }
 
-// A fresh, empty folder for one test.
+// A fresh, empty folder for one test, inside the process's own folder.
 inline std::filesystem::path testFolder() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "resonote_core" /
-                                   (std::string(info->test_suite_name()) + "." + info->name());
+    std::filesystem::path folder =
+        fixtures::processFolder() / "core" / (std::string(info->test_suite_name()) + "." + info->name());
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder;

@@ -13,6 +13,7 @@
 
 #include "core/ini_settings_store.h"
 #include "settings/qt_settings_store.h"
+#include "support/scratch_folder.h"
 
 using namespace resonote;
 
@@ -20,7 +21,7 @@ namespace {
 
 std::filesystem::path iniPath(const std::string& suffix = "") {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const auto folder = std::filesystem::path(::testing::TempDir()) / "resonote_ini_settings";
+    const auto folder = fixtures::processFolder() / "ini_settings";
     std::filesystem::create_directories(folder);
     const auto path = folder / (std::string(info->name()) + suffix + ".ini");
     std::filesystem::remove(path);

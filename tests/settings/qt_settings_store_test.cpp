@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "settings/qt_settings_store.h"
+#include "support/scratch_folder.h"
 
 using namespace resonote;
 
@@ -15,7 +16,7 @@ namespace {
 
 std::filesystem::path iniPath() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const auto folder = std::filesystem::path(::testing::TempDir()) / "resonote_settings";
+    const auto folder = fixtures::processFolder() / "settings";
     std::filesystem::create_directories(folder);
     const auto path = folder / (std::string(info->name()) + ".ini");
     std::filesystem::remove(path);

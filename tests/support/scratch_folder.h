@@ -1,5 +1,6 @@
 // ScratchFolder: a folder of its own for one test, removed afterwards; every
-// test suite that writes files uses it.
+// test suite that writes files uses it. processFolder: the folder of this test
+// process, for fixtures that keep files by the test's name.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +15,25 @@
 #include <unistd.h>
 
 namespace fixtures {
+
+// A folder in the temporary folder that belongs to this process alone, so that
+// test runs at the same time (a release and a sanitizer tree, other checkouts)
+// never remove or overwrite each other's files; removed when the process ends.
+inline const std::filesystem::path& processFolder() {
+    struct Folder {
+        ::pid_t owner = ::getpid();
+        std::filesystem::path path =
+            std::filesystem::temp_directory_path() / ("resonote-process-" + std::to_string(owner));
+        // A death test's child ends through exit() too: the folder is its parent's.
+        ~Folder() {
+            if (::getpid() != owner) return;
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static const Folder folder;
+    return folder.path;
+}
 
 class ScratchFolder {
 public:

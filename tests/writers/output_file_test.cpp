@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_folder.h"
+
 namespace resonote {
 namespace {
 
@@ -21,8 +23,8 @@ namespace fs = std::filesystem;
 class OutputFileTest : public testing::Test {
 protected:
     void SetUp() override {
-        folder_ = fs::path(testing::TempDir()) / "resonote_output_file" /
-                  testing::UnitTest::GetInstance()->current_test_info()->name();
+        folder_ =
+            fixtures::processFolder() / "output_file" / testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(folder_);
         fs::create_directories(folder_);
     }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/conversion_settings.h"
+#include "support/scratch_folder.h"
 #include "writers/text_dump_writer.h"
 
 using namespace resonote;
@@ -38,7 +39,7 @@ VoiceValues voice(std::uint32_t frequency, std::uint8_t control, std::uint16_t p
 // the 17 header lines.
 // Files go to a folder of their own in the temp folder, removed at the end.
 std::filesystem::path scratchFolder() {
-    const auto folder = std::filesystem::path(::testing::TempDir()) / "resonote_textdump";
+    const auto folder = fixtures::processFolder() / "textdump";
     std::filesystem::create_directories(folder);
     return folder;
 }
