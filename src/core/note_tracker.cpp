@@ -91,12 +91,8 @@ void NoteTracker::finishNote(int voice, std::span<CapturedFrame> frames) {
         SoundRecord sound;
         sound.index = static_cast<std::int32_t>(sounds_.size());
         sound.count = 1;
-        sound.noiseCount = countOf(sequence, waveform::kNoise);
-        sound.hasNoise = sound.noiseCount > 0;
-        sound.endsWithNoise = sequence.back() == waveform::kNoise;
-        sound.hasRingTriangle = countOf(sequence, waveform::kRingTriangle) > 0;
+        sound.hasNoise = countOf(sequence, waveform::kNoise) > 0;
         sound.shared = false;
-        sound.distinct = distinctBytes(sequence);
         sound.length = sequence.length;
         sound.sequence = sequence;
         sound.voices.insert(voice);

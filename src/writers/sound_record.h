@@ -21,7 +21,6 @@ namespace waveform {
 inline constexpr std::uint8_t kMask = 0xF6;
 inline constexpr std::uint8_t kTriangle = 0x10;
 inline constexpr std::uint8_t kNoise = 0x80;  // pure noise, no sync or ring
-inline constexpr std::uint8_t kRingTriangle = 0x14;
 }  // namespace waveform
 
 // The waveform bytes of one note, in order, no two equal neighbours.
@@ -70,15 +69,11 @@ private:
 };
 
 struct SoundRecord {
-    std::int32_t index = 0;        // position among the known sequences and the records
-    std::int32_t count = 0;        // weight: how often notes of this sound were finished
-    bool hasNoise = false;         // the sequence contains 0x80
-    bool endsWithNoise = false;    // its last byte is 0x80
-    std::int32_t noiseCount = 0;   // number of 0x80 bytes
-    bool hasRingTriangle = false;  // the sequence contains 0x14
-    bool shared = false;           // one channel for all voices (channel assignment only)
-    std::int32_t distinct = 0;     // number of distinct bytes
-    std::int32_t length = 0;       // number of bytes after trimming
+    std::int32_t index = 0;   // position among the known sequences and the records
+    std::int32_t count = 0;   // weight: how often notes of this sound were finished
+    bool hasNoise = false;    // the sequence contains 0x80
+    bool shared = false;      // one channel for all voices (channel assignment only)
+    std::int32_t length = 0;  // number of bytes after trimming
     WaveSequence sequence;
     VoiceSet voices;  // voices on which notes of this sound were played
 };

@@ -60,13 +60,7 @@ SoundRecord sound(int index, int count, std::initializer_list<int> voices, std::
     record.count = count;
     record.sequence = sequenceOf(bytes);
     record.length = record.sequence.length;
-    for (int i = 0; i < record.length; ++i) {
-        const auto b = record.sequence.bytes[static_cast<unsigned>(i)];
-        record.noiseCount += b == 0x80;
-        record.hasRingTriangle |= b == 0x14;
-    }
-    record.hasNoise = record.noiseCount > 0;
-    record.endsWithNoise = record.sequence.back() == 0x80;
+    for (int i = 0; i < record.length; ++i) record.hasNoise |= record.sequence.bytes[static_cast<unsigned>(i)] == 0x80;
     for (const int v : voices) record.voices.insert(v);
     return record;
 }
@@ -202,11 +196,7 @@ TEST(NoteTracker, SoundsAreDistinctSequencesWithTheirFlagsAndVoices) {
     // them on the other voices are.
     EXPECT_EQ(bytesOf(sounds[0].sequence), (std::vector<int>{0x80, 0x40, 0x80}));
     EXPECT_TRUE(sounds[0].hasNoise);
-    EXPECT_TRUE(sounds[0].endsWithNoise);
-    EXPECT_EQ(sounds[0].noiseCount, 2);
-    EXPECT_EQ(sounds[0].distinct, 2);
     EXPECT_EQ(bytesOf(sounds[1].sequence), (std::vector<int>{0x14}));
-    EXPECT_TRUE(sounds[1].hasRingTriangle);
     EXPECT_EQ(bytesOf(sounds[2].sequence), (std::vector<int>{0x40}));
     EXPECT_TRUE(sounds[2].voices.contains(1) && sounds[2].voices.contains(2) && !sounds[2].voices.contains(0));
     EXPECT_EQ(bytesOf(sounds[3].sequence), (std::vector<int>{0x80}));

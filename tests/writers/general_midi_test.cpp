@@ -207,17 +207,11 @@ TEST(GeneralMidiDrums, KeyFromNoiseFrequencyAndLength) {
 
 SoundRecord sound(std::initializer_list<std::uint8_t> waveforms) {
     SoundRecord s;
-    std::set<std::uint8_t> distinct;
     for (const std::uint8_t w : waveforms) {
         s.sequence.push(w);
-        distinct.insert(w);
-        s.noiseCount += w == waveform::kNoise;
-        s.hasRingTriangle = s.hasRingTriangle || w == waveform::kRingTriangle;
+        s.hasNoise = s.hasNoise || w == waveform::kNoise;
     }
-    s.hasNoise = s.noiseCount > 0;
-    s.endsWithNoise = s.sequence.back() == waveform::kNoise;
     s.length = s.sequence.length;
-    s.distinct = static_cast<int>(distinct.size());
     return s;
 }
 

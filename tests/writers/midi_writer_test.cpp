@@ -32,7 +32,6 @@ SoundRecord toneSound(int index) {
     SoundRecord s;
     s.index = index;
     s.count = 1;
-    s.distinct = 1;
     s.length = 1;
     s.sequence.push(0x40);
     return s;
@@ -42,8 +41,7 @@ SoundRecord noiseSound(int index) {
     SoundRecord s = toneSound(index);
     s.sequence = {};
     s.sequence.push(0x80);
-    s.hasNoise = s.endsWithNoise = true;
-    s.noiseCount = 1;
+    s.hasNoise = true;
     return s;
 }
 
@@ -54,8 +52,6 @@ SoundRecord noiseThenTone(int index) {
     s.sequence.push(0x80);
     s.sequence.push(0x40);
     s.hasNoise = true;
-    s.noiseCount = 1;
-    s.distinct = 2;
     s.length = 2;
     return s;
 }
@@ -271,8 +267,6 @@ TEST_F(MidiWriterTest, ATonalNoteWithNoiseInItsSoundIsANote) {
     SoundRecord bass = noiseThenTone(1);
     bass.sequence = {};
     for (const unsigned w : {0x40u, 0x80u, 0x40u, 0x80u}) bass.sequence.push(static_cast<std::uint8_t>(w));
-    bass.endsWithNoise = true;
-    bass.noiseCount = 2;
     bass.length = 4;
     writer->setSound(0, 1, bass, false);
     writer->gateOn(voice(kC4, 0x41), 0);
@@ -787,11 +781,13 @@ TEST_F(MidiWriterTest, RandomReplaysGiveValidFiles) {
             SoundRecord& r = sounds[static_cast<std::size_t>(s)];
             r.index = s;
             r.length = 1 + static_cast<int>(next(4));
-            r.distinct = 1 + static_cast<int>(next(static_cast<std::uint32_t>(r.length)));
+            // The draws of fields the records no longer have stay, so the
+            // rounds keep playing the cases they did.
+            next(static_cast<std::uint32_t>(r.length));
             r.hasNoise = next(3) == 0;
-            r.noiseCount = r.hasNoise ? 1 + static_cast<int>(next(2)) : 0;
-            r.endsWithNoise = r.hasNoise && next(2) == 0;
-            r.hasRingTriangle = next(6) == 0;
+            if (r.hasNoise) next(2);
+            if (r.hasNoise) next(2);
+            next(6);
         }
         std::array<bool, 3> gate{};
         for (std::uint32_t frame = 0; frame < 1500; ++frame) {
