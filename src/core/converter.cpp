@@ -249,7 +249,7 @@ void Converter::captureExtraSids(const CapturedFrame& first) {
         for (int local = 0; local < kVoiceCount; ++local) {
             const int v = sid * kVoiceCount + local;
             VoiceState& voice = engine_->voice(v);
-            tracker_.onsetStep(v, local, voice.control, frames);
+            tracker_.onsetStep(v, voice.control, frames);
             voice.control = frame.control(local);
         }
     }

@@ -30,8 +30,9 @@ void NoteTracker::reset() {
     for (OpenNote& note : open_) note = OpenNote{};
 }
 
-void NoteTracker::onsetStep(int voice, int frameVoice, std::uint8_t previousControl, std::span<CapturedFrame> frames) {
+void NoteTracker::onsetStep(int voice, std::uint8_t previousControl, std::span<CapturedFrame> frames) {
     CapturedFrame& frame = frames.back();
+    const int frameVoice = voice % kVoiceCount;
     const auto v = static_cast<std::size_t>(frameVoice);
     frame.soundIndex[v] = -1;
     frame.noiseNote[v] = 0;

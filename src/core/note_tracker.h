@@ -38,12 +38,7 @@ public:
     // frames so far, the last one the frame just captured; `previousControl`
     // is the voice's control register before this call. Whether the call
     // wrote the register with the gate clear comes from the frame.
-    // `frameVoice` is the voice's number within the frames (voice % 3).
-    void onsetStep(int voice, int frameVoice, std::uint8_t previousControl, std::span<CapturedFrame> frames);
-    // A voice of the first SID, whose number is the same in its frames.
-    void onsetStep(int voice, std::uint8_t previousControl, std::span<CapturedFrame> frames) {
-        onsetStep(voice, voice, previousControl, frames);
-    }
+    void onsetStep(int voice, std::uint8_t previousControl, std::span<CapturedFrame> frames);
 
     void startNote(int voice, std::size_t frameIndex, std::span<CapturedFrame> frames);
     void finishNote(int voice, std::span<CapturedFrame> frames);
