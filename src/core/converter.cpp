@@ -27,8 +27,6 @@ bool fileExists(const std::string& path) {
     return std::filesystem::is_regular_file(path, error);
 }
 
-// The output names the tune's data file or its companion (the same file,
-// whatever the spelling of the path).
 // Pieces of a message joined by appending: GCC 12 warns wrongly
 // (-Wrestrict) about long chains of + on strings.
 std::string joined(std::initializer_list<std::string_view> pieces) {
@@ -37,6 +35,8 @@ std::string joined(std::initializer_list<std::string_view> pieces) {
     return text;
 }
 
+// The output names the tune's data file or its companion (the same file,
+// whatever the spelling of the path).
 bool isTuneFile(const TuneInfo& info, const std::string& path) {
     std::error_code error;
     for (const std::string* name : {&info.dataFileName, &info.infoFileName})
