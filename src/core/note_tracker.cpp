@@ -164,7 +164,7 @@ bool assignChannels(std::vector<SoundRecord> records, int attempt, int noiseMode
 
     if (noiseMode >= 3) {
         for (auto& record : records) {
-            if (!record.hasNoise || record.length > 1) continue;
+            if (!record.pureNoise()) continue;
             while (!record.voices.empty())
                 table.set(record.voices.takeSmallest(), record.index, ChannelTable::kPercussionChannel);
         }
@@ -184,7 +184,7 @@ bool assignChannels(std::vector<SoundRecord> records, int attempt, int noiseMode
     for (auto& record : records)
         if (!record.hasNoise) handle(record);
     for (auto& record : records) {
-        if (record.hasNoise && (noiseMode < 1 || record.length == 1)) continue;
+        if (record.hasNoise && (noiseMode < 1 || record.pureNoise())) continue;
         handle(record);
     }
     return !outOfChannels;

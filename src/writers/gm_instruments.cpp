@@ -65,10 +65,7 @@ const char* waveName(Wave wave) {
     return "combined";
 }
 
-bool isDrum(const SoundRecord& s, bool noiseNote) {
-    if (!s.hasNoise) return false;
-    return s.length == 1 || noiseNote;
-}
+bool isDrum(const SoundRecord& s, bool noiseNote) { return s.pureNoise() || (s.hasNoise && noiseNote); }
 
 void ChannelProfile::noteStarted(int voice, int note, int sound) {
     ++noteCount_;

@@ -154,7 +154,7 @@ void MidiWriter::gateOn(const VoiceValues& state, int voice) {
     if (!validChannel(c)) {
         // Below noise mode 3 a sound of pure noise has no channel, below 1 no
         // sound with noise has one.
-        if (s.hasNoise) noteLeftAsNoise(s.length <= 1 ? 3 : v.noiseNote ? 2 : 1);
+        if (s.hasNoise) noteLeftAsNoise(s.pureNoise() ? 3 : v.noiseNote ? 2 : 1);
         return;
     }
 

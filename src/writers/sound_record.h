@@ -76,6 +76,9 @@ struct SoundRecord {
     std::int32_t length = 0;  // number of bytes after trimming
     WaveSequence sequence;
     VoiceSet voices;  // voices on which notes of this sound were played
+
+    // Noise and nothing else: a drum or a hiss, never a pitch.
+    bool pureNoise() const { return hasNoise && length == 1; }
 };
 
 }  // namespace resonote
