@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/file_text.h"
+
 namespace cli {
 
 struct Result {
@@ -67,21 +69,13 @@ inline Result run(const std::vector<std::string>& arguments, const std::vector<s
     }
     const int status = ::pclose(pipe);
     result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream err(errFile);
-    std::ostringstream text;
-    text << err.rdbuf();
-    result.err = text.str();
+    result.err = readFile(errFile);
     std::filesystem::remove(errFile);
     return result;
 }
 
 // The whole of a file, or "" when it cannot be read.
-inline std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using ::readFile;
 
 inline bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 

@@ -15,15 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::size_t lineCount(const fs::path& path) {
-    const std::string text = readText(path);
+    const std::string text = readFile(path);
     return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
@@ -75,7 +68,7 @@ TEST_F(ConvertCommand, MidiIsTheDefaultKind) {
     const cli::Result result = convert({"-q", "--seconds", "2", tune("demo.sid", "demo.sid")});
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(result.out, "");  // quiet
-    EXPECT_EQ(readText(path("demo_subtune1.mid")).substr(0, 4), "MThd");
+    EXPECT_EQ(readFile(path("demo_subtune1.mid")).substr(0, 4), "MThd");
 }
 
 TEST_F(ConvertCommand, SongsDefaultOneOrAll) {
@@ -123,7 +116,7 @@ TEST_F(ConvertCommand, ExistingOutputIsKeptWithoutForce) {
     const cli::Result result = convert({"-q", "-t", "--seconds", "1", demo, irq});
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_NE(result.err.find("File already exists: " + path("demo_subtune1.txt")), std::string::npos) << result.err;
-    EXPECT_EQ(readText(path("demo_subtune1.txt")), "mine");
+    EXPECT_EQ(readFile(path("demo_subtune1.txt")), "mine");
     EXPECT_EQ(lineCount(path("irq_subtune1.txt")), 17u + 50u);  // the other file still converts
     ASSERT_EQ(convert({"-q", "-f", "-t", "--seconds", "1", demo}).exitStatus, 0);
     EXPECT_EQ(lineCount(path("demo_subtune1.txt")), 17u + 50u);
@@ -135,7 +128,7 @@ TEST_F(ConvertCommand, OptionsForThisRun) {
         convert({"-q", "-t", "--seconds", "1", "--set", "SMPTE_Time=1", "--set", "Text_Inhibit_Freq_Display=1", demo})
             .exitStatus,
         0);
-    const std::string text = readText(path("demo_subtune1.txt"));
+    const std::string text = readFile(path("demo_subtune1.txt"));
     EXPECT_NE(text.find("Time format: minute:second.frame\n"), std::string::npos);
     EXPECT_NE(text.find(">A-3< ---- "), std::string::npos);
     // --set Seconds is a running time like any stored one; --seconds wins.
@@ -213,7 +206,7 @@ TEST_F(ConvertCommand, ParallelJobsGiveTheSameFiles) {
     ASSERT_EQ(convert(many).exitStatus, 0);
     for (int i = 0; i < 6; ++i) {
         const std::string output = name(i, "_subtune1.txt");
-        EXPECT_EQ(readText(folder_ / "many" / output), readText(folder_ / "one" / output)) << output;
+        EXPECT_EQ(readFile(folder_ / "many" / output), readFile(folder_ / "one" / output)) << output;
     }
 }
 
@@ -231,7 +224,7 @@ TEST_F(ConvertCommand, OneOutputIsNeverWrittenTwice) {
     const cli::Result clash = convert({"-q", "-f", "-t", "--seconds", "1", "-o", path("out"), a, b});
     EXPECT_EQ(clash.exitStatus, 1);
     EXPECT_NE(clash.err.find(b + ": song 1 not converted"), std::string::npos) << clash.err;
-    EXPECT_NE(readText(folder_ / "out" / "x_subtune1.txt").find("Resonote Demo"), std::string::npos);
+    EXPECT_NE(readFile(folder_ / "out" / "x_subtune1.txt").find("Resonote Demo"), std::string::npos);
 }
 
 TEST_F(ConvertCommand, AFileWithoutNotesIsWrittenWithAWarning) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/file_text.h"
 #include "support/scratch_folder.h"
 
 inline std::string exampleTune(const std::string& name) { return std::string(RESONOTE_EXAMPLES_DIR) + "/" + name; }
@@ -20,13 +21,6 @@ inline std::filesystem::path testFolder() {
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder;
-}
-
-inline std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 inline void writeFile(const std::filesystem::path& path, const std::string& text) {

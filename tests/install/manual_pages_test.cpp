@@ -12,15 +12,11 @@
 #include <string>
 
 #include "core/settings_store.h"
+#include "support/file_text.h"
 
 using namespace resonote;
 
 namespace {
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::string manualPage(const std::string& name) {
     const std::string text = readFile(std::string(RESONOTE_SOURCE_DIR) + "/packaging/" + name);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/file_text.h"
 #include "support/scratch_folder.h"
 
 namespace resonote {
@@ -37,12 +38,7 @@ protected:
         std::sort(result.begin(), result.end());
         return result;
     }
-    static std::string contents(const std::string& file) {
-        std::ifstream in(file, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    static std::string contents(const std::string& file) { return readFile(file); }
     static void put(const std::string& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
 
     fs::path folder_;

@@ -9,19 +9,13 @@
 #include <string>
 
 #include "core/conversion_settings.h"
+#include "support/file_text.h"
 #include "support/scratch_folder.h"
 #include "writers/text_dump_writer.h"
 
 using namespace resonote;
 
 namespace {
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 VoiceValues voice(std::uint32_t frequency, std::uint8_t control, std::uint16_t pulseWidth = 2048,
                   std::uint8_t ad = 0x09, std::uint8_t sr = 0xA0, std::uint8_t level = 255) {
