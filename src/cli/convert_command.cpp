@@ -29,7 +29,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -59,6 +58,7 @@
 #include "core/settings_store.h"
 #include "songlength/song_lengths.h"
 #include "songlength/songlength_database.h"
+#include "tune/path_text.h"
 #include "tune/tune.h"
 #include "writers/midi_option_limits.h"
 #include "writers/output_writer.h"
@@ -127,9 +127,7 @@ struct LoadedTune {
 };
 
 bool endsWithIgnoringCase(std::string_view text, std::string_view end) {
-    if (text.size() < end.size()) return false;
-    return std::equal(end.begin(), end.end(), text.end() - static_cast<std::ptrdiff_t>(end.size()),
-                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+    return text.size() >= end.size() && equalsIgnoringCase(text.substr(text.size() - end.size()), end);
 }
 
 // The options of this run: a copy of the section "Options" of the base store
