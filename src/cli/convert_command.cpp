@@ -372,9 +372,7 @@ void ConvertRun::makeJobs() {
                     console_.message("warning: " + tune.input.path + ": song " + std::to_string(song) + ": " +
                                      length.message + " Running for " + std::to_string(seconds_) + " seconds.");
             }
-            const std::string name =
-                outputFileName(tune.dataFileName, song,
-                               options_.text ? ConversionSettings::kTextOutput : ConversionSettings::kMidiOutput);
+            const std::string name = outputFileName(tune.dataFileName, song, settings_.outputKind);
             if (toStandardOutput_)
                 job.outputPath = kStandardStream;
             else if (outputIsFolder_)
