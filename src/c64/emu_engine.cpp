@@ -116,9 +116,6 @@ std::optional<SongStart> EmuEngine::startSong(Tune& tune, std::uint16_t song) {
     cpu_.setInstructionLimit(initInstructionLimit_);
     initResult_ = cpu_.runRoutine(initAddress, C64Memory::portValueFor(initAddress), songIndex, songIndex, songIndex);
     cpu_.setInstructionLimit(playInstructionLimit_);
-    // Like the first SID's, the extra SIDs' gate writes count from the
-    // first play call on (the conversion clears them after each frame).
-    clearExtraGateFlags();
 
     playPort_ = C64Memory::portValueFor(start.placement.playAddress);
     if (start.placement.playAddress == 0) start.irqAddress = interruptHandler();

@@ -102,9 +102,11 @@ public:
     void resetSid();
 
     // One routine call on the processor (play calls of the conversion core).
-    // The processor clears the first SID's gate-write flags when the call
-    // begins; the extra SIDs' are the caller's to clear after each frame.
+    // Every SID's gate-write flags start afresh with the call: the processor
+    // clears the first SID's, the engine those of the extra SIDs.
     RoutineResult runRoutine(std::uint16_t address, std::uint8_t port, std::uint8_t a, std::uint8_t x, std::uint8_t y) {
+        if (memory_.extraSidCount() > 0) [[unlikely]]
+            clearExtraGateFlags();
         return cpu_.runRoutine(address, port, a, x, y);
     }
 

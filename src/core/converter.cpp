@@ -243,9 +243,6 @@ void Converter::captureExtraSids(const CapturedFrame& first) {
         frame.seconds = first.seconds;
         frame.microseconds = first.microseconds;
         captureExtraSid(memory, sid - 1, frame);
-        // The next frame's gate writes start from here (the processor
-        // clears only the first SID's flags).
-        memory.extraWriteFlags(sid - 1).clearGateFlags();
         for (int local = 0; local < kVoiceCount; ++local) {
             const int v = sid * kVoiceCount + local;
             VoiceState& voice = engine_->voice(v);
