@@ -1,13 +1,10 @@
 // PSID and RSID one-file formats: reading PSID versions 1 to 4 and RSID
-// versions 2 to 4, writing PSID version 2.
+// versions 2 to 4.
 //
 // The header layout is in psid_header.h. A file with either magic is this
 // reader's: when it cannot be used (cut short, an unknown version, an RSID
 // header that breaks the format's fixed fields, a BASIC program) the reader
 // declines it with a message that says so.
-//
-// The written file is a version 2 PSID: it keeps neither the RSID magic nor
-// the second and third SID.
 #include "tune/psid_header.h"
 #include "tune/tune.h"
 
