@@ -98,14 +98,22 @@ bool Tune::openData(std::span<const std::uint8_t> bytes, const std::string& file
     }
     ok_ = true;
     info_.statusText = kNoErrors;
-    if (readPsid(bytes) || (refusal_ == nullptr && readMus(bytes))) {
+    if (readOneFileFormat(bytes)) {
         acceptTune(&fileName, nullptr, bytes);
         return ok_;
     }
-    info_.formatName = "N/A";
-    info_.statusText = refusal_ != nullptr ? refusal_ : kNotOneFile;
-    ok_ = false;
+    decline(refusal_ != nullptr ? refusal_ : kNotOneFile);
     return false;
+}
+
+bool Tune::readOneFileFormat(std::span<const std::uint8_t> file) {
+    return readPsid(file) || (refusal_ == nullptr && readMus(file));
+}
+
+void Tune::decline(const char* status) {
+    info_.formatName = "N/A";
+    info_.statusText = status;
+    ok_ = false;
 }
 
 bool Tune::isNotATune() const {
@@ -175,24 +183,17 @@ void Tune::detectFromFiles(const std::string& path) {
     std::vector<std::uint8_t> companionBuffer;
     const std::uint32_t fileLength = loadFile(path, fileBuffer);
     if (fileLength == 0) {
-        info_.formatName = "N/A";
-        ok_ = false;
+        decline(info_.statusText);  // loadFile's reason
         return;
     }
     const std::span<const std::uint8_t> file(fileBuffer.data(), fileLength);
 
-    if (readPsid(file)) {
+    if (readOneFileFormat(file)) {
         acceptTune(&path, nullptr, file);
         return;
     }
     if (refusal_ != nullptr) {
-        info_.formatName = "N/A";
-        info_.statusText = refusal_;
-        ok_ = false;
-        return;
-    }
-    if (readMus(file)) {
-        acceptTune(&path, nullptr, file);
+        decline(refusal_);
         return;
     }
 
@@ -227,9 +228,7 @@ void Tune::detectFromFiles(const std::string& path) {
         }
     }
 
-    info_.formatName = "N/A";
-    info_.statusText = isInfoFile ? kNoDataFile : kUnknownFormat;
-    ok_ = false;
+    decline(isInfoFile ? kNoDataFile : kUnknownFormat);
 }
 
 std::string Tune::makeCompanionName(const std::string& path, const char* extension) {

@@ -119,6 +119,11 @@ protected:
     // data has none, so readers must go by the length.
     std::uint32_t loadFile(const std::string& path, std::vector<std::uint8_t>& buffer);
     void detectFromFiles(const std::string& path);
+    // The one-file formats (PSID/RSID, then MUS unless the PSID reader
+    // refused the file as one of its own).
+    bool readOneFileFormat(std::span<const std::uint8_t> file);
+    // Detection ends without a tune, with `status` as the reason.
+    void decline(const char* status);
     void acceptTune(const std::string* dataFileName, const std::string* infoFileName,
                     std::span<const std::uint8_t> data);
     void cacheData(std::span<const std::uint8_t> data);
