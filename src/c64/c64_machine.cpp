@@ -38,18 +38,29 @@ void C64Machine::setUpRsidEnvironment(bool ntsc) {
     cia1_.setTimerA(ntsc ? kNtscKernalTimer : kPalKernalTimer, true, 0);
     cia1_.enableSources(Cia6526::kTimerAFlag);
     vic_.setCompareLine(kRsidRasterLine);
+    cpu_.setIrqLine(false);
+    cpu_.setNmiLine(false);
+    irqRise_ = std::min(cia1_.nextInterruptCycle(), vic_.nextInterruptCycle());
+    nmiRise_ = cia2_.nextInterruptCycle();
 }
 
-std::uint64_t C64Machine::nextEventCycle() const {
-    return std::min({cia1_.nextInterruptCycle(), cia2_.nextInterruptCycle(), vic_.nextInterruptCycle()});
-}
+std::uint64_t C64Machine::nextEventCycle() const { return std::min(irqRise_, nmiRise_); }
 
 void C64Machine::updateLines(std::uint64_t cycle) {
-    // Both chips are brought to the cycle, so that their next events count from it.
+    // The chips are brought to the cycle, so that their next events count
+    // from it. A line that rose by itself since the last update rose at the
+    // cycle predicted then, since no access came between; if this access
+    // dropped it again (a read of the interrupt control register), the
+    // processor still saw it asserted for those cycles.
     const bool cia = cia1_.interruptAsserted(cycle);
     const bool vic = vic_.interruptAsserted(cycle);
-    cpu_.setIrqLine(cia || vic);
-    cpu_.setNmiLine(cia2_.interruptAsserted(cycle));
+    const bool nmi = cia2_.interruptAsserted(cycle);
+    if (!cpu_.irqLine() && irqRise_ < cycle) cpu_.setIrqLine(true, irqRise_);
+    cpu_.setIrqLine(cia || vic, cycle);
+    if (!cpu_.nmiLine() && nmiRise_ < cycle) cpu_.setNmiLine(true, nmiRise_);
+    cpu_.setNmiLine(nmi, cycle);
+    irqRise_ = std::min(cia1_.nextInterruptCycle(), vic_.nextInterruptCycle());
+    nmiRise_ = cia2_.nextInterruptCycle();
     cpu_.stopAt(nextEventCycle());
 }
 

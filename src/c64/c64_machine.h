@@ -54,7 +54,7 @@ public:
     // where the next one may rise.
     void updateLines(std::uint64_t cycle);
     // No interrupt line can rise before this cycle unless a chip register is
-    // accessed first; Cia6526::kNever when none can.
+    // accessed first; Cia6526::kNever when none can. (As of the last update.)
     std::uint64_t nextEventCycle() const;
 
     // Reads and writes of the chips so far (the idle-loop check's witness).
@@ -71,6 +71,9 @@ private:
     Cia6526 cia2_;
     VicRaster vic_;
     std::uint64_t chipAccesses_ = 0;
+    // Where the IRQ and NMI lines would rise by themselves, as of the last update.
+    std::uint64_t irqRise_ = Cia6526::kNever;
+    std::uint64_t nmiRise_ = Cia6526::kNever;
 };
 
 }  // namespace resonote

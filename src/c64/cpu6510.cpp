@@ -138,6 +138,24 @@ constexpr bool checksStack(Op op) {
     return op == Op::RTS || op == Op::RTI || op == Op::BRK || op == Op::JSR || op == Op::JMP;
 }
 
+// The cycle whose lines the interrupt poll after the instruction that ended
+// at `cycles` saw: its second-to-last, or a taken branch's first.
+inline std::uint64_t pollCycle(const CpuInterruptLines& lines, std::uint64_t cycles) {
+    const std::uint64_t back = lines.shortPollAt == cycles ? 3 : 2;
+    return cycles > back ? cycles - back : 0;
+}
+
+// Whether the interrupt is taken at the boundary at `cycles` (NMI first).
+inline bool nmiDueAt(const CpuInterruptLines& lines, std::uint64_t cycles) {
+    return lines.nmiPending && lines.nmiEdge <= pollCycle(lines, cycles);
+}
+inline bool irqDueAt(const CpuInterruptLines& lines, std::uint64_t cycles, std::uint8_t p) {
+    const std::uint8_t i = lines.iChangedAt == cycles ? lines.iBefore : p;
+    if ((i & Cpu6510::kInterrupt) != 0) return false;
+    const std::uint64_t at = pollCycle(lines, cycles);
+    return lines.irqFrom <= at && at < lines.irqUntil;
+}
+
 // The processor while one routine runs (Machine = false, runRoutine) or
 // while machine time runs (Machine = true, runMachine). It lives in the
 // run's frame and never has its address taken outside these inlined
@@ -459,7 +477,11 @@ struct Core {
             const auto offset = static_cast<std::int8_t>(codeAt(pc));
             const std::uint32_t next = pc + 1;
             pc = (static_cast<std::uint32_t>(static_cast<std::int32_t>(pc) + offset) & 0xFFFF) + 1;
-            if constexpr (Machine) cycles += 1 + (((next ^ pc) >> 8) & 1);
+            if constexpr (Machine) {
+                const std::uint32_t crossed = ((next ^ pc) >> 8) & 1;
+                cycles += 1 + crossed;
+                if (crossed == 0) lines->shortPollAt = cycles;
+            }
         } else {
             ++pc;
         }
@@ -472,6 +494,15 @@ struct Core {
         if constexpr (!Machine) {
             if (memory.romMapped(target)) [[unlikely]]
                 returnFromSubroutine();
+        }
+    }
+
+    // Machine mode: CLI, SEI and PLP set I in their last cycle, after the
+    // interrupt poll, which still sees the I they found.
+    RESONOTE_ALWAYS_INLINE void iChangesLate() {
+        if constexpr (Machine) {
+            lines->iChangedAt = cycles;
+            lines->iBefore = vdib;
         }
     }
 
@@ -594,8 +625,10 @@ struct Core {
         } else if constexpr (O == CLV) {
             vdib &= static_cast<std::uint8_t>(~Cpu6510::kOverflow);
         } else if constexpr (O == CLI) {
+            iChangesLate();
             vdib &= static_cast<std::uint8_t>(~Cpu6510::kInterrupt);
         } else if constexpr (O == SEI) {
+            iChangesLate();
             vdib |= Cpu6510::kInterrupt;
         } else if constexpr (O == CLD) {
             vdib &= static_cast<std::uint8_t>(~Cpu6510::kDecimal);
@@ -613,6 +646,7 @@ struct Core {
             a = pull();
             setNZ(a);
         } else if constexpr (O == PLP) {
+            iChangesLate();
             pullStatus();
         }
         // Branches
@@ -784,10 +818,14 @@ struct Core {
         }
     }
 
-    // Machine mode: an NMI waits, or the IRQ line is held and I is clear.
+    // Machine mode, after an instruction: whether an interrupt may be due
+    // (nmiDue or irqDue decide). Cheap and never false when one is.
     RESONOTE_ALWAYS_INLINE bool interruptWaiting() const {
-        return lines->nmiPending || (lines->irq && (vdib & Cpu6510::kInterrupt) == 0);
+        return lines->nmiPending ||
+               (lines->irqUntil + 3 > cycles && ((vdib & Cpu6510::kInterrupt) == 0 || lines->iChangedAt == cycles));
     }
+    RESONOTE_ALWAYS_INLINE bool nmiDue() const { return nmiDueAt(*lines, cycles); }
+    RESONOTE_ALWAYS_INLINE bool irqDue() const { return irqDueAt(*lines, cycles, vdib); }
 };
 
 // clang-format off
@@ -903,6 +941,8 @@ void Cpu6510::setRegisters(const CpuRegisters& registers) {
     sp_ = static_cast<std::uint16_t>(0x0100 | registers.sp);
     pc_ = registers.pc;
     stackInRange_ = true;
+    lines_.iChangedAt = CpuInterruptLines::kNoCycle;
+    lines_.shortPollAt = CpuInterruptLines::kNoCycle;
 }
 
 CpuRegisters Cpu6510::registers() const {
@@ -918,8 +958,34 @@ CpuRegisters Cpu6510::registers() const {
 
 std::uint8_t Cpu6510::baseCycles(std::uint8_t opcode) { return kOpcodeMap[opcode].cycles; }
 
-void Cpu6510::setNmiLine(bool asserted) {
-    if (asserted && !lines_.nmi) lines_.nmiPending = true;
+bool Cpu6510::interruptDue() const { return nmiDueAt(lines_, cycles_) || irqDueAt(lines_, cycles_, p_); }
+
+void Cpu6510::setCycles(std::uint64_t cycles) {
+    if (lines_.iChangedAt == cycles_) lines_.iChangedAt = cycles;
+    if (lines_.shortPollAt == cycles_) lines_.shortPollAt = cycles;
+    cycles_ = cycles;
+}
+
+void Cpu6510::setIrqLine(bool asserted) {
+    lines_.irqFrom = 0;
+    lines_.irqUntil = asserted ? CpuInterruptLines::kHeld : 0;
+}
+
+void Cpu6510::setIrqLine(bool asserted, std::uint64_t cycle) {
+    if (asserted == irqLine()) return;
+    if (asserted) {
+        lines_.irqFrom = cycle;
+        lines_.irqUntil = CpuInterruptLines::kHeld;
+    } else {
+        lines_.irqUntil = cycle;
+    }
+}
+
+void Cpu6510::setNmiLine(bool asserted, std::uint64_t cycle) {
+    if (asserted && !lines_.nmi) {
+        lines_.nmiPending = true;
+        lines_.nmiEdge = cycle;
+    }
     lines_.nmi = asserted;
 }
 
@@ -958,12 +1024,12 @@ boundary:
             result.end = MachineEnd::Deadline;
             goto finished;
         }
-        if (lines.nmiPending) {
+        if (core.nmiDue()) {
             lines_.nmiPending = false;
             core.cycles += 7;
             core.enterInterrupt(0xFFFA, 0);
             ++result.nmiEntries;
-        } else if (lines.irq && (core.vdib & kInterrupt) == 0) {
+        } else if (core.irqDue()) {
             core.cycles += 7;
             core.enterInterrupt(0xFFFE, 0);
             ++result.irqEntries;

@@ -77,10 +77,25 @@ struct CpuRegisters {
     std::uint8_t sp = 0xFF;
 };
 
-// The interrupt lines and the stop cycle of a machine-mode run.
+// The interrupt lines and the stop cycle of a machine-mode run, with what
+// the interrupt poll at the next instruction boundary needs to know.
 struct CpuInterruptLines {
+    // irqUntil while the IRQ line is held; no cycle count ever gets near it.
+    static constexpr std::uint64_t kHeld = std::uint64_t{1} << 62;
+    static constexpr std::uint64_t kNoCycle = ~std::uint64_t{0};
+
     std::uint64_t deadline = 0;
-    bool irq = false;
+    // The IRQ line was asserted during the cycles [irqFrom, irqUntil) of its
+    // latest assertion (both 0: never).
+    std::uint64_t irqFrom = 0;
+    std::uint64_t irqUntil = 0;
+    std::uint64_t nmiEdge = 0;  // the cycle of the pending NMI's edge
+    // The instruction ending at iChangedAt was a CLI, SEI or PLP, and
+    // iBefore holds the I flag it found; the one ending at shortPollAt was a
+    // taken branch that stayed in its page.
+    std::uint64_t iChangedAt = kNoCycle;
+    std::uint64_t shortPollAt = kNoCycle;
+    std::uint8_t iBefore = 0;
     bool nmi = false;
     bool nmiPending = false;
     bool stopAfterRti = false;
@@ -139,19 +154,42 @@ public:
     // The cycle count: cycles run since it was last set. Between runs it is
     // the cycle at which the next instruction starts. During a run the
     // devices get the cycle of each access as an argument instead.
+    // Setting it carries the poll state of the instruction that ended at
+    // the old count over to the new one (the idle-loop skip moves time on
+    // by whole rounds of a loop).
     std::uint64_t cycles() const { return cycles_; }
-    void setCycles(std::uint64_t cycles) { cycles_ = cycles; }
+    void setCycles(std::uint64_t cycles);
 
-    // The IRQ line: while asserted and I is clear, an IRQ is taken at the
-    // next instruction boundary (and again after RTI if still asserted).
-    void setIrqLine(bool asserted) { lines_.irq = asserted; }
-    bool irqLine() const { return lines_.irq; }
+    // The interrupt lines are polled as the NMOS chip does it, before the
+    // last cycle of each instruction: an interrupt is taken after an
+    // instruction when its line was asserted (for NMI: its edge had come) by
+    // the instruction's second-to-last cycle, else after the next one. A
+    // taken branch that stays in its page polls a cycle earlier still (its
+    // third cycle polls nothing). CLI, SEI and PLP change I in their last
+    // cycle, after the poll: the poll after them sees the old I, so after a
+    // CLI one more instruction runs before a waiting IRQ is taken, and
+    // right after a SEI a waiting IRQ is still taken once. The I that RTI
+    // pulls counts at once.
+    //
+    // The IRQ line: while asserted and I is clear, an IRQ is taken (and
+    // again after RTI if still asserted). The form with a cycle sets the
+    // level from that cycle on (an access's cycle, or the cycle at which a
+    // chip's line rose by itself); the form without sets it as if it had
+    // stood long before.
+    void setIrqLine(bool asserted);
+    void setIrqLine(bool asserted, std::uint64_t cycle);
+    bool irqLine() const { return lines_.irqUntil == CpuInterruptLines::kHeld; }
     // The NMI line: asserting it (a change from released to asserted) makes
-    // one NMI pending, taken at the next instruction boundary; holding it
-    // asserted makes no more.
-    void setNmiLine(bool asserted);
+    // one NMI pending; holding it asserted makes no more. The cycle is that
+    // of the edge, as above.
+    void setNmiLine(bool asserted) { setNmiLine(asserted, 0); }
+    void setNmiLine(bool asserted, std::uint64_t cycle);
     bool nmiLine() const { return lines_.nmi; }
     bool nmiPending() const { return lines_.nmiPending; }
+    // Whether the next run starts with an interrupt entry (by the poll
+    // above); a pending NMI or a held IRQ with I clear may wait one
+    // instruction more.
+    bool interruptDue() const;
 
     // Whether runMachine returns right after each RTI (the end of an
     // interrupt handler).

@@ -148,7 +148,8 @@ void MachineSession::forgetWrites() {
 }
 
 bool MachineSession::entryImminent() const {
-    return cpu_.nmiPending() || (cpu_.irqLine() && (cpu_.registers().p & Cpu6510::kInterrupt) == 0);
+    return cpu_.interruptDue() || cpu_.nmiPending() ||
+           (cpu_.irqLine() && (cpu_.registers().p & Cpu6510::kInterrupt) == 0);
 }
 
 bool MachineSession::handlerEnded(std::uint64_t cycle) {
@@ -232,7 +233,11 @@ bool MachineSession::runToFrame(std::uint64_t limit, std::uint64_t& frameCycle) 
 
         machine_.updateLines(now);
         // The writes of the code before a handler are not the handler's.
-        const bool entering = depth_ == 0 && entryImminent();
+        // An entry the processor's poll puts off by one instruction (the line
+        // rose in the last cycle, or I was cleared by the last instruction)
+        // waits behind a run of that one instruction.
+        const bool waiting = depth_ == 0 && entryImminent();
+        const bool entering = waiting && cpu_.interruptDue();
         if (entering) {
             foldWrites();
             handlerIsNmi_ = cpu_.nmiPending();  // taken first when both wait
@@ -242,7 +247,9 @@ bool MachineSession::runToFrame(std::uint64_t limit, std::uint64_t& frameCycle) 
         // would loop here for ever.)
         const std::uint64_t deadline = std::max(now + 1, std::min({limit, nextVideoFrame_, machine_.nextEventCycle()}));
         if (depth_ == 0 && !cpu_.irqLine() && !cpu_.nmiPending() && skipIdleLoop(deadline)) continue;
-        const std::uint32_t budget = depth_ > 0 ? kHandlerInstructionLimit - handlerInstructions_ : kMainProgramSlice;
+        const std::uint32_t budget = depth_ > 0             ? kHandlerInstructionLimit - handlerInstructions_
+                                     : waiting && !entering ? 1
+                                                            : kMainProgramSlice;
         const MachineResult result = cpu_.runMachine(deadline, budget);
 
         const std::uint32_t entries = result.irqEntries + result.nmiEntries;

@@ -109,7 +109,8 @@ private:
     // Puts the earlier writes back into the flags for the frame's capture.
     void unfoldWrites();
     void forgetWrites();
-    // True when the next run begins with an interrupt entry.
+    // True when an interrupt entry comes at the next boundary or the one
+    // after it.
     bool entryImminent() const;
     // Passes over the rounds of a loop that waits for an interrupt (see the
     // source); true when the processor moved on at all.

@@ -210,26 +210,104 @@ TEST(CpuInterruptTest, irqIsMaskedByI) {
 
 TEST(CpuInterruptTest, irqWaitsForCliAndIsTakenAgainAfterRtiWhileHeld) {
     InterruptRig rig;
-    rig.poke(0x1000, {kCli, kNop});
+    rig.poke(0x1000, {kCli, kNop, kNop});
     rig.cpu.setIrqLine(true);
     rig.cpu.setStopAfterRti(true);
     MachineResult result = rig.cpu.runMachine(100000, 100);
-    // CLI (2), entry (7), NOP (2), RTI (6)
+    // CLI (2), the NOP after it (2: CLI's own poll still saw I set), entry
+    // (7), the handler's NOP (2), RTI (6)
     EXPECT_EQ(result.end, MachineEnd::ReturnFromInterrupt);
     EXPECT_EQ(result.irqEntries, 1u);
-    EXPECT_EQ(result.instructions, 3u);
-    EXPECT_EQ(rig.cpu.cycles(), 1017u);
-    EXPECT_EQ(rig.cpu.registers().pc, 0x1001);
+    EXPECT_EQ(result.instructions, 4u);
+    EXPECT_EQ(rig.cpu.cycles(), 1019u);
+    EXPECT_EQ(rig.cpu.registers().pc, 0x1002);
     EXPECT_EQ(rig.cpu.registers().p & Cpu6510::kInterrupt, 0);
-    // Still asserted: taken again before the NOP at $1001.
+    // Still asserted: taken again before the NOP at $1002 (the I that RTI
+    // pulls counts at once).
     result = rig.cpu.runMachine(100000, 100);
     EXPECT_EQ(result.irqEntries, 1u);
-    EXPECT_EQ(rig.cpu.registers().pc, 0x1001);
+    EXPECT_EQ(rig.cpu.registers().pc, 0x1002);
     rig.cpu.setIrqLine(false);
     result = rig.cpu.runMachine(rig.cpu.cycles() + 1, 100);
     EXPECT_EQ(result.irqEntries, 0u);
-    EXPECT_EQ(rig.cpu.registers().pc, 0x1002);
+    EXPECT_EQ(rig.cpu.registers().pc, 0x1003);
 }
+
+// When the interrupt poll before each instruction's last cycle takes an
+// interrupt: the sequence starts at cycle 1000 at `at`; the lines are set
+// before it runs (cycles relative to 1000). The handlers at $2000 (IRQ) and
+// $3000 (NMI) loop on themselves with I set, so exactly one entry happens;
+// `returnTo` is the address it pushed, `pushedI` the I flag in the pushed P.
+struct PollCase {
+    std::string name;
+    std::uint16_t at;
+    std::vector<std::uint8_t> code;
+    std::uint8_t p;
+    std::vector<std::uint8_t> stack;  // pulled by PLP / RTI, first byte first
+    int irqFrom, irqUntil;            // the IRQ line's assertion (kNone: no IRQ / held)
+    int nmiEdge;                      // kNone: no NMI
+    std::uint16_t returnTo;
+    bool pushedI;
+};
+
+constexpr int kNone = -1000;
+
+void PrintTo(const PollCase& c, std::ostream* os) { *os << c.name; }
+
+class PollTest : public ::testing::TestWithParam<PollCase> {};
+
+TEST_P(PollTest, interruptIsTakenAfterTheInstructionItsPollSaw) {
+    const PollCase& c = GetParam();
+    InterruptRig rig;
+    rig.poke(0x2000, {0x4C, 0x00, 0x20});  // JMP $2000
+    rig.poke(0x3000, {0x4C, 0x00, 0x30});  // JMP $3000
+    rig.poke(c.at, c.code);
+    rig.start(c.at, c.p);
+    if (!c.stack.empty()) {
+        CpuRegisters registers = rig.cpu.registers();
+        registers.sp = static_cast<std::uint8_t>(0xFF - c.stack.size());
+        rig.cpu.setRegisters(registers);
+        rig.poke(static_cast<std::uint16_t>(0x0100 + registers.sp + 1), c.stack);
+    }
+    const auto at = [](int offset) { return static_cast<std::uint64_t>(1000 + offset); };
+    if (c.irqFrom != kNone) {
+        rig.cpu.setIrqLine(true, at(c.irqFrom));
+        if (c.irqUntil != kNone) rig.cpu.setIrqLine(false, at(c.irqUntil));
+    }
+    if (c.nmiEdge != kNone) rig.cpu.setNmiLine(true, at(c.nmiEdge));
+    const MachineResult result = rig.cpu.runMachine(at(100), 20);
+    EXPECT_EQ(result.irqEntries + result.nmiEntries, 1u);
+    EXPECT_EQ(rig.cpu.registers().pc, c.nmiEdge != kNone ? 0x3000 : 0x2000);
+    EXPECT_EQ(rig.ram(0x01FF), c.returnTo >> 8);
+    EXPECT_EQ(rig.ram(0x01FE), c.returnTo & 0xFF);
+    EXPECT_EQ((rig.ram(0x01FD) & Cpu6510::kInterrupt) != 0, c.pushedI);
+}
+
+constexpr std::uint8_t kSei = 0x78, kPlp = 0x28, kLdaAbs = 0xAD, kBne = 0xD0, kBeq = 0xF0;
+constexpr std::uint8_t kIClear = 0x20, kISet = 0x24;
+
+// clang-format off
+const PollCase kPollCases[] = {
+    // name                                at      code                         p        stack               irq       nmi  returnTo pushedI
+    {"cliRunsOneMoreInstruction",          0x1000, {kCli, kNop, kNop},          kISet,   {},                 0,  kNone,   kNone,  0x1002, false},
+    {"seiStillTakesAWaitingIrqOnce",       0x1000, {kSei, kNop},                kIClear, {},                 0,  kNone,   kNone,  0x1001, true},
+    {"plpSettingIStillTakesItOnce",        0x1000, {kPlp, kNop},                kIClear, {kISet},            0,  kNone,   kNone,  0x1001, true},
+    {"plpClearingIRunsOneMore",            0x1000, {kPlp, kNop, kNop},          kISet,   {kIClear},          -9, kNone,   kNone,  0x1002, false},
+    {"rtiClearingITakesItAtOnce",          0x1000, {kRti},                      kISet,   {kIClear, 0x00, 0x11}, -9, kNone, kNone, 0x1100, false},
+    {"lineUpBySecondToLastCycle",          0x1000, {kNop, kNop},                kIClear, {},                 0,  kNone,   kNone,  0x1001, false},
+    {"lineUpInTheLastCycle",               0x1000, {kNop, kNop, kNop},          kIClear, {},                 1,  kNone,   kNone,  0x1002, false},
+    {"droppedInTheLastCycleStillTaken",    0x1000, {kLdaAbs, 0x0D, 0xDC, kNop}, kIClear, {},                 2,  3,    kNone,  0x1003, false},
+    {"branchInItsPagePollsInCycleOne",     0x1000, {kBne, 0x00, kNop, kNop},    kIClear, {},                 1,  kNone,   kNone,  0x1003, false},
+    {"branchInItsPageSeenInCycleOne",      0x1000, {kBne, 0x00, kNop},          kIClear, {},                 0,  kNone,   kNone,  0x1002, false},
+    {"branchCrossingPagePollsNormally",    0x10FC, {kBne, 0x02},                kIClear, {},                 2,  kNone,   kNone,  0x1100, false},
+    {"branchNotTakenPollsNormally",        0x1000, {kBeq, 0x10, kNop},          kIClear, {},                 0,  kNone,   kNone,  0x1002, false},
+    {"nmiEdgeInTheLastCycleWaitsOne",      0x1000, {kNop, kNop, kNop},          kISet,   {},                 kNone, kNone,   1,   0x1002, true},
+    {"nmiEdgeBySecondToLastCycle",         0x1000, {kNop, kNop},                kISet,   {},                 kNone, kNone,   0,   0x1001, true},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Sequences, PollTest, ::testing::ValuesIn(kPollCases),
+                         [](const auto& test) { return test.param.name; });
 
 TEST(CpuInterruptTest, nmiIsEdgeTriggeredAndIgnoresI) {
     InterruptRig rig;

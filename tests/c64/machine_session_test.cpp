@@ -63,6 +63,51 @@ TEST(MachineSession, KernalTimerHandlerEndsOneFrameEachInterrupt) {
     EXPECT_EQ(rig.memory.ioImage()[0xD401], 10);
 }
 
+TEST(MachineSession, HandlerThatClearsIBeforeAcknowledgingIsEnteredOnceMoreNotForEver) {
+    MachineRig rig;
+    installIrqHandler(rig);
+    // $1100: CLI ; LDA $DC0D ; INC $03 ; LDA $03 ; STA $D401 ; JMP $EA81
+    // The poll after CLI still sees I set, so LDA $DC0D acknowledges timer A
+    // first; the poll after the LDA saw the line before the read dropped it,
+    // which nests the handler once. The nested read finds nothing: no storm.
+    rig.poke(0x1100, {0x58, 0xAD, 0x0D, 0xDC, 0xE6, 0x03, 0xA5, 0x03, 0x8D, 0x01, 0xD4, 0x4C, 0x81, 0xEA});
+    rig.session.begin(0x1000, 0);
+    const std::vector<std::uint64_t> frames = rig.frames(10 * kKernalPeriod + 1000);
+    EXPECT_EQ(frames.size(), 10u);
+    EXPECT_EQ(rig.session.stats().irqEntries, 20u);
+    EXPECT_EQ(rig.memory.ram()[0x03], 20);
+}
+
+TEST(MachineSession, TimerFlagClearedByAReadAfterThePollStillInterrupts) {
+    // A one-shot timer A underflows while the main loop reads $DC0D over and
+    // over (LDA $DC0D, 4 cycles, read in the last; JMP, 3). The seven latches
+    // put the underflow at each of the loop's seven cycles. Where it falls
+    // in the LDA's first three cycles, the read clears the flag after the
+    // poll saw the line: the IRQ is taken all the same (the handler reads
+    // nothing). Where it falls on the read's own cycle the read takes the
+    // flag before the line could rise: no IRQ. Elsewhere the entry comes
+    // first. Never more than one, as the handler acknowledges.
+    struct PhaseCase {
+        std::uint8_t latch;
+        std::uint8_t entries;
+    };
+    const PhaseCase cases[] = {{30, 1}, {31, 1}, {32, 1}, {33, 0}, {34, 1}, {35, 1}, {36, 1}};
+    for (const PhaseCase& c : cases) {
+        SCOPED_TRACE(c.latch);
+        MachineRig rig;
+        // $1000: SEI ; handler $1100 through $0314 ; timer A latch (c.latch),
+        //        one-shot, force load, start ; CLI ; loop: LDA $DC0D ; JMP loop
+        rig.poke(0x1000, {0x78, 0xA9,    0x00, 0x8D, 0x14, 0x03, 0xA9, 0x11, 0x8D, 0x15, 0x03,
+                          0xA9, c.latch, 0x8D, 0x04, 0xDC, 0xA9, 0x00, 0x8D, 0x05, 0xDC, 0xA9,
+                          0x19, 0x8D,    0x0E, 0xDC, 0x58, 0xAD, 0x0D, 0xDC, 0x4C, 0x1B, 0x10});
+        // $1100: LDA $DC0D ; INC $03 ; LDA $03 ; STA $D401 ; JMP $EA81
+        rig.poke(0x1100, {0xAD, 0x0D, 0xDC, 0xE6, 0x03, 0xA5, 0x03, 0x8D, 0x01, 0xD4, 0x4C, 0x81, 0xEA});
+        rig.session.begin(0x1000, 0);
+        rig.frames(2 * kPalFrame);
+        EXPECT_EQ(rig.memory.ram()[0x03], c.entries);
+    }
+}
+
 TEST(MachineSession, MainProgramWritesAreCapturedOncePerVideoFrame) {
     MachineRig rig;
     // $1000: SEI ; loop: INC $D400 ; JMP loop

@@ -83,7 +83,7 @@ TEST(SharedRsidTunes, MostConvertWithNotesAtRealTimeFrames) {
                         " frames, " + (notes ? "notes" : "no notes");
     }
     std::cout << good << " of " << machineTunes << " RSID tunes with notes at real-time frames" << failures << "\n";
-    // 16 of the 19 today: one plays speech samples only (no notes to find),
-    // two end in an interrupt storm on this machine model (see the notes).
-    EXPECT_GE(good * 100, machineTunes * 84) << failures;
+    // 17 of the 19 today: one plays speech samples only (no notes to find),
+    // one returns into empty memory from its init (see the notes).
+    EXPECT_GE(good * 100, machineTunes * 89) << failures;
 }
