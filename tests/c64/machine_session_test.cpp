@@ -63,6 +63,18 @@ TEST(MachineSession, KernalTimerHandlerEndsOneFrameEachInterrupt) {
     EXPECT_EQ(rig.memory.ioImage()[0xD401], 10);
 }
 
+TEST(MachineSession, HandlerEndingAtTheKeyboardScanOfTheKernalHandlerReturns) {
+    MachineRig rig;
+    installIrqHandler(rig);
+    // $1100: INC $02 ; LDA $02 ; STA $D401 ; JMP $EA7B (keyboard scan,
+    // acknowledge, restore, return)
+    rig.poke(0x1100, {0xE6, 0x02, 0xA5, 0x02, 0x8D, 0x01, 0xD4, 0x4C, 0x7B, 0xEA});
+    rig.session.begin(0x1000, 0);
+    EXPECT_EQ(rig.frames(10 * kKernalPeriod + 1000).size(), 10u);
+    EXPECT_EQ(rig.session.stats().irqEntries, 10u);
+    EXPECT_EQ(rig.memory.ioImage()[0xD401], 10);
+}
+
 TEST(MachineSession, HandlerThatClearsIBeforeAcknowledgingIsEnteredOnceMoreNotForEver) {
     MachineRig rig;
     installIrqHandler(rig);

@@ -83,7 +83,6 @@ TEST(SharedRsidTunes, MostConvertWithNotesAtRealTimeFrames) {
                         " frames, " + (notes ? "notes" : "no notes");
     }
     std::cout << good << " of " << machineTunes << " RSID tunes with notes at real-time frames" << failures << "\n";
-    // 17 of the 19 today: one plays speech samples only (no notes to find),
-    // one returns into empty memory from its init (see the notes).
-    EXPECT_GE(good * 100, machineTunes * 89) << failures;
+    // 18 of the 19 today: one plays speech samples only (no notes to find).
+    EXPECT_GE(good * 100, machineTunes * 94) << failures;
 }

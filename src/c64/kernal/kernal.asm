@@ -12,6 +12,9 @@
 ;   $EA31  the default IRQ handler: counts the jiffy clock ($A0-$A2, high
 ;          byte first, as the KERNAL keeps it), acknowledges CIA 1 and
 ;          returns.
+;   $EA7B  the end of the default IRQ handler: where the KERNAL scans the
+;          keyboard (no key is ever pressed here: nothing to do), then
+;          $EA7E.
 ;   $EA7E  acknowledges CIA 1, then $EA81.
 ;   $EA81  restores Y, X and A and returns from the interrupt.
 ;   $FE43  NMI entry: sets I and goes on through the vector at $0318.
@@ -44,8 +47,11 @@ default_irq
 +       lda CIA1_ICR
         jmp restore_irq
 
-        !fill $EA7E - *, RTS_OPCODE
+        !fill $EA7B - *, RTS_OPCODE
+; $EA7B: a handler that ends here expects the keyboard scan and the rest
+        jmp acknowledge_irq
 ; $EA7E
+acknowledge_irq
         lda CIA1_ICR
 ; $EA81
 restore_irq
