@@ -1,17 +1,21 @@
 // Cpu6510: the opcode map, the addressing modes and the operations.
 //
-// The opcode map below is the whole instruction set: one {operation, mode}
-// entry per opcode, laid out as the chip's 16 x 16 matrix. runRoutine()
-// dispatches through a table of 256 handlers generated from the same grid;
-// handler XX expands into execute<kOpcodeMap[0xXX].op, kOpcodeMap[0xXX].mode>,
-// so each opcode is compiled as its own straight-line code with the
-// registers held in locals, and ends with its own dispatch of the next.
+// The opcode map below is the whole instruction set: one {operation, mode,
+// cycles} entry per opcode, laid out as the chip's 16 x 16 matrix.
+// runRoutine() and runMachine() dispatch through a table of 256 handlers
+// generated from the same grid; handler XX expands into
+// execute<kOpcodeMap[0xXX].op, kOpcodeMap[0xXX].mode>, so each opcode is
+// compiled as its own straight-line code with the registers held in locals,
+// and ends with its own dispatch of the next.
 //
 // Memory paths follow the C64 player model: instruction bytes, zero-page
 // operands, the (zp,X)/(zp),Y pointers and the stack use the RAM image
 // directly; every other data access goes through C64Memory::readByte and
-// writeByte, which decode the banking. Read-modify-write exists once
-// (modify()), doing exactly one read and one write of the final value.
+// writeByte, which decode the banking. Machine mode fetches instructions
+// through the banking too (C64Memory::codeByte) and sends data accesses
+// through machineRead and machineWrite, with the cycle of each. Read-modify-
+// write exists once (modify()): one read and one write of the final value,
+// and in machine mode the NMOS chip's extra write of the unmodified value.
 //
 // The status register is kept unpacked while running: N and Z in one
 // value (see Core::nz), C as 0/1, and V, D, I, B as they are in P; PHP and
@@ -75,8 +79,9 @@ constexpr Mode imp = Mode::Imp, acc = Mode::Acc, imm = Mode::Imm, zp = Mode::Zp,
 
 // NOP with an operand mode skips that many operand bytes without touching
 // memory. The halting codes (JAM) count the 2 cycles of a one-byte
-// instruction, since here they halt nothing. SLO..ISC are a shift/rotate/INC/DEC of memory followed by the
-// ALU operation of the same column (ORA, AND, EOR, ADC, CMP, SBC).
+// instruction, since here they halt nothing. SLO..ISC are a
+// shift/rotate/INC/DEC of memory followed by the ALU operation of the same
+// column (ORA, AND, EOR, ADC, CMP, SBC).
 // clang-format off
 constexpr std::array<Instruction, 256> kOpcodeMap{{
     //       x0              x1              x2              x3              x4              x5              x6              x7              x8              x9              xA              xB              xC              xD              xE              xF
@@ -791,10 +796,6 @@ struct Core {
         }
     }
 
-    // Runs one opcode; true when it took the stack pointer out of page 1,
-    // which ends the routine. Only calls, jumps and returns check the stack,
-    // so for every other opcode this is a constant false and the check
-    // disappears from its code.
     // Runs one opcode. In a routine call, true when it took the stack pointer
     // out of page 1, which ends the routine: only calls, jumps and returns
     // check the stack, so for every other opcode this is a constant false
