@@ -315,31 +315,24 @@ struct Core {
             memory.writeByte(address, value);
     }
 
-    // The page-crossing cycle of an indexed read (machine mode only).
-    RESONOTE_ALWAYS_INLINE void addPagePenalty(std::uint16_t base, std::uint8_t index) {
-        if constexpr (Machine) cycles += ((base & 0xFFu) + index) >> 8;
+    // The page-crossing cycle of an indexed read (machine mode only): the
+    // index carried into the high byte of `address` exactly when the low
+    // byte it left is below the index.
+    RESONOTE_ALWAYS_INLINE void addPagePenalty(std::uint16_t address, std::uint8_t index) {
+        if constexpr (Machine) cycles += (address & 0xFFu) < index;
     }
 
-    // A read operand; `penalty` is takesPagePenalty() of the instruction.
-    template <Mode M, bool penalty = false>
+    // The read operand of instruction O.
+    template <Op O, Mode M>
     RESONOTE_ALWAYS_INLINE std::uint8_t load() {
         if constexpr (M == Mode::Imm) {
             return fetch();
         } else if constexpr (isZeroPageMode(M)) {
             return ram[effectiveAddress<M>()];
-        } else if constexpr (Machine && penalty && (M == Mode::Abx || M == Mode::Aby)) {
-            const std::uint16_t base = fetchWord();
-            const std::uint8_t index = M == Mode::Abx ? x : y;
-            addPagePenalty(base, index);
-            return readData(static_cast<std::uint16_t>(base + index));
-        } else if constexpr (Machine && penalty && M == Mode::Izy) {
-            const std::uint8_t pointer = fetch();
-            const auto base =
-                static_cast<std::uint16_t>(ram[pointer] | (ram[static_cast<std::uint8_t>(pointer + 1)] << 8));
-            addPagePenalty(base, y);
-            return readData(static_cast<std::uint16_t>(base + y));
         } else {
-            return readData(effectiveAddress<M>());
+            const std::uint16_t address = effectiveAddress<M>();
+            if constexpr (takesPagePenalty(O, M)) addPagePenalty(address, M == Mode::Abx ? x : y);
+            return readData(address);
         }
     }
 
@@ -543,13 +536,13 @@ struct Core {
         using enum Op;
         // Loads, stores and register operations
         if constexpr (O == LDA) {
-            a = load<M, takesPagePenalty(O, M)>();
+            a = load<O, M>();
             setNZ(a);
         } else if constexpr (O == LDX) {
-            x = load<M, takesPagePenalty(O, M)>();
+            x = load<O, M>();
             setNZ(x);
         } else if constexpr (O == LDY) {
-            y = load<M, takesPagePenalty(O, M)>();
+            y = load<O, M>();
             setNZ(y);
         } else if constexpr (O == STA) {
             store<M>(a);
@@ -585,26 +578,26 @@ struct Core {
         }
         // ALU
         else if constexpr (O == ORA) {
-            a |= load<M, takesPagePenalty(O, M)>();
+            a |= load<O, M>();
             setNZ(a);
         } else if constexpr (O == AND) {
-            a &= load<M, takesPagePenalty(O, M)>();
+            a &= load<O, M>();
             setNZ(a);
         } else if constexpr (O == EOR) {
-            a ^= load<M, takesPagePenalty(O, M)>();
+            a ^= load<O, M>();
             setNZ(a);
         } else if constexpr (O == ADC) {
-            addWithCarry(load<M, takesPagePenalty(O, M)>());
+            addWithCarry(load<O, M>());
         } else if constexpr (O == SBC) {
-            subtractWithCarry(load<M, takesPagePenalty(O, M)>());
+            subtractWithCarry(load<O, M>());
         } else if constexpr (O == CMP) {
-            compare(a, load<M, takesPagePenalty(O, M)>());
+            compare(a, load<O, M>());
         } else if constexpr (O == CPX) {
-            compare(x, load<M, takesPagePenalty(O, M)>());
+            compare(x, load<O, M>());
         } else if constexpr (O == CPY) {
-            compare(y, load<M, takesPagePenalty(O, M)>());
+            compare(y, load<O, M>());
         } else if constexpr (O == BIT) {
-            const std::uint8_t m = load<M, takesPagePenalty(O, M)>();
+            const std::uint8_t m = load<O, M>();
             setNZ((m & 0x80) != 0, (a & m) == 0);
             setOverflow(m >> 6);
         }
@@ -710,7 +703,7 @@ struct Core {
         }
         // No-operations: NOP with an operand mode only skips its bytes.
         else if constexpr (O == NOP || O == JAM) {
-            if constexpr (M == Mode::Abx) addPagePenalty(codeAt(pc), x);
+            if constexpr (M == Mode::Abx) addPagePenalty(static_cast<std::uint16_t>(codeAt(pc) + x), x);
             pc += operandLength(M);
         }
         // Undocumented combinations
@@ -732,7 +725,7 @@ struct Core {
         } else if constexpr (O == SAX) {
             store<M>(static_cast<std::uint8_t>(a & x));
         } else if constexpr (O == LAX) {
-            a = x = load<M, takesPagePenalty(O, M)>();
+            a = x = load<O, M>();
             setNZ(a);
         } else if constexpr (O == ANC) {
             a &= fetch();
@@ -786,7 +779,7 @@ struct Core {
         } else if constexpr (O == LAS) {
             const std::uint8_t lo = fetch();
             ++pc;  // the high byte is skipped, nothing is read
-            addPagePenalty(lo, y);
+            addPagePenalty(static_cast<std::uint16_t>(lo + y), y);
             x = static_cast<std::uint8_t>(static_cast<std::uint8_t>(y + lo) & static_cast<std::uint8_t>(sp));
             sp = static_cast<std::uint16_t>(0x0100 + x);
             a = x;
