@@ -15,6 +15,21 @@ void setWord(std::uint8_t* image, unsigned address, std::uint16_t word) {
     image[address + 1] = static_cast<std::uint8_t>(word >> 8);
 }
 
+// Whether a write of the chip register can change an interrupt line or
+// the cycle of the next interrupt: the VIC's raster compare, latch and
+// enable registers; the CIA's timers, interrupt mask and controls. Colours,
+// sprites, modes, ports, the time of day and the serial register are plain
+// storage here (a sample player may flash the border thousands of times a
+// second).
+bool changesInterrupts(std::uint16_t address) {
+    if ((address >> 8) >= 0xDC) {
+        const unsigned reg = address & 0x0F;
+        return (reg >= Cia6526::kTimerALow && reg <= Cia6526::kTimerBHigh) || reg >= Cia6526::kInterruptControl;
+    }
+    const unsigned reg = address & 0x3F;
+    return reg == 0x11 || reg == 0x12 || reg == 0x19 || reg == 0x1A;
+}
+
 }  // namespace
 
 void C64Machine::setUpRsidEnvironment(bool ntsc) {
@@ -42,11 +57,22 @@ void C64Machine::setUpRsidEnvironment(bool ntsc) {
     cpu_.setNmiLine(false);
     irqRise_ = std::min(cia1_.nextInterruptCycle(), vic_.nextInterruptCycle());
     nmiRise_ = cia2_.nextInterruptCycle();
+    stale_ = true;
 }
 
 std::uint64_t C64Machine::nextEventCycle() const { return std::min(irqRise_, nmiRise_); }
 
 void C64Machine::updateLines(std::uint64_t cycle) {
+    // Before the next event and with no chip changed but by time, the lines
+    // stand as at the last update and the events lie where it found them
+    // (a lazy chip brought forward in steps ends as when brought at once):
+    // the full update would change nothing. Most reads (raster polls, timer
+    // reads) and the session's checks between runs take this path.
+    if (!stale_ && cycle < nextEventCycle()) {
+        cpu_.stopAt(nextEventCycle());
+        return;
+    }
+    stale_ = false;
     // The chips are brought to the cycle, so that their next events count
     // from it. A line that rose by itself since the last update rose at the
     // cycle predicted then, since no access came between; if this access
@@ -72,6 +98,10 @@ std::uint8_t C64Machine::read(std::uint16_t address, std::uint64_t cycle) {
     case 0xDD: value = cia2_.read(address & 0x0F, cycle); break;
     default: value = vic_.read(address & 0x3F, cycle); break;
     }
+    // Reading a CIA's interrupt control register clears its flags; every
+    // other read leaves the chips as time made them.
+    const bool cia = (address >> 8) >= 0xDC;
+    if (cia && (address & 0x0F) == Cia6526::kInterruptControl) stale_ = true;
     updateLines(cycle);
     return value;
 }
@@ -83,6 +113,7 @@ void C64Machine::write(std::uint16_t address, std::uint8_t value, std::uint64_t 
     case 0xDD: cia2_.write(address & 0x0F, value, cycle); break;
     default: vic_.write(address & 0x3F, value, cycle); break;
     }
+    if (changesInterrupts(address)) stale_ = true;
     updateLines(cycle);
 }
 

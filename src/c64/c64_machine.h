@@ -60,9 +60,19 @@ public:
     // Reads and writes of the chips so far (the idle-loop check's witness).
     std::uint64_t chipAccesses() const { return chipAccesses_; }
 
-    Cia6526& cia1() { return cia1_; }
-    Cia6526& cia2() { return cia2_; }
-    VicRaster& vic() { return vic_; }
+    // Direct access to a chip; the next update then looks at it afresh.
+    Cia6526& cia1() {
+        stale_ = true;
+        return cia1_;
+    }
+    Cia6526& cia2() {
+        stale_ = true;
+        return cia2_;
+    }
+    VicRaster& vic() {
+        stale_ = true;
+        return vic_;
+    }
 
 private:
     C64Memory& memory_;
@@ -74,6 +84,10 @@ private:
     // Where the IRQ and NMI lines would rise by themselves, as of the last update.
     std::uint64_t irqRise_ = Cia6526::kNever;
     std::uint64_t nmiRise_ = Cia6526::kNever;
+    // A chip's state changed otherwise than by time since the last full
+    // update (a write, a read of an interrupt control register, direct
+    // access): the lines may have fallen or the next events moved.
+    bool stale_ = true;
 };
 
 }  // namespace resonote
