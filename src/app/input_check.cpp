@@ -15,12 +15,10 @@ int digitCount(double value) {
 
 }  // namespace
 
-std::string inputProblem(const SettingKey& option, std::string_view text) { return settingValueError(option, text); }
-
 InputProblem firstInputProblem(const DialogTemplate& dialog, const DialogWindow& window) {
     for (const ControlTemplate& control : dialog.controls) {
         if (!control.option || control.kind != ControlKind::Edit || !window.isEnabled(control.id)) continue;
-        std::string problem = inputProblem(*control.option, window.text(control.id));
+        std::string problem = settingValueError(*control.option, window.text(control.id));
         if (!problem.empty()) return {control.id, std::move(problem)};
     }
     return {};

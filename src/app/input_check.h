@@ -26,9 +26,6 @@ struct InputProblem {
 // allowed value of its option.
 InputProblem firstInputProblem(const DialogTemplate& dialog, const DialogWindow& window);
 
-// The problem of one text for one option, "" when allowed.
-std::string inputProblem(const SettingKey& option, std::string_view text);
-
 // Whether an edit of `option` takes `text` as typed so far: digits, a sign
 // where the range has negatives, for decimals a point and an exponent; for
 // whole numbers no more digits than the range's widest end has.

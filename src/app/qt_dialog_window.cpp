@@ -21,9 +21,9 @@
 #include <QVBoxLayout>
 #include <QValidator>
 
-#include "app/input_check.h"
 #include "app/program_icon.h"
 #include "app/qt_text.h"
+#include "core/setting_values.h"
 #include "core/settings_store.h"
 
 namespace resonote::app {
@@ -151,7 +151,7 @@ void limitToOption(QLineEdit* edit, const SettingKey& option) {
     }
     const QPalette normal = edit->palette();
     QObject::connect(edit, &QLineEdit::textChanged, edit, [edit, &option, normal](const QString& text) {
-        const std::string problem = inputProblem(option, fromQt(text));
+        const std::string problem = settingValueError(option, fromQt(text));
         QPalette palette = normal;
         if (!problem.empty()) {
             palette.setColor(QPalette::Text, QColor(0xa0, 0x00, 0x00));
