@@ -19,14 +19,7 @@ constexpr int kNoiseMaximum = 3;
 constexpr std::array<int, 4> kPitchToNoteRadios{kIdcP2nNone, kIdcP2nAll, kIdcP2nCustom, kIdcP2nHeld};
 constexpr std::array<int, 3> kPitchToWheelRadios{kIdcP2wNone, kIdcP2wAll, kIdcP2wCustom};
 
-// The drop-down's items and the Quantize values (steps per quarter note)
-// they stand for: eighths, sixteenths, thirty-seconds.
-struct QuantizeItem {
-    const char* text;
-    int steps;
-};
-constexpr std::array<QuantizeItem, 4> kQuantizeItems{{{"off", 0}, {"1/8", 2}, {"1/16", 4}, {"1/32", 8}}};
-
+// The drop-down items of kQuantizeItems (resources.h) for a stored grid and back.
 std::string quantizeText(int steps) {
     for (const QuantizeItem& item : kQuantizeItems)
         if (item.steps == steps) return item.text;

@@ -48,6 +48,13 @@ ControlTemplate optionEdit(int id, const SettingKey& option, int x, int y, int w
     return result;
 }
 
+// A drop-down's template text: every item ended by a line feed.
+std::string quantizeItemsText() {
+    std::string text;
+    for (const QuantizeItem& item : kQuantizeItems) text += std::string(item.text) + '\n';
+    return text;
+}
+
 void addOkCancel(DialogTemplate& dialog) {
     const int y = dialog.height - 40;
     dialog.controls.push_back(control(kIdOk, K::DefaultButton, "OK", dialog.width - 200, y, 88, 28));
@@ -124,7 +131,7 @@ DialogTemplate makeMidiOptions() {
         control(kIdcOwnSyncPitch, K::CheckBox, "Synced voices at their own pitch", 14, 304, 340, 22),
         control(kIdcGeneralMidi, K::CheckBox, "General MIDI file (tracks, instruments, drums)", 14, 332, 400, 22),
         label("Quantize:", 34, 364, 160),
-        control(kIdcQuantize, K::DropDown, "off\n1/8\n1/16\n1/32\n", editX, 360, 100, 28),
+        control(kIdcQuantize, K::DropDown, quantizeItemsText(), editX, 360, 100, 28),
 
         control(kIdStatic, K::GroupBox, "Pitch to note:", 370, 8, 192, 146),
         radio(kIdcP2nNone, "None", 1, 384, 30, 150),

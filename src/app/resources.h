@@ -3,6 +3,7 @@
 // templates of the main form and the dialogs.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,14 @@ inline constexpr int kIdcOwnSyncPitch = 1074;
 inline constexpr int kIdcGeneralMidi = 1075;
 inline constexpr int kIdcQuantize = 1076;
 inline constexpr int kIdcP2nHeld = 1077;
+
+// The quantize drop-down's items and the Quantize values (steps per quarter
+// note) they stand for: eighths, sixteenths, thirty-seconds.
+struct QuantizeItem {
+    const char* text;
+    int steps;
+};
+inline constexpr std::array<QuantizeItem, 4> kQuantizeItems{{{"off", 0}, {"1/8", 2}, {"1/16", 4}, {"1/32", 8}}};
 
 // Other options.
 inline constexpr int kIdcPlaySidMemory = 1026;
