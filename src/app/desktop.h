@@ -4,9 +4,10 @@
 // dialogs and the conversion command need from a windowing system goes
 // through this one interface: the settings store, message boxes, file
 // dialogs, modal dialogs and the main form, the status bar with its progress
-// bar, the wait cursor, repainting and jobs on a worker thread. QtDesktop implements it over Qt
-// Widgets; ScriptedDesktop answers from a script and records what was shown,
-// so the shell runs in tests without a screen (it lives with the tests).
+// bar, the wait cursor, repainting and jobs on a worker thread. QtDesktop
+// implements it over Qt Widgets; ScriptedDesktop answers from a script and
+// records what was shown, so the shell runs in tests without a screen (it
+// lives with the tests).
 #pragma once
 
 #include <functional>

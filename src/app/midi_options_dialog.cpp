@@ -19,7 +19,7 @@ constexpr int kNoiseMaximum = 3;
 constexpr std::array<int, 4> kPitchToNoteRadios{kIdcP2nNone, kIdcP2nAll, kIdcP2nCustom, kIdcP2nHeld};
 constexpr std::array<int, 3> kPitchToWheelRadios{kIdcP2wNone, kIdcP2wAll, kIdcP2wCustom};
 
-// The drop-down items of kQuantizeItems (resources.h) for a stored grid and back.
+// A stored grid as its drop-down item (kQuantizeItems), and back.
 std::string quantizeText(int steps) {
     for (const QuantizeItem& item : kQuantizeItems)
         if (item.steps == steps) return item.text;

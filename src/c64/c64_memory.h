@@ -23,8 +23,8 @@
 // steps) keep their 32-byte blocks apart at their own addresses, each with
 // its own write flags; every other SID address still folds onto $D400. The
 // pages holding an extra SID take the slow write path, so a tune for one SID
-// keeps the inline path it has without them. Raster ($D011/$D012) and CIA 1 timer A
-// ($DC04/$DC05) reads come from a small pseudo-random generator.
+// keeps the inline path it has without them. Raster ($D011/$D012) and CIA 1
+// timer A ($DC04/$DC05) reads come from a small pseudo-random generator.
 //
 // readByte() and writeByte() are the processor's data paths; they are
 // inline so that the common case (RAM or a ROM stand-in) is one page lookup.
@@ -150,8 +150,9 @@ public:
     bool kernalVisible() const { return kernalVisible_; }
 
     std::uint8_t lastSidWrite() const { return lastSidWrite_; }
-    // Writes to the SID pages so far (any register, any mirror); it only
-    // counts up, so callers compare two readings.
+    // Writes that fold onto the first SID so far (any register, any mirror
+    // in $D400-$D7FF outside an extra SID's block); it only counts up, so
+    // callers compare two readings.
     std::uint32_t sidWriteCount() const { return sidWriteCount_; }
     // The engine's seed, added to the generator at every resetMemory.
     void setRandomSeed(std::uint8_t seed) { randomSeed_ = seed; }
