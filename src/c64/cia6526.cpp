@@ -44,6 +44,12 @@ std::uint64_t Cia6526::run(unsigned t, std::uint64_t count) {
         counter_[t] = latch_[t];
         return 1;
     }
+    // Mostly the count covers one underflow (a sample player's timer read
+    // or acknowledged once per period): no division.
+    if (afterFirst < period) {
+        counter_[t] = static_cast<std::uint16_t>(latch_[t] - afterFirst);
+        return 1;
+    }
     counter_[t] = static_cast<std::uint16_t>(latch_[t] - afterFirst % period);
     return 1 + afterFirst / period;
 }

@@ -19,7 +19,23 @@ void VicRaster::reset(bool ntsc) {
     latch_ = 0;
     enable_ = 0;
     cycle_ = 0;
+    line_ = 0;
+    lineStart_ = 0;
     setCompareLine(0);
+}
+
+unsigned VicRaster::lineAt(std::uint64_t cycle) {
+    const std::uint64_t intoLine = cycle - lineStart_;  // wraps when cycle lies before it
+    if (intoLine < cyclesPerLine_) return line_;
+    if (intoLine < 2 * std::uint64_t{cyclesPerLine_}) {
+        lineStart_ += cyclesPerLine_;
+        line_ = line_ + 1 == lines_ ? 0 : line_ + 1;
+        return line_;
+    }
+    const std::uint64_t index = cycle / cyclesPerLine_;
+    lineStart_ = index * cyclesPerLine_;
+    line_ = static_cast<unsigned>(index % lines_);
+    return line_;
 }
 
 std::uint64_t VicRaster::nextCompareStart(std::uint64_t after) const {
@@ -57,10 +73,10 @@ std::uint8_t VicRaster::read(unsigned reg, std::uint64_t cycle) {
     reg &= 0x3F;
     switch (reg) {
     case kControl1: {
-        const unsigned now = line(cycle);
+        const unsigned now = lineAt(cycle);
         return static_cast<std::uint8_t>((registers_[kControl1] & 0x7F) | ((now & 0x100) ? 0x80 : 0));
     }
-    case kRaster: return static_cast<std::uint8_t>(line(cycle));
+    case kRaster: return static_cast<std::uint8_t>(lineAt(cycle));
     case kInterruptLatch: return static_cast<std::uint8_t>(latch_ | 0x70 | ((latch_ & enable_ & 0x0F) != 0 ? 0x80 : 0));
     case kInterruptEnable: return static_cast<std::uint8_t>(enable_ | 0xF0);
     default:

@@ -56,6 +56,9 @@ public:
 
 private:
     void advance(std::uint64_t cycle);
+    // line(cycle) for a read: the beam's line is kept from the last read and
+    // moved on by one line where it can, since reads come in cycle order.
+    unsigned lineAt(std::uint64_t cycle);
     // First cycle > `after` at which the beam starts the compare line.
     std::uint64_t nextCompareStart(std::uint64_t after) const;
 
@@ -69,6 +72,9 @@ private:
     // The first start of the compare line after cycle_ (kNever for none),
     // kept so that the common accesses need no division.
     std::uint64_t nextCompare_ = 0;
+    // The line of the last read and the cycle at which it began.
+    unsigned line_ = 0;
+    std::uint64_t lineStart_ = 0;
 };
 
 }  // namespace resonote
