@@ -30,6 +30,15 @@ bool changesInterrupts(std::uint16_t address) {
     return reg == 0x11 || reg == 0x12 || reg == 0x19 || reg == 0x1A;
 }
 
+// Brings a chip to the cycle, so that its next event counts from it, and
+// takes its line and next event, unless neither can have changed.
+template <typename Chip>
+void refresh(Chip& chip, auto& line, bool stale, std::uint64_t cycle) {
+    if (!stale && cycle < line.rise) return;
+    line.asserted = chip.interruptAsserted(cycle);
+    line.rise = chip.nextInterruptCycle();
+}
+
 }  // namespace
 
 void C64Machine::setUpRsidEnvironment(bool ntsc) {
@@ -57,7 +66,7 @@ void C64Machine::setUpRsidEnvironment(bool ntsc) {
     cpu_.setNmiLine(false);
     irqRise_ = std::min(cia1_.nextInterruptCycle(), vic_.nextInterruptCycle());
     nmiRise_ = cia2_.nextInterruptCycle();
-    stale_ = true;
+    stale_ = kCia1Chip | kVicChip | kCia2Chip;
 }
 
 std::uint64_t C64Machine::nextEventCycle() const { return std::min(irqRise_, nmiRise_); }
@@ -68,25 +77,27 @@ void C64Machine::updateLines(std::uint64_t cycle) {
     // (a lazy chip brought forward in steps ends as when brought at once):
     // the full update would change nothing. Most reads (raster polls, timer
     // reads) and the session's checks between runs take this path.
-    if (!stale_ && cycle < nextEventCycle()) {
+    if (stale_ == 0 && cycle < nextEventCycle()) {
         cpu_.stopAt(nextEventCycle());
         return;
     }
-    stale_ = false;
-    // The chips are brought to the cycle, so that their next events count
-    // from it. A line that rose by itself since the last update rose at the
-    // cycle predicted then, since no access came between; if this access
-    // dropped it again (a read of the interrupt control register), the
-    // processor still saw it asserted for those cycles.
-    const bool cia = cia1_.interruptAsserted(cycle);
-    const bool vic = vic_.interruptAsserted(cycle);
-    const bool nmi = cia2_.interruptAsserted(cycle);
+    // The same holds chip by chip: only a chip that changed, or whose event
+    // has come, is looked at again (after an NMI handler's acknowledgement
+    // CIA 2 alone).
+    refresh(cia1_, cia1Line_, (stale_ & kCia1Chip) != 0, cycle);
+    refresh(vic_, vicLine_, (stale_ & kVicChip) != 0, cycle);
+    refresh(cia2_, cia2Line_, (stale_ & kCia2Chip) != 0, cycle);
+    stale_ = 0;
+    // A line that rose by itself since the last update rose at the cycle
+    // predicted then, since no access came between; if this access dropped
+    // it again (a read of the interrupt control register), the processor
+    // still saw it asserted for those cycles.
     if (!cpu_.irqLine() && irqRise_ < cycle) cpu_.setIrqLine(true, irqRise_);
-    cpu_.setIrqLine(cia || vic, cycle);
+    cpu_.setIrqLine(cia1Line_.asserted || vicLine_.asserted, cycle);
     if (!cpu_.nmiLine() && nmiRise_ < cycle) cpu_.setNmiLine(true, nmiRise_);
-    cpu_.setNmiLine(nmi, cycle);
-    irqRise_ = std::min(cia1_.nextInterruptCycle(), vic_.nextInterruptCycle());
-    nmiRise_ = cia2_.nextInterruptCycle();
+    cpu_.setNmiLine(cia2Line_.asserted, cycle);
+    irqRise_ = std::min(cia1Line_.rise, vicLine_.rise);
+    nmiRise_ = cia2Line_.rise;
     cpu_.stopAt(nextEventCycle());
 }
 
@@ -101,7 +112,7 @@ std::uint8_t C64Machine::read(std::uint16_t address, std::uint64_t cycle) {
     // Reading a CIA's interrupt control register clears its flags; every
     // other read leaves the chips as time made them.
     const bool cia = (address >> 8) >= 0xDC;
-    if (cia && (address & 0x0F) == Cia6526::kInterruptControl) stale_ = true;
+    if (cia && (address & 0x0F) == Cia6526::kInterruptControl) stale_ |= chipOf(address);
     updateLines(cycle);
     return value;
 }
@@ -113,7 +124,7 @@ void C64Machine::write(std::uint16_t address, std::uint8_t value, std::uint64_t 
     case 0xDD: cia2_.write(address & 0x0F, value, cycle); break;
     default: vic_.write(address & 0x3F, value, cycle); break;
     }
-    if (changesInterrupts(address)) stale_ = true;
+    if (changesInterrupts(address)) stale_ |= chipOf(address);
     updateLines(cycle);
 }
 

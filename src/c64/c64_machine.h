@@ -62,15 +62,15 @@ public:
 
     // Direct access to a chip; the next update then looks at it afresh.
     Cia6526& cia1() {
-        stale_ = true;
+        stale_ |= kCia1Chip;
         return cia1_;
     }
     Cia6526& cia2() {
-        stale_ = true;
+        stale_ |= kCia2Chip;
         return cia2_;
     }
     VicRaster& vic() {
-        stale_ = true;
+        stale_ |= kVicChip;
         return vic_;
     }
 
@@ -84,10 +84,26 @@ private:
     // Where the IRQ and NMI lines would rise by themselves, as of the last update.
     std::uint64_t irqRise_ = Cia6526::kNever;
     std::uint64_t nmiRise_ = Cia6526::kNever;
-    // A chip's state changed otherwise than by time since the last full
+    // Each chip's line and the cycle at which it may rise next, as of the
+    // last update that looked at the chip.
+    struct ChipLine {
+        bool asserted = false;
+        std::uint64_t rise = Cia6526::kNever;
+    };
+    ChipLine cia1Line_;
+    ChipLine vicLine_;
+    ChipLine cia2Line_;
+    // The chips whose state changed otherwise than by time since their last
     // update (a write, a read of an interrupt control register, direct
-    // access): the lines may have fallen or the next events moved.
-    bool stale_ = true;
+    // access): their lines may have fallen or their next events moved.
+    static constexpr std::uint8_t kCia1Chip = 1;
+    static constexpr std::uint8_t kVicChip = 2;
+    static constexpr std::uint8_t kCia2Chip = 4;
+    std::uint8_t stale_ = kCia1Chip | kVicChip | kCia2Chip;
+    // The chip of a register address.
+    static std::uint8_t chipOf(std::uint16_t address) {
+        return (address >> 8) == 0xDC ? kCia1Chip : (address >> 8) == 0xDD ? kCia2Chip : kVicChip;
+    }
 };
 
 }  // namespace resonote
