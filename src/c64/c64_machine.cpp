@@ -69,19 +69,8 @@ void C64Machine::setUpRsidEnvironment(bool ntsc) {
     stale_ = kCia1Chip | kVicChip | kCia2Chip;
 }
 
-std::uint64_t C64Machine::nextEventCycle() const { return std::min(irqRise_, nmiRise_); }
-
-void C64Machine::updateLines(std::uint64_t cycle) {
-    // Before the next event and with no chip changed but by time, the lines
-    // stand as at the last update and the events lie where it found them
-    // (a lazy chip brought forward in steps ends as when brought at once):
-    // the full update would change nothing. Most reads (raster polls, timer
-    // reads) and the session's checks between runs take this path.
-    if (stale_ == 0 && cycle < nextEventCycle()) {
-        cpu_.stopAt(nextEventCycle());
-        return;
-    }
-    // The same holds chip by chip: only a chip that changed, or whose event
+void C64Machine::updateChips(std::uint64_t cycle) {
+    // What updateLines() says of the chips together holds chip by chip: only a chip that changed, or whose event
     // has come, is looked at again (after an NMI handler's acknowledgement
     // CIA 2 alone).
     refresh(cia1_, cia1Line_, (stale_ & kCia1Chip) != 0, cycle);

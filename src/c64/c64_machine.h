@@ -52,10 +52,21 @@ public:
 
     // Gives the processor the interrupt lines at the cycle and stops its run
     // where the next one may rise.
-    void updateLines(std::uint64_t cycle);
+    void updateLines(std::uint64_t cycle) {
+        // Before the next event and with no chip changed but by time, the
+        // lines stand as at the last update and the events lie where it found
+        // them (a lazy chip brought forward in steps ends as when brought at
+        // once): the full update would change nothing. Most reads (raster
+        // polls, timer reads) and the session's checks between runs end here.
+        if (stale_ == 0 && cycle < nextEventCycle()) {
+            cpu_.stopAt(nextEventCycle());
+            return;
+        }
+        updateChips(cycle);
+    }
     // No interrupt line can rise before this cycle unless a chip register is
     // accessed first; Cia6526::kNever when none can. (As of the last update.)
-    std::uint64_t nextEventCycle() const;
+    std::uint64_t nextEventCycle() const { return irqRise_ < nmiRise_ ? irqRise_ : nmiRise_; }
 
     // Reads and writes of the chips so far (the idle-loop check's witness).
     std::uint64_t chipAccesses() const { return chipAccesses_; }
@@ -75,6 +86,9 @@ public:
     }
 
 private:
+    // updateLines() where a chip changed or an event came.
+    void updateChips(std::uint64_t cycle);
+
     C64Memory& memory_;
     Cpu6510& cpu_;
     Cia6526 cia1_;
