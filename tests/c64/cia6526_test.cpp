@@ -51,6 +51,20 @@ TEST(Cia6526, ContinuousTimerUnderflowsEveryLatchPlusOneCycles) {
     }
 }
 
+TEST(Cia6526, CountReadEveryCycleMatchesOneReadAtTheEnd) {
+    // A timer brought forward cycle by cycle (no step passes more than one
+    // underflow) reads as one brought to the same cycle at once.
+    for (const std::uint16_t latch : {std::uint16_t{0}, std::uint16_t{1}, std::uint16_t{7}, std::uint16_t{123}}) {
+        Cia6526 stepped = timerA(latch);
+        for (std::uint64_t cycle = 1; cycle <= 600; ++cycle) {
+            Cia6526 direct = timerA(latch);
+            EXPECT_EQ(stepped.read(Cia6526::kTimerALow, cycle), direct.read(Cia6526::kTimerALow, cycle))
+                << latch << " " << cycle;
+            EXPECT_EQ(stepped.read(Cia6526::kTimerAHigh, cycle), direct.read(Cia6526::kTimerAHigh, cycle));
+        }
+    }
+}
+
 TEST(Cia6526, InterruptFlagRisesAtUnderflowAndReadClearsIt) {
     Cia6526 cia = timerA(100);
     EXPECT_EQ(cia.nextInterruptCycle(), 101u);

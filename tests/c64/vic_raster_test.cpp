@@ -28,6 +28,24 @@ TEST(VicRaster, LineFollowsTheCycle) {
     }
 }
 
+TEST(VicRaster, ReadsInAnyOrderGiveTheLineOfTheirCycle) {
+    // One chip read again and again, as a polling loop does: within a line,
+    // one line on, several lines on, over the frame's end, and back.
+    // clang-format off
+    const std::uint64_t cycles[] = {0, 10, 62, 63, 125, 126, 200, 63 * 311 + 5, 19656 + 1, 19656 + 64, 19656 + 63 * 256,
+                                    19656 + 63 * 256 + 70, 40, 19656 * 3 + 62, 19656 * 3 + 63, 19656 * 3 + 125};
+    // clang-format on
+    for (const bool ntsc : {false, true}) {
+        VicRaster vic;
+        vic.reset(ntsc);
+        for (const std::uint64_t cycle : cycles) {
+            const unsigned line = vic.line(cycle);
+            EXPECT_EQ(vic.read(0x12, cycle), line & 0xFF) << ntsc << " " << cycle;
+            EXPECT_EQ(vic.read(0x11, cycle) & 0x80, (line & 0x100) ? 0x80 : 0) << ntsc << " " << cycle;
+        }
+    }
+}
+
 TEST(VicRaster, CompareLatchesAndEnableAssertsUntilAcknowledged) {
     VicRaster vic;
     vic.reset(false);
