@@ -10,12 +10,17 @@
 #   -t          text dump instead of MIDI (the default command only)
 #   -j          a folder is converted by one process (ours only: `convert -j 1 FILES...`)
 #   -o 'OURS'   our command (default: build/bin/resonote convert --no-settings -q -f --seconds S [-t] -o OUT TUNE)
-#   -r 'REF'    the reference command, for example '/path/to/siddump {tune} -t{seconds}'
+#   -r 'REF'    the reference command, for example '/path/to/siddump {tune} -t{seconds} -a{song0}'
 #
 # In both commands {tune} is replaced by the tune's path, {seconds} by the
-# running time and {out} by a scratch output path. Each command's standard
-# output goes to /dev/null. For a folder, one timed run is every tune in
-# turn, one process each (or one process for all with -j).
+# running time, {out} by a scratch output path, and {song} and {song0} by
+# the tune's default song, counted from 1 and from 0 (as `resonote info`
+# gives it). Our default command plays the default song; a reference that
+# plays song 1 unless told otherwise (siddump's -a0) must be given -a{song0},
+# or the two run different songs of a tune whose default song is not 1.
+# Each command's standard output goes to /dev/null. For a folder, one timed
+# run is every tune in turn, one process each (or one process for all with
+# -j).
 set -euo pipefail
 
 runs=7
@@ -32,12 +37,12 @@ while getopts "n:s:tjo:r:" option; do
     j) batch=1 ;;
     o) ours="$OPTARG" ;;
     r) reference="$OPTARG" ;;
-    *) sed -n '2,20p' "$0" >&2; exit 2 ;;
+    *) sed -n '2,25p' "$0" >&2; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
 if [ $# -ne 1 ] || [ -z "$reference" ]; then
-    sed -n '2,20p' "$0" >&2
+    sed -n '2,25p' "$0" >&2
     exit 2
 fi
 target="$1"
@@ -59,11 +64,20 @@ else
 fi
 [ ${#tunes[@]} -gt 0 ] || { echo "no tunes in $target" >&2; exit 2; }
 
+# The default song of each tune, looked up once (1 when it cannot be read).
+declare -A defaultSongs
+for tune in "${tunes[@]}"; do
+    song="$("$root/build/bin/resonote" info "$tune" 2>/dev/null | awk '$1 == "defaultSong:" {print $2}')"
+    defaultSongs["$tune"]="${song:-1}"
+done
+
 # Runs a command template for one tune.
 run_one() {
-    local template="$1" tune="$2" command
+    local template="$1" tune="$2" command song="${defaultSongs[$2]}"
     command="${template//\{tune\}/\"$tune\"}"
     command="${command//\{seconds\}/$seconds}"
+    command="${command//\{song0\}/$((song - 1))}"
+    command="${command//\{song\}/$song}"
     command="${command//\{out\}/\"$scratch/out\"}"
     eval "$command" >/dev/null 2>&1 || true
 }
