@@ -27,6 +27,8 @@ public:
     // fraction of the whole work done (0..1), files done and the total.
     void progress(double fraction, std::size_t done, std::size_t total);
     void finish();
+    // Whether a progress bar is drawn (on a terminal, until finish()).
+    bool showsProgress() const { return progressBar_; }
 
     // The time since the console was made, in seconds.
     double elapsedSeconds() const;

@@ -525,6 +525,14 @@ void ConvertRun::convertAll() {
     // The total is known from the start; finish() draws 100 % even when
     // every job ends before the first redraw.
     console_.progress(0.0, 0, jobs_.size());
+    if (threads <= 1 && !console_.showsProgress()) {
+        // One worker and no bar to redraw: the jobs run here. A thread of
+        // its own would cost a start, a memory arena of its own (page faults
+        // for every allocation) and the hand-over at the end: a fifth of a
+        // light tune's whole conversion.
+        work();
+        return;
+    }
     std::vector<std::thread> workers;
     for (std::size_t t = 0; t < threads; ++t) {
         try {
