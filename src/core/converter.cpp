@@ -104,13 +104,24 @@ void Converter::run(const std::string& outputPath, bool overwrite, ProgressSink*
                                                     std::to_string(expectedFrames - 1) + " frames, at most " +
                                                     std::to_string(kMaxFrames) + " fit in memory");
 
+    // A writer that takes no sounds gets each frame right after its play
+    // call: nothing is kept for a second pass (see OutputWriter::usesSounds).
+    // Machine time keeps the two passes: a frame's envelope ticks are known
+    // only when the next frame has come.
+    const bool ownPitchUnderSync = settings_.syncPitch == ConversionSettings::kOwnPitchUnderSync;
+    const bool steadyPitches = settings_.pitchToNoteHold > 0 && !settings_.isText();
+    const bool streaming = !engine_->machineMode() && !steadyPitches && !writer_->usesSounds();
+
     for (auto& frames : frames_) frames.clear();
-    try {
-        for (int sid = 0; sid < sidCount_; ++sid)
-            frames_[static_cast<std::size_t>(sid)].reserve(static_cast<std::size_t>(expectedFrames));
-    } catch (const std::bad_alloc&) {
-        throw Error(Error::kRunningTimeTooLong,
-                    "Not enough memory for " + std::to_string(seconds) + " seconds of frames");
+    capturedFrames_ = 0;
+    if (!streaming) {
+        try {
+            for (int sid = 0; sid < sidCount_; ++sid)
+                frames_[static_cast<std::size_t>(sid)].reserve(static_cast<std::size_t>(expectedFrames));
+        } catch (const std::bad_alloc&) {
+            throw Error(Error::kRunningTimeTooLong,
+                        "Not enough memory for " + std::to_string(seconds) + " seconds of frames");
+        }
     }
 
     if (isTuneFile(tune_->info(), outputPath))
@@ -143,11 +154,21 @@ void Converter::run(const std::string& outputPath, bool overwrite, ProgressSink*
         if (progress.cancelled()) throw Error(Error::kCancelled, "Conversion cancelled");
     };
 
-    tracker_.reset();
+    tracker_.reset(!streaming);
+    for (int v = 0; v < kVoiceCount * sidCount_; ++v)
+        previousControl_[static_cast<std::size_t>(v)] = engine_->voice(v).control;
 
-    // First pass: capture.
     const ConversionClock& clock = clock_;
     std::uint32_t lastSecond = 0;
+    if (streaming) {
+        streamFrames(seconds, ownPitchUnderSync, report);
+        guard.finished = true;
+        finishRun(outputPath);
+        progress.done();
+        return;
+    }
+
+    // First pass: capture.
     if (engine_->machineMode()) {
         machineCapture(seconds, report);
     } else {
@@ -160,13 +181,8 @@ void Converter::run(const std::string& outputPath, bool overwrite, ProgressSink*
             }
         }
     }
-    frameCount_ = frames_[0].size();
-    for (int voice = 0; voice < kVoiceCount * sidCount_; ++voice)
-        tracker_.finishNote(voice, frames_[static_cast<std::size_t>(voice / kVoiceCount)]);
-
-    channelAttempt_ = assignChannelsWithRetries(tracker_.sounds(), settings_.noiseMode, channels_);
-    const bool ownPitchUnderSync = settings_.syncPitch == ConversionSettings::kOwnPitchUnderSync;
-    if (settings_.pitchToNoteHold > 0 && !settings_.isText())
+    finishCapture();
+    if (steadyPitches)
         for (int sid = 0; sid < sidCount_; ++sid)
             markSteadyPitches(frames_[static_cast<std::size_t>(sid)], ownPitchUnderSync, writer_->noteTable());
 
@@ -196,6 +212,18 @@ void Converter::run(const std::string& outputPath, bool overwrite, ProgressSink*
         }
     }
     guard.finished = true;
+    finishRun(outputPath);
+    progress.done();
+}
+
+void Converter::finishCapture() {
+    frameCount_ = capturedFrames_;
+    for (int voice = 0; voice < kVoiceCount * sidCount_; ++voice)
+        tracker_.finishNote(voice, frames_[static_cast<std::size_t>(voice / kVoiceCount)]);
+    channelAttempt_ = assignChannelsWithRetries(tracker_.sounds(), settings_.noiseMode, channels_);
+}
+
+void Converter::finishRun(const std::string& outputPath) {
     if (!writer_->finish()) {
         if (writer_->outputFile().alreadyExists())
             throw Error(Error::kFileExists, "File already exists: " + outputPath);
@@ -206,11 +234,45 @@ void Converter::run(const std::string& outputPath, bool overwrite, ProgressSink*
         frames.clear();
         frames.shrink_to_fit();
     }
-    progress.done();
+}
+
+void Converter::streamFrames(int seconds, bool ownPitchUnderSync, const std::function<void(int)>& report) {
+    // The frame lists hold the latest play call's frames only. The replay
+    // sets the clock to each frame's stamp, so the first pass's clock is put
+    // back before the next play call (its cycle count and seconds go on from
+    // there); the run ends with the last frame's stamp, as after a replay.
+    engine_->resetSid();
+    FrameReplay replay(clock_, engine_->memory(), engine_->voices(), engine_->envelopeTables(), settings_.checkEnvelope,
+                       tracker_.sounds(), ownPitchUnderSync);
+    std::array<const CapturedFrame*, kMaxSidCount> sidFrames{};
+    std::uint32_t lastSecond = 0;
+    for (ConversionClock captureClock = clock_; captureClock.wholeSeconds() < static_cast<std::uint32_t>(seconds);) {
+        checkFrameCount(seconds);
+        for (int sid = 0; sid < sidCount_; ++sid) frames_[static_cast<std::size_t>(sid)].clear();
+        clock_ = captureClock;
+        frameStep();
+        captureClock = clock_;
+        if (sidCount_ == 1) {
+            replay.replay(frames_[0].front(), *writer_);
+        } else {
+            for (int sid = 0; sid < sidCount_; ++sid)
+                sidFrames[static_cast<std::size_t>(sid)] = &frames_[static_cast<std::size_t>(sid)].front();
+            replay.replay(std::span(sidFrames.data(), static_cast<std::size_t>(sidCount_)), *writer_);
+        }
+        if (captureClock.seconds != lastSecond) {
+            lastSecond = captureClock.seconds;
+            // The second went through both passes: both its values, in
+            // turn, so that a sink sees every step as from two passes.
+            const int done = 2 * static_cast<int>(captureClock.wholeSeconds());
+            report(done - 1);
+            report(done);
+        }
+    }
+    finishCapture();
 }
 
 void Converter::checkFrameCount(int seconds) const {
-    if (frames_[0].size() >= kMaxFrames)  // a CIA tune that sped up beyond the estimate
+    if (capturedFrames_ >= kMaxFrames)  // a CIA tune that sped up beyond the estimate
         throw Error(Error::kRunningTimeTooLong, "Running time too long: the tune plays more than " +
                                                     std::to_string(kMaxFrames) + " frames in " +
                                                     std::to_string(seconds) + " seconds");
@@ -222,13 +284,13 @@ CapturedFrame& Converter::captureStep() {
     frame.seconds = static_cast<std::int32_t>(clock_.wholeSeconds());
     frame.microseconds = static_cast<std::int32_t>(clock_.microseconds);
     captureFrame(engine_->memory(), frame);
+    ++capturedFrames_;
 
-    // The voices' gate-write copies are left alone here: the tracker reads
-    // the frame's flags, and the replay starts from reset voices.
+    // The tracker reads the frame's gate-write flags; the voices' records
+    // are the replay's.
     for (int v = 0; v < kVoiceCount; ++v) {
-        VoiceState& voice = engine_->voice(v);
-        tracker_.onsetStep(v, voice.control, frames);
-        voice.control = frame.control(v);
+        tracker_.onsetStep(v, previousControl_[static_cast<std::size_t>(v)], frames);
+        previousControl_[static_cast<std::size_t>(v)] = frame.control(v);
     }
     if (sidCount_ > 1) [[unlikely]]
         captureExtraSids(frame);
@@ -244,10 +306,9 @@ void Converter::captureExtraSids(const CapturedFrame& first) {
         frame.microseconds = first.microseconds;
         captureExtraSid(memory, sid - 1, frame);
         for (int local = 0; local < kVoiceCount; ++local) {
-            const int v = sid * kVoiceCount + local;
-            VoiceState& voice = engine_->voice(v);
-            tracker_.onsetStep(v, voice.control, frames);
-            voice.control = frame.control(local);
+            const auto v = static_cast<std::size_t>(sid * kVoiceCount + local);
+            tracker_.onsetStep(static_cast<int>(v), previousControl_[v], frames);
+            previousControl_[v] = frame.control(local);
         }
     }
 }

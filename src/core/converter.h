@@ -11,8 +11,11 @@
 // lets the NoteTracker follow the notes.
 // Between the passes the sounds found get MIDI channels. The second pass
 // replays the frames into the writer (TextDumpWriter or MidiWriter), which
-// produces the file. Errors 2 and 3 come before any emulation, so after one
-// of them run() may be called again.
+// produces the file. A writer that takes no sounds (the text dump, see
+// OutputWriter::usesSounds) is given each frame right after its play call
+// instead, in the same order of calls, and no frame list is kept; the
+// tracker still finds the sounds. Errors 2 and 3 come before any emulation,
+// so after one of them run() may be called again.
 //
 // A converter is used from one thread; converters share nothing, so several
 // may run at once on different threads.
@@ -45,10 +48,12 @@ namespace BackEnd {
 
 class Converter {
 public:
-    // The first pass keeps every frame in memory (68 bytes each). Running
+    // The first pass keeps every frame in memory (80 bytes each). Running
     // times that would need more frames than this fail at the start of the
     // run, before anything is written, with Error::kRunningTimeTooLong:
-    // 4M frames are 23 hours of a 50 Hz song, about 270 MiB.
+    // 4M frames are 23 hours of a 50 Hz song, about 320 MiB. The bound is
+    // the same for a run that keeps no frames, so that both outputs of a
+    // song take the same running times.
     static constexpr std::size_t kMaxFrames = std::size_t{1} << 22;
 
     using WriterFactory = std::function<std::unique_ptr<OutputWriter>(const ConversionSettings&, const ChannelTable&,
@@ -97,6 +102,12 @@ private:
     void captureExtraSids(const CapturedFrame& first);
     // The first pass of an RSID tune: machine time cut into frames.
     void machineCapture(int seconds, const std::function<void(int)>& report);
+    // Both passes at once, frame by frame, for a writer that takes no sounds.
+    void streamFrames(int seconds, bool ownPitchUnderSync, const std::function<void(int)>& report);
+    // After the first pass: the notes still open end, the sounds get channels.
+    void finishCapture();
+    // Puts the finished file in place (or throws why not).
+    void finishRun(const std::string& outputPath);
 
     std::unique_ptr<EmuEngine> engine_;
     Tune* tune_ = nullptr;
@@ -112,6 +123,9 @@ private:
     WriterFactory writerFactory_;
     int channelAttempt_ = 0;
     std::size_t frameCount_ = 0;
+    std::size_t capturedFrames_ = 0;  // play calls of this run so far
+    // Each voice's control register after the previous play call.
+    std::array<std::uint8_t, kMaxVoiceCount> previousControl_{};
 };
 
 }  // namespace BackEnd

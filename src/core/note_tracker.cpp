@@ -25,7 +25,8 @@ int countOf(const WaveSequence& sequence, std::uint8_t value) {
 
 }  // namespace
 
-void NoteTracker::reset() {
+void NoteTracker::reset(bool markFrames) {
+    markFrames_ = markFrames;
     sounds_.clear();
     for (OpenNote& note : open_) note = OpenNote{};
 }
@@ -100,7 +101,7 @@ void NoteTracker::finishNote(int voice, std::span<CapturedFrame> frames) {
         index = sound.index;
         sounds_.push_back(sound);
     }
-    if (note.startFrame < frames.size()) {
+    if (markFrames_ && note.startFrame < frames.size()) {
         CapturedFrame& start = frames[note.startFrame];
         const auto local = static_cast<std::size_t>(voice % kVoiceCount);
         start.soundIndex[local] = index;

@@ -77,6 +77,11 @@ public:
     virtual void noteOff(int channel, const char* text, int voice) = 0;
     virtual void envelopeLevel(int channel, int level) = 0;
     virtual void envelopeUpdate(const VoiceValues& state, int voice) = 0;
+    // Whether setSound's sound index and noise flag matter to the writer.
+    // They are known only when a note has ended, so a writer that ignores
+    // them (the text dump) can be given every frame right after its play
+    // call, without the run keeping all frames for a second pass.
+    virtual bool usesSounds() const { return true; }
 
     virtual ~OutputWriter() = default;
 

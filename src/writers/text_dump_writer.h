@@ -48,6 +48,7 @@ public:
     void noteOff(int channel, const char* text, int voice) override;
     void envelopeLevel(int, int) override {}
     void envelopeUpdate(const VoiceValues&, int) override {}
+    bool usesSounds() const override { return false; }
 
     // The 17 header lines for a title, as openFile writes them.
     static std::string headerText(const std::string& title, bool hundredths, int sidCount = 1);

@@ -26,6 +26,8 @@ struct VoiceValues {
     // Frames from this one on that keep the gate and the same note, for the
     // held-pitch mode (0 when it is off).
     std::uint16_t steadyFrames = 0;
+
+    bool operator==(const VoiceValues&) const = default;
 };
 
 }  // namespace resonote

@@ -2,6 +2,10 @@
 // see them, its errors, and the running-time edge cases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <tuple>
+
 #include "core/converter.h"
 #include "recording_writer.h"
 #include "test_files.h"
@@ -97,11 +101,74 @@ TEST_F(ConverterRun, ReplaysEveryFrameInTheFixedOrder) {
     EXPECT_EQ(recording_->clock().totalMicroseconds, 1980002u);
 }
 
+// A writer that takes no sounds gets every frame right after its play call;
+// it must see what it would see from the two passes, call for call, apart
+// from the sounds (known only when a note has ended), on one SID and two,
+// a vertical-blank and a CIA-timed song, with and without the envelopes.
+TEST(Converter, FrameByFrameTheWriterSeesWhatTwoPassesShow) {
+    const auto recorded = [](const std::string& file, bool checkEnvelope, bool takesSounds) {
+        Tune tune;
+        EXPECT_TRUE(tune.open(exampleTune(file))) << tune.statusText();
+        BackEnd::Converter converter;
+        ConversionSettings settings = textSettings(3);
+        settings.checkEnvelope = checkEnvelope;
+        converter.configure(settings);
+        converter.initSong(tune, 0);
+        converter.setWriterFactory([&](const ConversionSettings&, const ChannelTable&, const ConversionClock& clock) {
+            return std::make_unique<RecordingWriter>(clock, takesSounds);
+        });
+        converter.run((testFolder() / "x.txt").string(), true);
+        auto* writer = static_cast<RecordingWriter*>(converter.writer());
+        // The time a writer reads: the cycle count is the first pass's own.
+        std::vector<std::uint32_t> times;
+        for (const ConversionClock& clock : writer->frameTimes) {
+            times.push_back(clock.totalMicroseconds);
+            EXPECT_EQ(clock.totalMicroseconds, clock.wholeSeconds() * 1000000u + clock.microseconds);
+        }
+        times.push_back(converter.clock().totalMicroseconds);
+        return std::tuple{writer->calls, times, converter.frameCount(), converter.tracker().sounds().size()};
+    };
+    for (const char* file : {"demo.sid", "demo_cia.sid", "stereo.sid"}) {
+        for (const bool checkEnvelope : {false, true}) {
+            SCOPED_TRACE(std::string(file) + (checkEnvelope ? ", envelopes" : ""));
+            const auto [twoPass, twoPassTimes, twoPassFrames, twoPassSounds] = recorded(file, checkEnvelope, true);
+            const auto [byFrame, byFrameTimes, byFrameFrames, byFrameSounds] = recorded(file, checkEnvelope, false);
+            EXPECT_GE(twoPassFrames, 150u);
+            EXPECT_EQ(byFrameFrames, twoPassFrames);
+            EXPECT_EQ(byFrameSounds, twoPassSounds);
+            EXPECT_GT(twoPassSounds, 0u);
+            EXPECT_EQ(byFrameTimes, twoPassTimes);
+            ASSERT_EQ(byFrame.size(), twoPass.size());
+            for (std::size_t i = 0; i < twoPass.size(); ++i) {
+                const WriterCall& a = twoPass[i];
+                const WriterCall& b = byFrame[i];
+                ASSERT_EQ(b.name, a.name) << i;
+                EXPECT_EQ(b.voice, a.voice) << i;
+                EXPECT_EQ(b.state, a.state) << i << " " << a.name;
+                EXPECT_EQ(b.sid, a.sid) << i;
+                EXPECT_TRUE(std::equal(a.filter, a.filter + 4, b.filter)) << i;
+            }
+        }
+    }
+}
+
 TEST_F(ConverterRun, ProgressCountsEachSecondOfBothPasses) {
     prepare(textSettings(3));
     RecordingSink sink;
     converter_.run(output("x.txt"), false, &sink);
     EXPECT_EQ(sink.calls, (Names{"setTotal 6", "update 1", "update 2", "update 3", "update 4", "update 5", "done"}));
+}
+
+TEST_F(ConverterRun, FrameByFrameProgressCountsBothValuesOfEachSecond) {
+    converter_.configure(textSettings(3));
+    converter_.initSong(tune_, 0);
+    converter_.setWriterFactory([](const ConversionSettings&, const ChannelTable&, const ConversionClock& clock) {
+        return std::make_unique<RecordingWriter>(clock, false);
+    });
+    RecordingSink sink;
+    converter_.run(output("x.txt"), false, &sink);
+    EXPECT_EQ(sink.calls,
+              (Names{"setTotal 6", "update 1", "update 2", "update 3", "update 4", "update 5", "update 6", "done"}));
 }
 
 // A sink that asks to stop ends the run at that report, in either pass,

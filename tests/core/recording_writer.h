@@ -22,7 +22,11 @@ struct WriterCall {
 
 class RecordingWriter final : public OutputWriter {
 public:
-    explicit RecordingWriter(const ConversionClock& clock) : OutputWriter(clock) {}
+    // `takesSounds` false: a writer like the text dump, which the run gives
+    // every frame right after its play call.
+    explicit RecordingWriter(const ConversionClock& clock, bool takesSounds = true)
+        : OutputWriter(clock), takesSounds_(takesSounds) {}
+    bool usesSounds() const override { return takesSounds_; }
     bool openFile(const std::string& path, const std::string& title) override {
         log("openFile");
         path_ = path;
@@ -89,6 +93,7 @@ private:
         return calls.back();
     }
 
+    bool takesSounds_;
     bool openResult_ = true;
     std::string path_;
     std::string title_;
