@@ -33,6 +33,24 @@ constexpr auto kDecimalPairs = [] {
     return pairs;
 }();
 
+// "   0" to "4095": a four-character decimal field filled with blanks (the
+// frequency in Hz and the pulse width, both below 4096) by one look-up,
+// without the branches on the number's length, which a pulse width that
+// sweeps through them would mispredict.
+constexpr unsigned kDecimalFieldCount = 4096;
+constexpr auto kDecimalFields = [] {
+    std::array<char, 4 * kDecimalFieldCount> fields{};
+    for (unsigned i = 0; i < kDecimalFieldCount; ++i) {
+        unsigned value = i;
+        for (int digit = 3; digit >= 0; --digit) {
+            fields[4 * i + static_cast<unsigned>(digit)] =
+                digit == 3 || value != 0 ? static_cast<char>('0' + value % 10) : ' ';
+            value /= 10;
+        }
+    }
+    return fields;
+}();
+
 // Integer formatting of the stream: right-aligned in `width` characters
 // filled with `fill`; a wider value is written whole. The digits come two at
 // a time from the tables above.
@@ -57,6 +75,10 @@ void appendNumber(TextLine& out, std::uint32_t value, int width, char fill) {
 // hex digits, four decimal digits filled with blanks, two decimal digits)
 // skip the digit loop.
 inline void appendDecimal(TextLine& out, std::uint32_t value, int width, char fill) {
+    if (width == 4 && fill == ' ' && value < kDecimalFieldCount) {
+        out.appendFour(&kDecimalFields[4 * value]);
+        return;
+    }
     if (width == 4 && fill == ' ' && value < 10000) {
         const std::uint32_t high = value / 100;
         const std::uint32_t low = value % 100;
@@ -77,6 +99,19 @@ inline void appendDecimal(TextLine& out, std::uint32_t value, int width, char fi
 inline void appendHex(TextLine& out, std::uint32_t value, int width, char fill) {
     if (width == 2 && fill == '0' && value < 256) {
         out += kHexPairs[2 * value];
+        out += kHexPairs[2 * value + 1];
+        return;
+    }
+    // The filter's cut-off (three digits, filled with blanks, below $800)
+    // and resonance (one digit).
+    if (width == 3 && fill == ' ' && value < 0x1000) {
+        const std::uint32_t low = value & 0xFF;
+        out += value >= 0x100 ? kHexPairs[2 * (value >> 8) + 1] : ' ';
+        out += value >= 0x10 ? kHexPairs[2 * low] : ' ';
+        out += kHexPairs[2 * low + 1];
+        return;
+    }
+    if (width == 1 && value < 16) {
         out += kHexPairs[2 * value + 1];
         return;
     }

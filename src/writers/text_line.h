@@ -29,6 +29,21 @@ public:
                 text_[size++] = static_cast<char8_t>(c);
         size_ = size;
     }
+    // Exactly four characters (a table entry): read first, then stored, so
+    // that the compiler may move them as one word.
+    void appendFour(const char* text) {
+        const auto a = static_cast<char8_t>(text[0]);
+        const auto b = static_cast<char8_t>(text[1]);
+        const auto c = static_cast<char8_t>(text[2]);
+        const auto d = static_cast<char8_t>(text[3]);
+        if (size_ + 4 <= kCapacity) [[likely]] {
+            text_[size_] = a;
+            text_[size_ + 1] = b;
+            text_[size_ + 2] = c;
+            text_[size_ + 3] = d;
+            size_ += 4;
+        }
+    }
     void clear() { size_ = 0; }
     std::size_t size() const { return size_; }
     // (Reading char8_t objects through char is allowed.)
