@@ -20,7 +20,11 @@
 # or the two run different songs of a tune whose default song is not 1.
 # Each command's standard output goes to /dev/null. For a folder, one timed
 # run is every tune in turn, one process each (or one process for all with
-# -j).
+# -j). The outputs of the run before are removed first, untimed, so that
+# every run writes new files as a first conversion does: putting a file in
+# place of an existing one makes the file system start writing the new one
+# out at the rename (ext4: about 12 ms for a 19 MB text dump), which is no
+# cost of the conversion.
 set -euo pipefail
 
 runs=7
@@ -37,12 +41,12 @@ while getopts "n:s:tjo:r:" option; do
     j) batch=1 ;;
     o) ours="$OPTARG" ;;
     r) reference="$OPTARG" ;;
-    *) sed -n '2,25p' "$0" >&2; exit 2 ;;
+    *) sed -n '2,29p' "$0" >&2; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
 if [ $# -ne 1 ] || [ -z "$reference" ]; then
-    sed -n '2,25p' "$0" >&2
+    sed -n '2,29p' "$0" >&2
     exit 2
 fi
 target="$1"
@@ -85,6 +89,7 @@ run_one() {
 # Runs a command template over the target; prints the wall time in seconds.
 time_run() {
     local template="$1" start end
+    rm -rf "$scratch/out" "$scratch/batch"
     start="$EPOCHREALTIME"
     if [ "$batch" = 1 ] && [ "$template" = "$ours" ] && [ ${#tunes[@]} -gt 1 ]; then
         mkdir -p "$scratch/batch"
