@@ -345,7 +345,11 @@ void TextDumpWriter::gateHeld(const VoiceValues& state, int voice) {
     line_ += ' ';
 }
 
-void TextDumpWriter::writeDataFields(const VoiceValues& state) {
+void TextDumpWriter::writeDataFields(const VoiceValues& shown) {
+    // A copy: the record's bytes are read as unsigned char, which may alias
+    // the line's length, so every read between two appends would make the
+    // compiler store the length and load it again.
+    const VoiceValues state = shown;
     if (settings_.noFrequencyColumn) {
         line_ += "---- ";
     } else {

@@ -9,7 +9,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace resonote {
@@ -29,18 +32,16 @@ public:
                 text_[size++] = static_cast<char8_t>(c);
         size_ = size;
     }
-    // Exactly four characters (a table entry): read first, then stored, so
-    // that the compiler may move them as one word.
+    // Exactly four characters (a table entry), read as one word and stored
+    // as four char8_t, which the compiler merges into one store.
     void appendFour(const char* text) {
-        const auto a = static_cast<char8_t>(text[0]);
-        const auto b = static_cast<char8_t>(text[1]);
-        const auto c = static_cast<char8_t>(text[2]);
-        const auto d = static_cast<char8_t>(text[3]);
+        std::uint32_t word;
+        std::memcpy(&word, text, sizeof word);
         if (size_ + 4 <= kCapacity) [[likely]] {
-            text_[size_] = a;
-            text_[size_ + 1] = b;
-            text_[size_ + 2] = c;
-            text_[size_ + 3] = d;
+            for (unsigned i = 0; i < 4; ++i) {
+                const unsigned shift = std::endian::native == std::endian::little ? 8 * i : 8 * (3 - i);
+                text_[size_ + i] = static_cast<char8_t>(word >> shift);
+            }
             size_ += 4;
         }
     }
