@@ -70,20 +70,32 @@ protected:
         return traits_type::not_eof(c);
     }
     int sync() override { return drain() ? 0 : -1; }
+    // A block at least as large as the buffer goes to the file directly
+    // (after what is buffered) instead of being copied through the buffer.
+    std::streamsize xsputn(const char* text, std::streamsize count) override {
+        if (count < static_cast<std::streamsize>(sizeof data_)) return std::streambuf::xsputn(text, count);
+        if (!drain() || !writeAll(text, static_cast<std::size_t>(count))) return 0;
+        return count;
+    }
 
 private:
-    bool drain() {
-        if (error_ != 0) return false;
-        const char* at = pbase();
-        while (at < pptr()) {
-            const ssize_t written = ::write(fd_, at, static_cast<std::size_t>(pptr() - at));
+    bool writeAll(const char* at, std::size_t count) {
+        while (count > 0) {
+            const ssize_t written = ::write(fd_, at, count);
             if (written < 0 && errno == EINTR) continue;
             if (written <= 0) {
                 error_ = written < 0 ? errno : ENOSPC;
                 return false;
             }
             at += written;
+            count -= static_cast<std::size_t>(written);
         }
+        return true;
+    }
+
+    bool drain() {
+        if (error_ != 0) return false;
+        if (!writeAll(pbase(), static_cast<std::size_t>(pptr() - pbase()))) return false;
         setp(data_, data_ + sizeof data_);
         return true;
     }
