@@ -55,7 +55,7 @@ constexpr auto kDecimalFields = [] {
 // filled with `fill`; a wider value is written whole. The digits come two at
 // a time from the tables above.
 template <std::uint32_t Base>
-void appendNumber(TextLine& out, std::uint32_t value, int width, char fill) {
+void appendNumber(TextBlock& out, std::uint32_t value, int width, char fill) {
     const char* const pairs = Base == 16 ? kHexPairs.data() : kDecimalPairs.data();
     char text[16];
     char* last = text + sizeof text;
@@ -74,7 +74,7 @@ void appendNumber(TextLine& out, std::uint32_t value, int width, char fill) {
 // The fields of a frame line have fixed widths; their common cases (two
 // hex digits, four decimal digits filled with blanks, two decimal digits)
 // skip the digit loop.
-inline void appendDecimal(TextLine& out, std::uint32_t value, int width, char fill) {
+inline void appendDecimal(TextBlock& out, std::uint32_t value, int width, char fill) {
     if (width == 4 && fill == ' ' && value < kDecimalFieldCount) {
         out.appendFour(&kDecimalFields[4 * value]);
         return;
@@ -96,7 +96,7 @@ inline void appendDecimal(TextLine& out, std::uint32_t value, int width, char fi
     appendNumber<10>(out, value, width, fill);
 }
 
-inline void appendHex(TextLine& out, std::uint32_t value, int width, char fill) {
+inline void appendHex(TextBlock& out, std::uint32_t value, int width, char fill) {
     if (width == 2 && fill == '0' && value < 256) {
         out += kHexPairs[2 * value];
         out += kHexPairs[2 * value + 1];
@@ -120,7 +120,7 @@ inline void appendHex(TextLine& out, std::uint32_t value, int width, char fill) 
 
 // Type, routed voices (`marks`: the SID's three voice numbers), cut-off and
 // resonance of one SID's filter.
-void appendFilter(TextLine& out, const FilterState& filter, const char* marks) {
+void appendFilter(TextBlock& out, const FilterState& filter, const char* marks) {
     out += (filter.mode & 0x10) ? 'L' : '_';
     out += (filter.mode & 0x20) ? 'B' : '_';
     out += (filter.mode & 0x40) ? 'H' : '_';
@@ -137,9 +137,7 @@ void appendFilter(TextLine& out, const FilterState& filter, const char* marks) {
 }  // namespace
 
 TextDumpWriter::TextDumpWriter(const WriterOptions& settings, const ConversionClock& clock)
-    : OutputWriter(clock), settings_(settings), sidCount_(std::clamp(settings.sidCount, 1, kMaxSidCount)) {
-    pending_.reserve(kFlushSize + 128);
-}
+    : OutputWriter(clock), settings_(settings), sidCount_(std::clamp(settings.sidCount, 1, kMaxSidCount)) {}
 
 std::string TextDumpWriter::headerText(const std::string& title, bool hundredths, int sidCount) {
     std::string text;
@@ -201,7 +199,7 @@ bool TextDumpWriter::finish() {
 }
 
 void TextDumpWriter::beginFrame() {
-    line_.clear();
+    block_.dropLine();
     std::uint32_t minutes = clock_.minutes;
     std::uint32_t seconds = clock_.seconds;
     std::uint32_t hundredths = (clock_.microseconds + 5000) / 10000;
@@ -213,12 +211,12 @@ void TextDumpWriter::beginFrame() {
         }
     }
     const std::uint32_t frames = hundredths * 3 / 10;  // 30 frames per second
-    appendDecimal(line_, minutes, 2, '0');
-    line_ += ':';
-    appendDecimal(line_, seconds, 2, '0');
-    line_ += '.';
-    appendDecimal(line_, settings_.hundredths == 0 ? frames : hundredths, 2, '0');
-    line_ += "  ";
+    appendDecimal(block_, minutes, 2, '0');
+    block_ += ':';
+    appendDecimal(block_, seconds, 2, '0');
+    block_ += '.';
+    appendDecimal(block_, settings_.hundredths == 0 ? frames : hundredths, 2, '0');
+    block_ += "  ";
 }
 
 void TextDumpWriter::setFilter(int sid, int cutoff, int resonance, int routing, int mode) {
@@ -227,28 +225,28 @@ void TextDumpWriter::setFilter(int sid, int cutoff, int resonance, int routing, 
 }
 
 void TextDumpWriter::endFrame() {
-    appendFilter(line_, filters_[0], "123");
+    appendFilter(block_, filters_[0], "123");
     for (int sid = 1; sid < sidCount_; ++sid) {
-        line_ += "  ";
+        block_ += "  ";
         // The routed voices by their numbers over all SIDs (4-6 on the second).
-        appendFilter(line_, filters_[static_cast<std::size_t>(sid)], sid == 1 ? "456" : "789");
+        appendFilter(block_, filters_[static_cast<std::size_t>(sid)], sid == 1 ? "456" : "789");
     }
     endLine();
 }
 
 void TextDumpWriter::endLine() {
-    line_ += '\n';
-    pending_ += line_.view();
-    line_.clear();
-    if (pending_.size() >= kFlushSize) writePending();
+    block_ += '\n';
+    block_.endLine();
+    if (block_.full()) writePending();
 }
 
 void TextDumpWriter::writePending() {
-    if (hasOutput() && !pending_.empty()) {
-        output().write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
+    const std::string_view lines = block_.lines();
+    if (hasOutput() && !lines.empty()) {
+        output().write(lines.data(), static_cast<std::streamsize>(lines.size()));
         output().flush();
     }
-    pending_.clear();
+    block_.clearLines();
 }
 
 TextDumpWriter::~TextDumpWriter() { writePending(); }
@@ -267,18 +265,18 @@ void TextDumpWriter::writeNoteStart(const VoiceValues& state, int voice) {
         // Printed as a start again at the next frame that holds the gate,
         // when the tune has set a pitch.
         pendingStart_[v] = true;
-        line_ += ' ';
+        block_ += ' ';
         writeNoteField(frequency, voice);
-        line_ += "  ";
+        block_ += "  ";
     } else {
         pendingStart_[v] = false;
-        line_ += '>';
+        block_ += '>';
         writeNoteField(frequency, voice);
-        line_ += "< ";
+        block_ += "< ";
     }
     lastFrequency_[v] = frequency;
     writeDataFields(state);
-    line_ += ' ';
+    block_ += ' ';
 }
 
 void TextDumpWriter::writeNoteField(std::uint32_t frequency, int voice) {
@@ -297,7 +295,7 @@ void TextDumpWriter::writeNoteField(std::uint32_t frequency, int voice) {
 
 void TextDumpWriter::noteOff(int, const char* text, int voice) {
     lastNote_[static_cast<std::size_t>(voice)] = 0;
-    if (text) line_ += text;
+    if (text) block_ += text;
 }
 
 void TextDumpWriter::noteOn(int, int note, int, int voice, std::uint32_t frequency) {
@@ -305,9 +303,9 @@ void TextDumpWriter::noteOn(int, int note, int, int voice, std::uint32_t frequen
     lastNote_[v] = static_cast<std::uint32_t>(note);
     lastFrequency_[v] = frequency;
     const int name = note % 12 + (settings_.englishNotes ? kEnglishNames : 0);
-    line_ += kNoteLetters[name];
-    line_ += kNoteAccidentals[name];
-    line_ += static_cast<char>('0' + note / 12);
+    block_ += kNoteLetters[name];
+    block_ += kNoteAccidentals[name];
+    block_ += static_cast<char>('0' + note / 12);
 }
 
 void TextDumpWriter::gateHeld(const VoiceValues& state, int voice) {
@@ -328,21 +326,21 @@ void TextDumpWriter::gateHeld(const VoiceValues& state, int voice) {
         }
     }
 
-    line_ += ' ';
+    block_ += ' ';
     if (state.frequency == 0 || (state.control & 0xF0) == 0 || (settings_.checkEnvelope && state.envelopeLevel == 0)) {
-        line_ += "---";
+        block_ += "---";
     } else if (settings_.alwaysNotes) {
         const auto match = noteTable_.nearestNote(state.frequency);
         if (match && static_cast<std::uint32_t>(match->note) != lastNote_[v])
             writeNoteField(state.frequency, voice);
         else
-            line_ += "+++";
+            block_ += "+++";
     } else {
-        line_ += "+++";
+        block_ += "+++";
     }
-    line_ += "  ";
+    block_ += "  ";
     writeDataFields(state);
-    line_ += ' ';
+    block_ += ' ';
 }
 
 void TextDumpWriter::writeDataFields(const VoiceValues& shown) {
@@ -351,24 +349,24 @@ void TextDumpWriter::writeDataFields(const VoiceValues& shown) {
     // compiler store the length and load it again.
     const VoiceValues state = shown;
     if (settings_.noFrequencyColumn) {
-        line_ += "---- ";
+        block_ += "---- ";
     } else {
         // Frequency register to Hz at the PAL clock (985248 / 2^24 = 1/17.02).
-        appendDecimal(line_, static_cast<std::uint32_t>(state.frequency * 0.05875440658049354), 4, ' ');
-        line_ += ' ';
+        appendDecimal(block_, static_cast<std::uint32_t>(state.frequency * 0.05875440658049354), 4, ' ');
+        block_ += ' ';
     }
-    appendDecimal(line_, state.pulseWidth & 0xFFFu, 4, ' ');
-    line_ += ' ';
-    appendHex(line_, state.control & 0xFEu, 2, '0');
-    line_ += ' ';
-    appendHex(line_, state.attackDecay, 2, '0');
-    appendHex(line_, state.sustainRelease, 2, '0');
-    line_ += ' ';
+    appendDecimal(block_, state.pulseWidth & 0xFFFu, 4, ' ');
+    block_ += ' ';
+    appendHex(block_, state.control & 0xFEu, 2, '0');
+    block_ += ' ';
+    appendHex(block_, state.attackDecay, 2, '0');
+    appendHex(block_, state.sustainRelease, 2, '0');
+    block_ += ' ';
     if (settings_.checkEnvelope) {
-        appendHex(line_, state.envelopeLevel, 2, '0');
-        line_ += ' ';
+        appendHex(block_, state.envelopeLevel, 2, '0');
+        block_ += ' ';
     } else {
-        line_ += "-- ";
+        block_ += "-- ";
     }
 }
 

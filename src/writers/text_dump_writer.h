@@ -15,7 +15,7 @@
 #include <string>
 
 #include "writers/output_writer.h"
-#include "writers/text_line.h"
+#include "writers/text_block.h"
 #include "writers/writer_options.h"
 
 namespace resonote {
@@ -60,11 +60,10 @@ private:
     void endLine();
     void writePending();
 
-    // Frame lines are written and flushed in blocks of about this size: a
-    // flush per line costs a system call per frame, a third of the time of
-    // a whole conversion. Every line written before an exception still
+    // Frame lines are written and flushed in blocks (TextBlock::kFlushSize):
+    // a flush per line costs a system call per frame, a third of the time of
+    // a whole conversion. Every line finished before an exception still
     // reaches the file, through finish() or the destructor.
-    static constexpr std::size_t kFlushSize = 64 * 1024;
 
     WriterOptions settings_;
     // Per voice, the re-triggers left to the current note with a custom
@@ -76,8 +75,7 @@ private:
     std::array<std::uint32_t, kMaxVoiceCount> lastNote_{};
     std::array<FilterState, kMaxSidCount> filters_{};
     int sidCount_ = 1;
-    TextLine line_;        // the line being built
-    std::string pending_;  // finished lines not yet written
+    TextBlock block_;  // finished lines not yet written, and the line being built
 };
 
 }  // namespace resonote

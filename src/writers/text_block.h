@@ -1,11 +1,15 @@
-// TextLine: one line of the text dump while it is built.
+// TextBlock: lines of the text dump while they are built, until they are
+// written as one block.
 //
 // A frame line is about forty pieces of one to four characters. In a
 // std::string every piece is a call or a store and reload of the length; here
-// the characters go into a fixed array with the length in a register. The
-// capacity holds the longest line the writer can build (nine voices, three
-// filters and every number at its widest need less than 600 characters);
-// characters beyond it would be dropped, never written outside the array.
+// the characters go into a fixed array with the length in a register. Lines
+// are built one after another in the same array, so a finished line is never
+// copied: the writer writes the complete lines once they fill kFlushSize.
+// The capacity leaves room beyond that for the longest line the writer can
+// build (nine voices, three filters and every number at its widest need less
+// than 600 characters); characters beyond it would be dropped, never written
+// outside the array.
 #pragma once
 
 #include <array>
@@ -17,9 +21,10 @@
 
 namespace resonote {
 
-class TextLine {
+class TextBlock {
 public:
-    static constexpr std::size_t kCapacity = 1024;
+    static constexpr std::size_t kFlushSize = 64 * 1024;
+    static constexpr std::size_t kCapacity = kFlushSize + 1024;
 
     void operator+=(char c) {
         if (size_ < kCapacity) [[likely]]
@@ -45,10 +50,20 @@ public:
             size_ += 4;
         }
     }
-    void clear() { size_ = 0; }
-    std::size_t size() const { return size_; }
-    // (Reading char8_t objects through char is allowed.)
-    std::string_view view() const { return {reinterpret_cast<const char*>(text_.data()), size_}; }
+
+    // The line being built becomes one of the complete lines.
+    void endLine() { complete_ = size_; }
+    // Forgets the line being built.
+    void dropLine() { size_ = complete_; }
+    bool full() const { return complete_ >= kFlushSize; }
+    // The complete lines. (Reading char8_t objects through char is allowed.)
+    std::string_view lines() const { return {reinterpret_cast<const char*>(text_.data()), complete_}; }
+    // Forgets the complete lines; the line being built stays.
+    void clearLines() {
+        std::memmove(text_.data(), text_.data() + complete_, size_ - complete_);
+        size_ -= complete_;
+        complete_ = 0;
+    }
 
 private:
     // char8_t rather than char: a store of a char8_t cannot change size_, so
@@ -56,6 +71,7 @@ private:
     // (a char store might alias anything and would force a reload each time).
     std::array<char8_t, kCapacity> text_{};
     std::size_t size_ = 0;
+    std::size_t complete_ = 0;  // the characters of the complete lines
 };
 
 }  // namespace resonote
