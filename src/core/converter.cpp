@@ -154,7 +154,9 @@ void Converter::run(const std::string& outputPath, bool overwrite, ProgressSink*
         if (progress.cancelled()) throw Error(Error::kCancelled, "Conversion cancelled");
     };
 
-    tracker_.reset(!streaming);
+    // The notes are followed only for a writer that is given their sounds.
+    trackNotes_ = writer_->usesSounds();
+    tracker_.reset();
     for (int v = 0; v < kVoiceCount * sidCount_; ++v)
         previousControl_[static_cast<std::size_t>(v)] = engine_->voice(v).control;
 
@@ -288,9 +290,11 @@ CapturedFrame& Converter::captureStep() {
 
     // The tracker reads the frame's gate-write flags; the voices' records
     // are the replay's.
-    for (int v = 0; v < kVoiceCount; ++v) {
-        tracker_.onsetStep(v, previousControl_[static_cast<std::size_t>(v)], frames);
-        previousControl_[static_cast<std::size_t>(v)] = frame.control(v);
+    if (trackNotes_) {
+        for (int v = 0; v < kVoiceCount; ++v) {
+            tracker_.onsetStep(v, previousControl_[static_cast<std::size_t>(v)], frames);
+            previousControl_[static_cast<std::size_t>(v)] = frame.control(v);
+        }
     }
     if (sidCount_ > 1) [[unlikely]]
         captureExtraSids(frame);
@@ -305,7 +309,7 @@ void Converter::captureExtraSids(const CapturedFrame& first) {
         frame.seconds = first.seconds;
         frame.microseconds = first.microseconds;
         captureExtraSid(memory, sid - 1, frame);
-        for (int local = 0; local < kVoiceCount; ++local) {
+        for (int local = 0; local < kVoiceCount && trackNotes_; ++local) {
             const auto v = static_cast<std::size_t>(sid * kVoiceCount + local);
             tracker_.onsetStep(static_cast<int>(v), previousControl_[v], frames);
             previousControl_[v] = frame.control(local);

@@ -13,9 +13,10 @@
 // replays the frames into the writer (TextDumpWriter or MidiWriter), which
 // produces the file. A writer that takes no sounds (the text dump, see
 // OutputWriter::usesSounds) is given each frame right after its play call
-// instead, in the same order of calls, and no frame list is kept; the
-// tracker still finds the sounds. Errors 2 and 3 come before any emulation,
-// so after one of them run() may be called again.
+// instead, in the same order of calls, and no frame list is kept; such a run
+// follows no notes (tracker() finds no sounds, channelTable() is empty).
+// Errors 2 and 3 come before any emulation, so after one of them run() may
+// be called again.
 //
 // A converter is used from one thread; converters share nothing, so several
 // may run at once on different threads.
@@ -124,6 +125,7 @@ private:
     int channelAttempt_ = 0;
     std::size_t frameCount_ = 0;
     std::size_t capturedFrames_ = 0;  // play calls of this run so far
+    bool trackNotes_ = true;          // whether the run's writer takes sounds
     // Each voice's control register after the previous play call.
     std::array<std::uint8_t, kMaxVoiceCount> previousControl_{};
 };

@@ -25,8 +25,7 @@ int countOf(const WaveSequence& sequence, std::uint8_t value) {
 
 }  // namespace
 
-void NoteTracker::reset(bool markFrames) {
-    markFrames_ = markFrames;
+void NoteTracker::reset() {
     sounds_.clear();
     for (OpenNote& note : open_) note = OpenNote{};
 }
@@ -101,7 +100,7 @@ void NoteTracker::finishNote(int voice, std::span<CapturedFrame> frames) {
         index = sound.index;
         sounds_.push_back(sound);
     }
-    if (markFrames_ && note.startFrame < frames.size()) {
+    if (note.startFrame < frames.size()) {
         CapturedFrame& start = frames[note.startFrame];
         const auto local = static_cast<std::size_t>(voice % kVoiceCount);
         start.soundIndex[local] = index;

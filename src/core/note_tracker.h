@@ -31,10 +31,8 @@ class NoteTracker {
 public:
     NoteTracker() { reset(); }
 
-    // Forgets every sequence, sound and open note. `markFrames` false: the
-    // sounds are only collected, no frame is written (a run that replays
-    // every frame right after its play call keeps no frame list to mark).
-    void reset(bool markFrames = true);
+    // Forgets every sequence, sound and open note.
+    void reset();
 
     // The first pass's step for one voice after a play call: `frames` are all
     // frames so far, the last one the frame just captured; `previousControl`
@@ -64,7 +62,6 @@ private:
 
     std::vector<SoundRecord> sounds_;  // one per known sequence, in order of first appearance
     std::array<OpenNote, kMaxVoiceCount> open_;
-    bool markFrames_ = true;
 };
 
 // Gives every voice of every sound a MIDI channel as far as the 15 melodic
