@@ -30,8 +30,12 @@ public:
     std::uint32_t entry(int note) const { return entries_[static_cast<std::size_t>(note)]; }
     float semitoneRatio() const { return semitoneRatio_; }
 
-    // The note whose entry is nearest to `frequency`; nothing for 0. Only the
-    // entries 0..94 take part, and on a tie the higher note wins.
+    // Farther than this from entry 0 (above it) no note is nearest.
+    static constexpr std::int64_t kFarthest = 100000;
+
+    // The note whose entry is nearest to `frequency`; nothing for 0 or a
+    // frequency more than kFarthest from entry 0. Only the entries 0..94
+    // take part, and on a tie the higher note wins.
     std::optional<Match> nearestNote(std::uint32_t frequency) const;
 
     // 14-bit pitch-wheel value (centre 8192) that bends `reference` to
@@ -41,6 +45,7 @@ public:
 
 private:
     float semitoneRatio_;
+    double logSemitoneRatio_;  // the wheel's divisor, taken once
     std::array<std::uint32_t, kEntryCount> entries_{};
 };
 

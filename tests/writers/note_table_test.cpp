@@ -1,6 +1,10 @@
 // NoteTable: the 96 entries, the nearest-note search and pitch-wheel values.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
 #include "writers/note_table.h"
 
 using namespace resonote;
@@ -40,6 +44,31 @@ TEST(NoteTable, NearestNote) {
         EXPECT_EQ(match->entry, table.entry(c.note));
     }
     EXPECT_FALSE(table.nearestNote(0));
+}
+
+// Every frequency a register can hold, and some beyond, against the plain
+// scan from the bottom of the table that stops where the distance grows.
+TEST(NoteTable, NearestNoteIsTheScansResultForEveryFrequency) {
+    const NoteTable table;
+    const auto scan = [&](std::uint32_t frequency) -> std::optional<NoteTable::Match> {
+        if (frequency == 0) return std::nullopt;
+        std::int64_t best = NoteTable::kFarthest;
+        std::optional<NoteTable::Match> result;
+        for (int note = 0; note < NoteTable::kEntryCount - 1; ++note) {
+            const std::int64_t distance =
+                std::llabs(static_cast<std::int64_t>(table.entry(note)) - static_cast<std::int64_t>(frequency));
+            if (distance > best) break;
+            best = distance;
+            result = NoteTable::Match{note, table.entry(note)};
+        }
+        return result;
+    };
+    std::vector<std::uint32_t> frequencies;
+    for (std::uint32_t f = 0; f <= 0x20000; ++f) frequencies.push_back(f);
+    for (const std::uint32_t f : {100277u, 100278u, 100279u, 0xFFFFFFFFu}) frequencies.push_back(f);
+    for (const std::uint32_t f : frequencies) ASSERT_EQ(table.nearestNote(f), scan(f)) << f;
+    EXPECT_FALSE(table.nearestNote(100279));  // 100001 above entry 0
+    EXPECT_TRUE(table.nearestNote(100278));
 }
 
 TEST(NoteTable, WheelValue) {
