@@ -76,8 +76,14 @@ public:
     SidWriteFlags& extraWriteFlags(int index) { return extraWriteFlags_[static_cast<std::size_t>(index)]; }
     const SidWriteFlags& extraWriteFlags(int index) const { return extraWriteFlags_[static_cast<std::size_t>(index)]; }
 
+    // $0000-$9FFF reads RAM in every banking state (there is no cartridge,
+    // and the character ROM is not modelled): a compare instead of a
+    // dependent load of the page map, for most of a player's data reads.
+    static constexpr bool readsRamAlways(std::uint16_t address) { return address < 0xA000; }
+
     // The processor's data accesses (absolute, indexed and indirect targets).
     std::uint8_t readByte(std::uint16_t address) {
+        if (readsRamAlways(address)) return ram_[address];
         const std::uint8_t* image = readMap_[address >> 12];
         if (image != nullptr) [[likely]]
             return image[address];

@@ -182,10 +182,6 @@ struct Core {
     std::uint16_t nz;
     std::uint8_t c;     // 0 or 1
     std::uint8_t vdib;  // the V, D, I and B bits as in P
-    // Set by the instructions that check the stack pointer, and read right
-    // after them (see step()); true whenever an instruction starts, since a
-    // false one ends the routine.
-    bool stackInRange;
     // Machine mode only: the cycle count (already including the whole
     // current instruction while it runs) and the interrupt lines.
     std::uint64_t cycles;
@@ -261,13 +257,14 @@ struct Core {
         }
     }
 
-    // The return of RTS, RTI and BRK, and of a call or jump into ROM.
-    RESONOTE_ALWAYS_INLINE void returnFromSubroutine() {
+    // The return of RTS, RTI and BRK, and of a call or jump into ROM. True
+    // when it took SP out of page 1.
+    RESONOTE_ALWAYS_INLINE bool returnFromSubroutine() {
         const std::uint8_t lo = ram[static_cast<std::uint16_t>(sp + 1)];
         const std::uint8_t hi = ram[static_cast<std::uint16_t>(sp + 2)];
         pc = static_cast<std::uint32_t>(lo | (hi << 8)) + 1;
         sp = static_cast<std::uint16_t>(sp + 2);
-        stackInRange = inPageOne(sp);
+        return !inPageOne(sp);
     }
 
     // --- addressing -----------------------------------------------------------
@@ -485,14 +482,16 @@ struct Core {
         }
     }
 
-    // A jump or call into a mapped ROM area has no code to run: it returns.
-    // In machine mode the ROM areas hold the engine's code and are run.
-    RESONOTE_ALWAYS_INLINE void jumpTo(std::uint16_t target) {
+    // A jump or call into a mapped ROM area has no code to run: it returns
+    // (true when that return took SP out of page 1). In machine mode the ROM
+    // areas hold the engine's code and are run.
+    RESONOTE_ALWAYS_INLINE bool jumpTo(std::uint16_t target) {
         pc = target;
         if constexpr (!Machine) {
             if (memory.romMapped(target)) [[unlikely]]
-                returnFromSubroutine();
+                return returnFromSubroutine();
         }
+        return false;
     }
 
     // Machine mode: CLI, SEI and PLP set I in their last cycle, after the
@@ -531,8 +530,10 @@ struct Core {
 
     // --- one instruction --------------------------------------------------------
 
+    // Runs the operation; true when a routine call's stack check found SP
+    // outside page 1 (only calls, jumps and returns check it).
     template <Op O, Mode M>
-    RESONOTE_ALWAYS_INLINE void execute() {
+    RESONOTE_ALWAYS_INLINE bool execute() {
         using enum Op;
         // Loads, stores and register operations
         if constexpr (O == LDA) {
@@ -672,16 +673,18 @@ struct Core {
             const auto last = static_cast<std::uint16_t>(pc - 1);
             push(static_cast<std::uint8_t>(last >> 8));
             push(static_cast<std::uint8_t>(last));
-            if constexpr (!Machine) stackInRange = inPageOne(sp);
+            // Whether or not the target returns at once, SP as it ends
+            // up decides.
             jumpTo(target);
+            if constexpr (!Machine) return !inPageOne(sp);
         } else if constexpr (O == JMP && M == Mode::Abs) {
-            jumpTo(fetchWord());
+            return jumpTo(fetchWord());
         } else if constexpr (O == JMP && M == Mode::Ind) {
             // The NMOS chip does not carry into the vector's high byte.
             const std::uint16_t vector = fetchWord();
             const std::uint8_t lo = readData(vector, 2);
             const std::uint8_t hi = readData(static_cast<std::uint16_t>((vector & 0xFF00) | ((vector + 1) & 0xFF)));
-            jumpTo(static_cast<std::uint16_t>(lo | (hi << 8)));
+            return jumpTo(static_cast<std::uint16_t>(lo | (hi << 8)));
         } else if constexpr (Machine && O == RTS) {
             const std::uint8_t lo = pull();
             const std::uint8_t hi = pull();
@@ -696,10 +699,10 @@ struct Core {
             ++pc;
             enterInterrupt(0xFFFE, Cpu6510::kBreak);
         } else if constexpr (O == RTS || O == RTI) {
-            returnFromSubroutine();
+            return returnFromSubroutine();
         } else if constexpr (O == BRK) {
             vdib |= Cpu6510::kBreak | Cpu6510::kInterrupt;
-            returnFromSubroutine();
+            return returnFromSubroutine();
         }
         // No-operations: NOP with an operand mode only skips its bytes.
         else if constexpr (O == NOP || O == JAM) {
@@ -787,6 +790,7 @@ struct Core {
         } else {
             static_assert(O == LDA && M == Mode::Imp, "opcode map entry without an implementation");
         }
+        return false;
     }
 
     // Runs one opcode. In a routine call, true when it took the stack pointer
@@ -799,14 +803,14 @@ struct Core {
     RESONOTE_ALWAYS_INLINE bool step() {
         constexpr Instruction instruction = kOpcodeMap[Opcode];
         if constexpr (Machine) cycles += instruction.cycles;
-        execute<instruction.op, instruction.mode>();
+        [[maybe_unused]] const bool leftPageOne = execute<instruction.op, instruction.mode>();
         if constexpr (Machine) {
             if constexpr (instruction.op == Op::RTI)
                 return lines->stopAfterRti;
             else
                 return false;
         } else if constexpr (checksStack(instruction.op)) {
-            return !stackInRange;
+            return leftPageOne;
         } else {
             return false;
         }
@@ -878,15 +882,18 @@ RoutineResult Cpu6510::runRoutine(std::uint16_t address, std::uint8_t port, std:
     memory_.updateBanking();
     memory_.writeFlags().clearGateFlags();
 
-    Core<false> core{ram, memory_, address, 0x01FF, a, x, y, 1, 0, 0, true, 0, nullptr};
+    Core<false> core{ram, memory_, address, 0x01FF, a, x, y, 1, 0, 0, 0, nullptr};
     // The limit is at least 1, and the first instruction always runs.
     std::uint32_t remaining = instructionLimit_;
+    // Only the end of the call needs the object again; kept in memory, it
+    // leaves one more machine register to the 6510's state.
+    Cpu6510* volatile self = this;
     RoutineEnd end = RoutineEnd::InstructionLimit;
     [[maybe_unused]] unsigned nextOpcode = 0;
 
     // After an instruction: the end conditions, then the next opcode. pc is
     // at most $FFFF whenever an opcode is fetched.
-#define RESONOTE_NEXT_OPCODE ram[core.pc++]
+#define RESONOTE_NEXT_OPCODE core.ram[core.pc++]
 #define RESONOTE_AFTER_INSTRUCTION(code)    \
     if (core.step<0x##code>()) [[unlikely]] \
         goto stackLeftPageOne;              \
@@ -911,19 +918,20 @@ endOfMemory:
     end = RoutineEnd::EndOfMemory;
 
 finished:
+    Cpu6510& cpu = *self;
     RoutineResult result;
     result.end = end;
-    result.instructions = instructionLimit_ - remaining;
+    result.instructions = cpu.instructionLimit_ - remaining;
 
-    a_ = core.a;
-    x_ = core.x;
-    y_ = core.y;
-    p_ = core.packStatus();
-    sp_ = core.sp;
-    pc_ = core.pc;
+    cpu.a_ = core.a;
+    cpu.x_ = core.x;
+    cpu.y_ = core.y;
+    cpu.p_ = core.packStatus();
+    cpu.sp_ = core.sp;
+    cpu.pc_ = core.pc;
     // A routine that did not end through the stack pointer found it in page
     // 1 at its last check.
-    stackInRange_ = end != RoutineEnd::Returned && end != RoutineEnd::StackOverflow;
+    cpu.stackInRange_ = end != RoutineEnd::Returned && end != RoutineEnd::StackOverflow;
     return result;
 }
 
@@ -987,7 +995,7 @@ MachineResult Cpu6510::runMachine(std::uint64_t deadline, std::uint32_t instruct
     lines_.deadline = deadline;
     Core<true> core{
         memory_.ram(), memory_, pc_ & 0xFFFF, static_cast<std::uint16_t>(0x0100 | (sp_ & 0xFF)), a_, x_, y_, 1, 0, 0,
-        true,          cycles_, &lines_};
+        cycles_,       &lines_};
     core.unpackStatus(static_cast<std::uint8_t>(p_ & ~kBreak));
 
     MachineResult result;
