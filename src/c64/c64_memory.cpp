@@ -33,7 +33,7 @@ bool isRandomRegister(std::uint16_t address) {
 }  // namespace
 
 C64Memory::C64Memory() {
-    ramStorage_.reset(new (std::nothrow) std::uint8_t[kImageSize]);
+    ramStorage_.reset(new (std::nothrow) std::uint8_t[kImageSize + kWrapBytes]);
     ioStorage_.reset(new (std::nothrow) std::uint8_t[kImageSize]);
     if (!ramStorage_ || !ioStorage_) {
         ramStorage_.reset();
@@ -132,7 +132,7 @@ void C64Memory::writeTrapped(std::uint16_t address, std::uint8_t value) {
 }
 
 void C64Memory::clearMemory() {
-    std::fill_n(ram_, kImageSize, std::uint8_t{0});
+    std::fill_n(ram_, kImageSize + kWrapBytes, std::uint8_t{0});
     std::fill_n(io_, kImageSize, std::uint8_t{0});
     lastSidWrite_ = 0;
     std::fill_n(io_ + 0xA000, 0x2000, kRtsOpcode);

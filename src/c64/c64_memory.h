@@ -49,6 +49,11 @@ namespace resonote {
 class C64Memory {
 public:
     static constexpr std::uint32_t kImageSize = 0x10000;
+    // The RAM image is followed by copies of its bytes $0000 and $0001: an
+    // instruction at $FFFE or $FFFF finds the operand bytes that wrap to
+    // $0000 there without masking each fetch address. They are refreshed
+    // (mirrorWrapBytes) whenever the processor is about to run code there.
+    static constexpr std::uint32_t kWrapBytes = 2;
 
     // Obtains both images; ok() tells whether that succeeded. The images start
     // as clearMemory() leaves them, with the banking flags of a zero port.
@@ -80,6 +85,11 @@ public:
     // and the character ROM is not modelled): a compare instead of a
     // dependent load of the page map, for most of a player's data reads.
     static constexpr bool readsRamAlways(std::uint16_t address) { return address < 0xA000; }
+
+    void mirrorWrapBytes() {
+        ram_[kImageSize] = ram_[0];
+        ram_[kImageSize + 1] = ram_[1];
+    }
 
     // The processor's data accesses (absolute, indexed and indirect targets).
     std::uint8_t readByte(std::uint16_t address) {

@@ -222,13 +222,15 @@ struct Core {
     }
 
     // --- instruction stream (wraps past $FFFF) ------------------------------------
-    // Routine calls fetch from RAM, machine mode through the banking.
+    // Routine calls fetch from RAM, machine mode through the banking. An
+    // instruction starts at $FFFF at the latest, so a routine call's fetch
+    // address is at most $10001, which the RAM image's wrap bytes cover.
 
     RESONOTE_ALWAYS_INLINE std::uint8_t codeAt(std::uint32_t address) const {
         if constexpr (Machine)
             return memory.codeByte(static_cast<std::uint16_t>(address));
         else
-            return ram[address & 0xFFFF];
+            return ram[address];
     }
     RESONOTE_ALWAYS_INLINE std::uint8_t fetch() { return codeAt(pc++); }
     RESONOTE_ALWAYS_INLINE std::uint16_t fetchWord() {
@@ -880,6 +882,7 @@ RoutineResult Cpu6510::runRoutine(std::uint16_t address, std::uint8_t port, std:
     std::uint8_t* const ram = memory_.ram();
     ram[1] = port;
     memory_.updateBanking();
+    memory_.mirrorWrapBytes();
     memory_.writeFlags().clearGateFlags();
 
     Core<false> core{ram, memory_, address, 0x01FF, a, x, y, 1, 0, 0, 0, nullptr};
@@ -892,19 +895,28 @@ RoutineResult Cpu6510::runRoutine(std::uint16_t address, std::uint8_t port, std:
     [[maybe_unused]] unsigned nextOpcode = 0;
 
     // After an instruction: the end conditions, then the next opcode. pc is
-    // at most $FFFF whenever an opcode is fetched.
+    // at most $FFFF whenever an opcode is fetched; the last two addresses
+    // refresh the wrap bytes first (the routine may have written $0000 or
+    // $0001 since).
 #define RESONOTE_NEXT_OPCODE core.ram[core.pc++]
 #define RESONOTE_AFTER_INSTRUCTION(code)    \
     if (core.step<0x##code>()) [[unlikely]] \
         goto stackLeftPageOne;              \
-    if (core.pc > 0xFFFF) [[unlikely]]      \
-        goto endOfMemory;                   \
+    if (core.pc >= 0xFFFE) [[unlikely]]     \
+        goto nearEndOfMemory;               \
     if (--remaining == 0) [[unlikely]]      \
         goto finished;
 
     RESONOTE_DISPATCH_TABLE
     RESONOTE_DISPATCH(RESONOTE_NEXT_OPCODE);
     RESONOTE_INTERPRETER
+
+nearEndOfMemory:
+    if (core.pc > 0xFFFF) goto endOfMemory;
+    core.memory.mirrorWrapBytes();
+    if (--remaining == 0) goto finished;
+    RESONOTE_DISPATCH(RESONOTE_NEXT_OPCODE);
+
 #undef RESONOTE_AFTER_INSTRUCTION
 #undef RESONOTE_NEXT_OPCODE
 

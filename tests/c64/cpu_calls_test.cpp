@@ -254,6 +254,24 @@ TEST(CpuCallTest, operandBytesPastTheEndWrapToZero) {
     EXPECT_EQ(rig.cpu.pc(), 0x10001u);
 }
 
+TEST(CpuCallTest, operandBytesPastTheEndSeeWhatTheRoutineStoredAtZero) {
+    // The routine stores $42 at $0000 (zero-page and absolute store), then
+    // jumps to $FFFE: NOP; LDA #imm, whose operand is that byte.
+    const std::vector<std::vector<std::uint8_t>> stores = {{0x85, 0x00}, {0x8D, 0x00, 0x00}};
+    for (const std::vector<std::uint8_t>& store : stores) {
+        C64Rig rig;
+        std::vector<std::uint8_t> code = {0xA9, 0x42};
+        code.insert(code.end(), store.begin(), store.end());
+        code.insert(code.end(), {0x4C, 0xFE, 0xFF});
+        rig.poke(0x1000, code);
+        rig.poke(0xFFFE, {NOP, 0xA9});
+        const RoutineResult result = rig.runWithPort(0x1000, 0x35);
+        EXPECT_EQ(result.end, RoutineEnd::EndOfMemory) << store.size();
+        EXPECT_EQ(result.instructions, 5u) << store.size();
+        EXPECT_EQ(rig.cpu.a(), 0x42) << store.size();
+    }
+}
+
 TEST(CpuCallTest, instructionLimitStopsAnEndlessLoop) {
     C64Rig rig;
     // INC $D020 ... JMP $1000 for ever.
