@@ -5,9 +5,9 @@
 // new second of music is reached in either pass (second-pass values
 // continue after the first pass's; a run that does both passes frame by
 // frame reports each second's two values in turn, 2s - 1 and 2s), and done
-// once at the end. The base class
-// does nothing, so a caller overrides only what it shows. A sink may be
-// called on whatever thread runs the conversion.
+// once at the end. The base class does nothing, so a caller overrides only
+// what it shows. A sink may be called on whatever thread runs the
+// conversion.
 #pragma once
 
 namespace resonote {

@@ -60,11 +60,6 @@ private:
     void endLine();
     void writePending();
 
-    // Frame lines are written and flushed in blocks (TextBlock::kFlushSize):
-    // a flush per line costs a system call per frame, a third of the time of
-    // a whole conversion. Every line finished before an exception still
-    // reaches the file, through finish() or the destructor.
-
     WriterOptions settings_;
     // Per voice, the re-triggers left to the current note with a custom
     // pitch-to-note count: set to the count at the voice's note start, one
@@ -75,7 +70,12 @@ private:
     std::array<std::uint32_t, kMaxVoiceCount> lastNote_{};
     std::array<FilterState, kMaxSidCount> filters_{};
     int sidCount_ = 1;
-    TextBlock block_;  // finished lines not yet written, and the line being built
+    // Finished lines not yet written, and the line being built. The lines
+    // are written and flushed in blocks (TextBlock::kFlushSize): a flush per
+    // line costs a system call per frame, a third of the time of a whole
+    // conversion. Every line finished before an exception still reaches the
+    // file, through finish() or the destructor.
+    TextBlock block_;
 };
 
 }  // namespace resonote
