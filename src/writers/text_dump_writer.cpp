@@ -51,6 +51,24 @@ constexpr auto kDecimalFields = [] {
     return fields;
 }();
 
+// Frequency register to Hz at the PAL clock (985248 / 2^24 = 1/17.02): the
+// double product, truncated. For the 16-bit register values the same comes
+// from a multiplication in 32.32 fixed point (checked for each of them at
+// compile time), without the conversions to and from double.
+constexpr double kHertzPerUnit = 0.05875440658049354;
+constexpr std::uint64_t kHertzPerUnitFixed = 252348255;  // kHertzPerUnit x 2^32, as the check requires
+constexpr std::uint32_t hertzOf(std::uint32_t frequency) {
+    if (frequency <= 0xFFFF) return static_cast<std::uint32_t>((frequency * kHertzPerUnitFixed) >> 32);
+    return static_cast<std::uint32_t>(frequency * kHertzPerUnit);
+}
+static_assert(
+    [] {
+        for (std::uint32_t frequency = 0; frequency <= 0xFFFF; ++frequency)
+            if (hertzOf(frequency) != static_cast<std::uint32_t>(frequency * kHertzPerUnit)) return false;
+        return true;
+    }(),
+    "the fixed-point product truncates as the double one");
+
 // Integer formatting of the stream: right-aligned in `width` characters
 // filled with `fill`; a wider value is written whole. The digits come two at
 // a time from the tables above.
@@ -351,8 +369,7 @@ void TextDumpWriter::writeDataFields(const VoiceValues& shown) {
     if (settings_.noFrequencyColumn) {
         block_ += "---- ";
     } else {
-        // Frequency register to Hz at the PAL clock (985248 / 2^24 = 1/17.02).
-        appendDecimal(block_, static_cast<std::uint32_t>(state.frequency * 0.05875440658049354), 4, ' ');
+        appendDecimal(block_, hertzOf(state.frequency), 4, ' ');
         block_ += ' ';
     }
     appendDecimal(block_, state.pulseWidth & 0xFFFu, 4, ' ');
