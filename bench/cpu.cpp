@@ -8,7 +8,9 @@
 //
 // The real-tune benchmarks run the play calls of the project's example tunes
 // and of every PSID tune in the shared collection (when present), a hundred
-// frames of each song in turn, as a conversion's first pass makes them.
+// frames of each song in turn, as a conversion's first pass makes them. The
+// single-song one runs one song's play calls without a break, as a long
+// conversion of that song makes them (warm caches and branch predictors).
 //
 //   bench_cpu                 (each benchmark reports the median of 5 runs)
 #include <benchmark/benchmark.h>
@@ -206,5 +208,41 @@ void BM_SharedTunePlayCalls(benchmark::State& state) {
     runPlayCalls(state, songs);
 }
 BENCHMARK(BM_SharedTunePlayCalls)->Repetitions(5)->DisplayAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+
+// Rastan (Martin Galway), song 3: 180 s of PAL frames per iteration.
+void BM_SingleSongPlayCalls(benchmark::State& state) {
+    static std::vector<StartedSong> songs = [] {
+        std::vector<StartedSong> started;
+        StartedSong song;
+        song.tune = std::make_unique<Tune>();
+        song.engine = std::make_unique<EmuEngine>();
+        const std::filesystem::path file =
+            std::filesystem::path(RESONOTE_SHARED_TUNES_DIR) / "hvsc69/MUSICIANS/G/Galway_Martin/Rastan.sid";
+        if (song.tune->open(file.string()) && song.engine->ready() && song.engine->startSong(*song.tune, 3)) {
+            song.selectEntry();
+            started.push_back(std::move(song));
+        }
+        return started;
+    }();
+    if (songs.empty()) {
+        state.SkipWithError("no tunes found");
+        return;
+    }
+    constexpr int kFrames = 180 * 50;
+    StartedSong& song = songs.front();
+    std::uint64_t instructions = 0;
+    for (auto _ : state) {
+        for (int frame = 0; frame < kFrames; ++frame) {
+            const RoutineResult result = song.engine->runRoutine(song.playAddress, song.playPort, 0, 0, 0);
+            instructions += result.instructions;
+            benchmark::DoNotOptimize(result);
+        }
+    }
+    state.counters["instructions/s"] =
+        benchmark::Counter(static_cast<double>(instructions), benchmark::Counter::kIsRate);
+    state.counters["instructions/call"] =
+        benchmark::Counter(static_cast<double>(instructions) / (static_cast<double>(state.iterations()) * kFrames));
+}
+BENCHMARK(BM_SingleSongPlayCalls)->Repetitions(5)->DisplayAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 }  // namespace
