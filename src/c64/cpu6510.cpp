@@ -894,27 +894,27 @@ RoutineResult Cpu6510::runRoutine(std::uint16_t address, std::uint8_t port, std:
     RoutineEnd end = RoutineEnd::InstructionLimit;
     [[maybe_unused]] unsigned nextOpcode = 0;
 
-    // After an instruction: the end conditions, then the next opcode. pc is
-    // at most $FFFF whenever an opcode is fetched; the last two addresses
-    // refresh the wrap bytes first (the routine may have written $0000 or
-    // $0001 since).
+    // After an instruction: the end conditions, then the next opcode. The
+    // instruction bound and the last two addresses share one rarely taken
+    // path, which refreshes the wrap bytes (the routine may have written
+    // $0000 or $0001 since). pc is at most $FFFF whenever an opcode is
+    // fetched; running past it ends the routine as EndOfMemory even on the
+    // last instruction the bound allows.
 #define RESONOTE_NEXT_OPCODE core.ram[core.pc++]
-#define RESONOTE_AFTER_INSTRUCTION(code)    \
-    if (core.step<0x##code>()) [[unlikely]] \
-        goto stackLeftPageOne;              \
-    if (core.pc >= 0xFFFE) [[unlikely]]     \
-        goto nearEndOfMemory;               \
-    if (--remaining == 0) [[unlikely]]      \
-        goto finished;
+#define RESONOTE_AFTER_INSTRUCTION(code)                    \
+    if (core.step<0x##code>()) [[unlikely]]                 \
+        goto stackLeftPageOne;                              \
+    if (--remaining == 0 || core.pc >= 0xFFFE) [[unlikely]] \
+        goto limitOrEndOfMemory;
 
     RESONOTE_DISPATCH_TABLE
     RESONOTE_DISPATCH(RESONOTE_NEXT_OPCODE);
     RESONOTE_INTERPRETER
 
-nearEndOfMemory:
+limitOrEndOfMemory:
     if (core.pc > 0xFFFF) goto endOfMemory;
+    if (remaining == 0) goto finished;
     core.memory.mirrorWrapBytes();
-    if (--remaining == 0) goto finished;
     RESONOTE_DISPATCH(RESONOTE_NEXT_OPCODE);
 
 #undef RESONOTE_AFTER_INSTRUCTION
@@ -926,7 +926,6 @@ stackLeftPageOne:
     goto finished;
 
 endOfMemory:
-    --remaining;
     end = RoutineEnd::EndOfMemory;
 
 finished:

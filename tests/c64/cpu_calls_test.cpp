@@ -243,6 +243,23 @@ TEST(CpuCallTest, runningOffTheEndOfMemoryEnds) {
     EXPECT_EQ(result.instructions, 4u);
 }
 
+TEST(CpuCallTest, runningOffTheEndOnTheLastAllowedInstructionEndsThere) {
+    struct Case {
+        std::uint32_t limit;
+        RoutineEnd end;
+        std::uint32_t pc;
+    };
+    for (const Case& c : {Case{4, RoutineEnd::EndOfMemory, 0x10000}, Case{3, RoutineEnd::InstructionLimit, 0xFFFF}}) {
+        C64Rig rig;
+        rig.poke(0xFFFC, {NOP, NOP, NOP, NOP});
+        rig.cpu.setInstructionLimit(c.limit);
+        const RoutineResult result = rig.runWithPort(0xFFFC, 0x35);
+        EXPECT_EQ(result.end, c.end) << c.limit;
+        EXPECT_EQ(result.instructions, c.limit);
+        EXPECT_EQ(rig.cpu.pc(), c.pc) << c.limit;
+    }
+}
+
 TEST(CpuCallTest, operandBytesPastTheEndWrapToZero) {
     C64Rig rig;
     // LDA #imm at $FFFF takes its operand from $0000.
