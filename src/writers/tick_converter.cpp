@@ -30,6 +30,7 @@ void TickConverter::setBPM(float bpm) {
     bpm_ = bpm;
     microsecondsPerTick_ = 60000000.0f / (static_cast<float>(ppq_) * bpm_);
     microsecondsPerQuarter_ = 60000000.0f / bpm_;
+    gapMemo_ = {};
 }
 
 std::uint32_t TickConverter::tempoValue() const {
@@ -53,11 +54,16 @@ std::uint64_t TickConverter::now() const {
 
 std::uint64_t TickConverter::deltaTicks(std::uint64_t t) {
     const std::uint64_t relative = t > startMark_ ? t - startMark_ : 0;
-    std::uint64_t ticks = 0;
-    if (consumed_ < relative)
-        ticks = truncateToTicks(static_cast<float>(relative - consumed_) / microsecondsPerTick_ + 0.5);
-    consumed_ += truncateToTicks(static_cast<float>(ticks) * microsecondsPerTick_);
-    return ticks;
+    if (consumed_ >= relative) return 0;  // no ticks, and none to account for
+    const std::uint64_t gap = relative - consumed_;
+    GapMemo& memo = gapMemo_[gap % kGapMemoSize];
+    if (memo.gap != gap) {
+        memo.gap = gap;
+        memo.ticks = truncateToTicks(static_cast<float>(gap) / microsecondsPerTick_ + 0.5);
+        memo.consumed = truncateToTicks(static_cast<float>(memo.ticks) * microsecondsPerTick_);
+    }
+    consumed_ += memo.consumed;
+    return memo.ticks;
 }
 
 }  // namespace resonote

@@ -8,6 +8,8 @@
 // previous ones and the track never drifts from the real times.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "writers/conversion_clock.h"
@@ -51,6 +53,19 @@ private:
     bool scaling_;
     std::uint64_t startMark_ = 0;
     std::uint64_t consumed_ = 0;
+
+    // The ticks of a gap and the microseconds they stand for depend on the
+    // gap alone (at a fixed tempo), and the gaps between frames repeat: the
+    // last few are kept, direct-mapped by the gap. The float chain behind
+    // one delta is a long dependent sequence that each event otherwise waits
+    // for. setBPM() empties it.
+    struct GapMemo {
+        std::uint64_t gap = 0;  // 0: empty (a gap of 0 never gets here)
+        std::uint64_t ticks = 0;
+        std::uint64_t consumed = 0;
+    };
+    static constexpr std::size_t kGapMemoSize = 64;
+    std::array<GapMemo, kGapMemoSize> gapMemo_{};
 };
 
 }  // namespace resonote

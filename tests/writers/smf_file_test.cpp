@@ -141,6 +141,34 @@ TEST(TickConverter, DeltasAbsorbTheirRounding) {
     EXPECT_EQ(converter.deltaTicks(80000), 0u);
 }
 
+TEST(TickConverter, RepeatedGapsGiveWhatTheArithmeticGives) {
+    // The converter keeps the ticks of recent gaps; every delta must still be
+    // the one the float arithmetic gives, through gaps that share a slot and
+    // a tempo change that makes the kept ones wrong.
+    const ConversionClock clock;
+    TickConverter converter(settingsWith(384, 125.0f), clock);
+    const auto reference = [](std::uint64_t& consumed, std::uint64_t t, float perTick) {
+        std::uint64_t ticks = 0;
+        if (consumed < t) ticks = static_cast<std::uint64_t>(static_cast<float>(t - consumed) / perTick + 0.5);
+        consumed += static_cast<std::uint64_t>(static_cast<float>(ticks) * perTick);
+        return ticks;
+    };
+    for (const float bpm : {125.0f, 97.3f, 125.0f}) {
+        converter.setBPM(bpm);
+        converter.reset();
+        std::uint64_t consumed = 0;
+        std::uint64_t t = 0;
+        for (int event = 0; event < 5000; ++event) {
+            // Frames of 19950 us with a few events each, every seventh frame
+            // skipped, and now and then a gap 64 us longer (the same slot).
+            if (event % 3 == 0) t += event % 21 == 0 ? 2 * 19950 : 19950;
+            if (event % 50 == 0) t += 64;
+            ASSERT_EQ(converter.deltaTicks(t), reference(consumed, t, converter.microsecondsPerTick()))
+                << bpm << " BPM, event " << event;
+        }
+    }
+}
+
 TEST(TickConverter, DeltasCountFromTheStartMark) {
     ConversionClock clock;
     clock.setTime(2, 0);
