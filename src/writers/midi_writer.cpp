@@ -181,8 +181,7 @@ void MidiWriter::gateOn(const VoiceValues& state, int voice) {
     v.channel = c;
     beginMusic();
 
-    int wheel = noteTable_.wheelValue(static_cast<float>(state.frequency), static_cast<float>(match->entry),
-                                      settings_.pitchBendSensitivity);
+    int wheel = wheelValue(state.frequency, match->entry);
     if (wheel == -1) {
         ++pitchExceededCount_;
         wheel = 8192;
@@ -281,9 +280,7 @@ void MidiWriter::gateHeld(const VoiceValues& state, int voice) {
     ++pitchExceededCount_;
     const auto match = noteTable_.nearestNote(state.frequency);
     if (!match || match->note == channel.lastNote) return;
-    if (noteTable_.wheelValue(static_cast<float>(state.frequency), static_cast<float>(match->entry),
-                              settings_.pitchBendSensitivity) == -1)
-        return;
+    if (wheelValue(state.frequency, match->entry) == -1) return;
     ++restrikeCount_;
     retrigger(state, voice);
 }
