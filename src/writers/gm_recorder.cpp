@@ -49,7 +49,7 @@ void Recorder::settleDrums(std::vector<MidiEvent>& events) const {
     for (const Hit& hit : hits_) {
         const std::size_t off = offOf[hit.on];
         if (off == kNone) continue;
-        const std::uint8_t key = drumKey(hit.measure, events[off].time - events[hit.on].time);
+        const std::uint8_t key = drumKey(hit.measure, events[off].time() - events[hit.on].time());
         events[hit.on].bytes[1] = key;
         events[hit.on].bytes[2] = drumVelocity(hit.measure);
         events[off].bytes[1] = key;

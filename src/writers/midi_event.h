@@ -23,20 +23,29 @@ struct MidiEvent {
     static constexpr std::uint8_t kMeta = 0xFF;
     static constexpr std::uint8_t kEndOfTrack = 0x2F;
 
-    // Microseconds on the tick converter's time base. 64 bits because a
-    // speed scale of up to 100 stretches a few minutes of music beyond the
-    // 71 minutes that 32 bits hold.
-    std::uint64_t time = 0;
+    // Microseconds on the tick converter's time base, in two 32-bit halves.
+    // 64 bits because a speed scale of up to 100 stretches a few minutes of
+    // music beyond the 71 minutes that 32 bits hold; two halves because a
+    // 64-bit field would pad the record from 12 to 16 bytes, and a long
+    // conversion keeps hundreds of thousands of them (each fresh page of
+    // them costs a page fault).
+    std::uint32_t timeLow = 0;
+    std::uint32_t timeHigh = 0;
     std::uint8_t length = 0;
     std::array<std::uint8_t, 3> bytes{};
 
+    static MidiEvent make(std::uint64_t time, std::uint8_t length, std::array<std::uint8_t, 3> bytes) {
+        return {static_cast<std::uint32_t>(time), static_cast<std::uint32_t>(time >> 32), length, bytes};
+    }
+
+    std::uint64_t time() const { return (std::uint64_t{timeHigh} << 32) | timeLow; }
     std::span<const std::uint8_t> message() const { return {bytes.data(), length}; }
     std::uint8_t status() const { return bytes[0]; }
     int channel() const { return bytes[0] & 0x0F; }
 
     static MidiEvent channelMessage(std::uint64_t time, std::uint8_t status, int channel, std::uint8_t data1,
                                     std::uint8_t data2) {
-        return {time, 3, {static_cast<std::uint8_t>(status | (channel & 0x0F)), data1, data2}};
+        return make(time, 3, {static_cast<std::uint8_t>(status | (channel & 0x0F)), data1, data2});
     }
     static MidiEvent noteOn(std::uint64_t time, int channel, std::uint8_t key, std::uint8_t velocity) {
         return channelMessage(time, kNoteOn, channel, key, velocity);
@@ -53,11 +62,13 @@ struct MidiEvent {
                               static_cast<std::uint8_t>((value >> 7) & 0x7F));
     }
     static MidiEvent programChange(std::uint64_t time, int channel, std::uint8_t program) {
-        return {time, 2, {static_cast<std::uint8_t>(kProgramChange | (channel & 0x0F)), program, 0}};
+        return make(time, 2, {static_cast<std::uint8_t>(kProgramChange | (channel & 0x0F)), program, 0});
     }
-    static MidiEvent endOfTrack(std::uint64_t time) { return {time, 3, {kMeta, kEndOfTrack, 0x00}}; }
+    static MidiEvent endOfTrack(std::uint64_t time) { return make(time, 3, {kMeta, kEndOfTrack, 0x00}); }
 
     bool operator==(const MidiEvent&) const = default;
 };
+
+static_assert(sizeof(MidiEvent) == 12, "the record stays unpadded");
 
 }  // namespace resonote

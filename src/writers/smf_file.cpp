@@ -56,7 +56,7 @@ void appendEvents(std::vector<std::uint8_t>& out, std::span<const MidiEvent> eve
     out.reserve(out.size() + events.size() * 5);
     converter.reset();
     for (const MidiEvent& event : events) {
-        appendDelta(out, converter.deltaTicks(event.time));
+        appendDelta(out, converter.deltaTicks(event.time()));
         const auto message = event.message();
         out.insert(out.end(), message.begin(), message.end());
     }
@@ -77,7 +77,7 @@ std::vector<std::uint64_t> absoluteTicks(std::span<const MidiEvent> events, Tick
     converter.reset();
     std::uint64_t tick = 0;
     for (const MidiEvent& event : events) {
-        tick += converter.deltaTicks(event.time);
+        tick += converter.deltaTicks(event.time());
         ticks.push_back(tick);
     }
     return ticks;

@@ -42,12 +42,12 @@ void TempoDetector::buildHistogram(std::span<const MidiEvent> events, float quar
         if (event.length == 0 || event.bytes[0] != MidiEvent::kNoteOn) continue;
         if (!havePrevious) {
             havePrevious = true;
-            previous = event.time;
+            previous = event.time();
             continue;
         }
-        if (event.time == previous) continue;
-        const std::uint64_t interval = event.time - previous;
-        previous = event.time;
+        if (event.time() == previous) continue;
+        const std::uint64_t interval = event.time() - previous;
+        previous = event.time();
         const double key = static_cast<double>(quarter / static_cast<float>(interval) * 10000.0f) + 0.5;
         // An interval longer than twenty thousand beats gives key 0, which
         // would make the multiples step divide by zero and the folding

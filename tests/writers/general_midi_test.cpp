@@ -537,7 +537,7 @@ std::multiset<std::tuple<std::uint64_t, int, int>> tonalNotes(const std::vector<
     std::multiset<std::tuple<std::uint64_t, int, int>> notes;
     for (const MidiEvent& e : events)
         if ((e.status() & 0xF0) == MidiEvent::kNoteOn && e.channel() != 9)
-            notes.emplace(e.time, e.bytes[1], e.channel());
+            notes.emplace(e.time(), e.bytes[1], e.channel());
     return notes;
 }
 
