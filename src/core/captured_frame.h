@@ -14,10 +14,11 @@
 namespace resonote {
 
 struct CapturedFrame {
-    static constexpr int kSidRegisterCount = 25;  // $D400..$D418
+    static constexpr int kSidRegisterCount = 25;     // $D400..$D418
+    static constexpr int kSampleRegisterCount = 12;  // $D41D-F, $D43D-F, $D45D-F, $D47D-F
 
     // The fields go from the widest to the narrowest, so that the record
-    // has no padding (64 bytes): a 180-second song keeps 9000 of them, and
+    // has no padding (76 bytes): a 180-second song keeps 9000 of them, and
     // every fresh page of them costs a page fault.
     std::int32_t seconds = 0;       // clock's whole seconds when the frame began
     std::int32_t microseconds = 0;  // microseconds within that second
@@ -34,6 +35,7 @@ struct CapturedFrame {
     std::array<std::uint8_t, kVoiceCount> gateSetWritten{};
     std::array<std::uint8_t, kVoiceCount> gateClearWritten{};
     std::array<std::uint8_t, kSidRegisterCount> sidRegisters{};
+    std::array<std::uint8_t, kSampleRegisterCount> sampleRegisters{};
 
     std::uint8_t reg(int offset) const { return sidRegisters[static_cast<unsigned>(offset)]; }
     // A voice's control register (waveform, test, ring, sync, gate).
@@ -49,6 +51,6 @@ private:
     }
 };
 
-static_assert(sizeof(CapturedFrame) == 64, "the record stays unpadded");
+static_assert(sizeof(CapturedFrame) == 76, "the record stays unpadded");
 
 }  // namespace resonote

@@ -49,10 +49,10 @@ namespace BackEnd {
 
 class Converter {
 public:
-    // The first pass keeps every frame in memory (64 bytes each). Running
+    // The first pass keeps every frame in memory (76 bytes each). Running
     // times that would need more frames than this fail at the start of the
     // run, before anything is written, with Error::kRunningTimeTooLong:
-    // 4M frames are 23 hours of a 50 Hz song, 256 MiB. The bound is
+    // 4M frames are 23 hours of a 50 Hz song, about 300 MiB. The bound is
     // the same for a run that keeps no frames, so that both outputs of a
     // song take the same running times.
     static constexpr std::size_t kMaxFrames = std::size_t{1} << 22;

@@ -9,6 +9,10 @@ namespace resonote {
 namespace {
 
 constexpr std::uint16_t kSidBase = 0xD400;
+// The PlaySID sample registers 29-31 of the first four SID mirrors.
+constexpr std::uint16_t kSampleRegisters[CapturedFrame::kSampleRegisterCount] = {
+    0xD41D, 0xD41E, 0xD41F, 0xD43D, 0xD43E, 0xD43F, 0xD45D, 0xD45E, 0xD45F, 0xD47D, 0xD47E, 0xD47F,
+};
 
 void copyRegistersOut(const std::uint8_t* registers, const SidWriteFlags& flags, CapturedFrame& frame) {
     std::copy_n(registers, CapturedFrame::kSidRegisterCount, frame.sidRegisters.begin());
@@ -28,11 +32,17 @@ void copyRegistersIn(const CapturedFrame& frame, std::uint8_t* registers, SidWri
 }  // namespace
 
 void captureFrame(const C64Memory& memory, CapturedFrame& frame) {
-    copyRegistersOut(memory.ioImage() + kSidBase, memory.writeFlags(), frame);
+    const std::uint8_t* io = memory.ioImage();
+    copyRegistersOut(io + kSidBase, memory.writeFlags(), frame);
+    for (int i = 0; i < CapturedFrame::kSampleRegisterCount; ++i)
+        frame.sampleRegisters[static_cast<unsigned>(i)] = io[kSampleRegisters[i]];
 }
 
 void restoreFrame(const CapturedFrame& frame, C64Memory& memory) {
-    copyRegistersIn(frame, memory.ioImage() + kSidBase, memory.writeFlags());
+    std::uint8_t* io = memory.ioImage();
+    copyRegistersIn(frame, io + kSidBase, memory.writeFlags());
+    for (int i = 0; i < CapturedFrame::kSampleRegisterCount; ++i)
+        io[kSampleRegisters[i]] = frame.sampleRegisters[static_cast<unsigned>(i)];
 }
 
 void captureExtraSid(const C64Memory& memory, int index, CapturedFrame& frame) {

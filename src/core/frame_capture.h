@@ -11,10 +11,8 @@ namespace resonote {
 
 class C64Memory;
 
-// The 25 registers $D400-$D418 and the six gate-write flags; the time stamp
-// and sound indexes are left alone. The sample registers ($D41D-$D41F and
-// their mirrors) are not kept: no output reads them, and the replay leaves
-// them as the first pass's last play call left them.
+// The 25 registers $D400-$D418, the six gate-write flags and the 12 sample
+// registers; the time stamp and sound indexes are left alone.
 void captureFrame(const C64Memory& memory, CapturedFrame& frame);
 void restoreFrame(const CapturedFrame& frame, C64Memory& memory);
 

@@ -1,9 +1,9 @@
 // FrameReplay: the second pass, one captured frame at a time.
 //
-// Every frame's registers and gate-write flags are written back into the
-// emulation (see restoreFrame), the voices' VoiceState records are brought up
-// to date (frequency, pulse width, control, envelope requests) and the writer
-// is told what each voice did, always in the same order:
+// Every frame is written back into the emulation, the voices' VoiceState
+// records are brought up to date (frequency, pulse width, control, envelope
+// requests) and the writer is told what each voice did, always in the same
+// order:
 //
 //   clock.setTime, beginFrame, [envelopeUpdate 0 1 2], setFilter,
 //   per voice 0 1 2: gateOff | gateHeld | setSound + gateOn, endFrame,
