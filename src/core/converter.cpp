@@ -189,6 +189,7 @@ void Converter::run(const std::string& outputPath, bool overwrite, ProgressSink*
             markSteadyPitches(frames_[static_cast<std::size_t>(sid)], ownPitchUnderSync, writer_->noteTable());
 
     // Second pass: replay from a silent SID.
+    writer_->expectFrames(frameCount_);
     engine_->resetSid();
     FrameReplay replay(clock_, engine_->memory(), engine_->voices(), engine_->envelopeTables(), settings_.checkEnvelope,
                        tracker_.sounds(), ownPitchUnderSync);

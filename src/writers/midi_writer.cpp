@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "writers/smf_file.h"
 
@@ -105,6 +106,18 @@ std::string MidiWriter::reportText() const {
 void MidiWriter::setTuneCredits(const std::string& author, const std::string& copyright) {
     author_ = author;
     copyright_ = copyright;
+}
+
+void MidiWriter::expectFrames(std::size_t frames) {
+    // Tunes make one or two events a play call per SID; room for three keeps
+    // the list of a long conversion from growing, and each growth copied it
+    // into fresh memory, every page of it a page fault. Pages never written
+    // cost nothing; room that cannot be had leaves the list to grow.
+    const std::size_t perFrame = 3 * static_cast<std::size_t>(std::max(settings_.sidCount, 1));
+    if (frames > events_.max_size() / perFrame) return;
+    try {
+        events_.reserve(frames * perFrame);
+    } catch (const std::bad_alloc&) {}
 }
 
 void MidiWriter::setSound(int voice, int soundIndex, const SoundRecord& sound, bool noiseNote) {

@@ -68,6 +68,7 @@ public:
     void noteOff(int channel, const char* text, int voice) override;
     void envelopeLevel(int channel, int level) override;
     void envelopeUpdate(const VoiceValues& state, int voice) override;
+    void expectFrames(std::size_t frames) override;
 
     // For tests and the benchmark.
     const std::vector<MidiEvent>& events() const { return events_; }

@@ -27,6 +27,7 @@
 // nothing behind.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -82,6 +83,9 @@ public:
     // them (the text dump) can be given every frame right after its play
     // call, without the run keeping all frames for a second pass.
     virtual bool usesSounds() const { return true; }
+    // The number of play calls the replay is about to give, told before the
+    // first: a writer that keeps what it makes of them may set room aside.
+    virtual void expectFrames(std::size_t /*frames*/) {}
 
     virtual ~OutputWriter() = default;
 

@@ -187,6 +187,19 @@ TEST_F(MidiWriterTest, ConversionWithoutNotesIsStillAValidFile) {
     EXPECT_EQ(midi_test::describe(file.events[4]), "tick 115200 (+115200): end of track");
 }
 
+TEST_F(MidiWriterTest, RoomForThreeEventsAPlayCallPerSid) {
+    // The event list of a long conversion is set aside before the replay, so
+    // that it never grows (a growth copies it into fresh memory).
+    settings.sidCount = 2;
+    open();
+    writer->expectFrames(180000);
+    EXPECT_GE(writer->events().capacity(), 6u * 180000u);
+    // A frame count no list can hold leaves the list as it is.
+    const std::size_t before = writer->events().capacity();
+    writer->expectFrames(SIZE_MAX / 2);
+    EXPECT_EQ(writer->events().capacity(), before);
+}
+
 TEST_F(MidiWriterTest, MutedVoiceProducesNoEventsAtAll) {
     settings.muteVoice[1] = true;
     settings.extraEvents = 1;
