@@ -161,7 +161,7 @@ TEST(TickConverter, RepeatedGapsGiveWhatTheArithmeticGives) {
         for (int event = 0; event < 5000; ++event) {
             // Frames of 19950 us with a few events each, every seventh frame
             // skipped, and now and then a gap 64 us longer (the same slot).
-            if (event % 3 == 0) t += event % 21 == 0 ? 2 * 19950 : 19950;
+            if (event % 3 == 0) t += event % 21 == 0 ? 2u * 19950u : 19950u;
             if (event % 50 == 0) t += 64;
             ASSERT_EQ(converter.deltaTicks(t), reference(consumed, t, converter.microsecondsPerTick()))
                 << bpm << " BPM, event " << event;
