@@ -28,10 +28,17 @@
 
 namespace resonote {
 
+// The two interpreters start on a 64-byte boundary. Their handlers lie at
+// fixed offsets from the start, so the start decides which handlers straddle
+// a cache line or a fetch block; left to the linker it moved with every
+// change elsewhere in the program, and the same code ran up to 8 % faster or
+// slower for it.
 #if defined(__GNUC__)
 #define RESONOTE_ALWAYS_INLINE [[gnu::always_inline]] inline
+#define RESONOTE_INTERPRETER_ALIGNMENT [[gnu::aligned(64)]]
 #else
 #define RESONOTE_ALWAYS_INLINE inline
+#define RESONOTE_INTERPRETER_ALIGNMENT
 #endif
 
 namespace {
@@ -877,8 +884,8 @@ struct Core {
 
 }  // namespace
 
-RoutineResult Cpu6510::runRoutine(std::uint16_t address, std::uint8_t port, std::uint8_t a, std::uint8_t x,
-                                  std::uint8_t y) {
+RESONOTE_INTERPRETER_ALIGNMENT RoutineResult Cpu6510::runRoutine(std::uint16_t address, std::uint8_t port,
+                                                                 std::uint8_t a, std::uint8_t x, std::uint8_t y) {
     std::uint8_t* const ram = memory_.ram();
     ram[1] = port;
     memory_.updateBanking();
@@ -1002,7 +1009,8 @@ void Cpu6510::setNmiLine(bool asserted, std::uint64_t cycle) {
     lines_.nmi = asserted;
 }
 
-MachineResult Cpu6510::runMachine(std::uint64_t deadline, std::uint32_t instructionLimit) {
+RESONOTE_INTERPRETER_ALIGNMENT MachineResult Cpu6510::runMachine(std::uint64_t deadline,
+                                                                 std::uint32_t instructionLimit) {
     lines_.deadline = deadline;
     Core<true> core{
         memory_.ram(), memory_, pc_ & 0xFFFF, static_cast<std::uint16_t>(0x0100 | (sp_ & 0xFF)), a_, x_, y_, 1, 0, 0,
