@@ -200,19 +200,9 @@ void Converter::run(const std::string& outputPath, bool overwrite, ProgressSink*
             report(static_cast<int>(clock.wholeSeconds()) + seconds);
         }
     };
-    if (sidCount_ == 1) {
-        for (const CapturedFrame& frame : frames_[0]) {
-            replay.replay(frame, *writer_);
-            replayed();
-        }
-    } else {
-        std::array<const CapturedFrame*, kMaxSidCount> sidFrames{};
-        for (std::size_t index = 0; index < frameCount_; ++index) {
-            for (int sid = 0; sid < sidCount_; ++sid)
-                sidFrames[static_cast<std::size_t>(sid)] = &frames_[static_cast<std::size_t>(sid)][index];
-            replay.replay(std::span(sidFrames.data(), static_cast<std::size_t>(sidCount_)), *writer_);
-            replayed();
-        }
+    for (std::size_t index = 0; index < frameCount_; ++index) {
+        replayFrame(replay, index);
+        replayed();
     }
     guard.finished = true;
     finishRun(outputPath);
@@ -247,7 +237,6 @@ void Converter::streamFrames(int seconds, bool ownPitchUnderSync, const std::fun
     engine_->resetSid();
     FrameReplay replay(clock_, engine_->memory(), engine_->voices(), engine_->envelopeTables(), settings_.checkEnvelope,
                        tracker_.sounds(), ownPitchUnderSync);
-    std::array<const CapturedFrame*, kMaxSidCount> sidFrames{};
     std::uint32_t lastSecond = 0;
     for (ConversionClock captureClock = clock_; captureClock.wholeSeconds() < static_cast<std::uint32_t>(seconds);) {
         checkFrameCount(seconds);
@@ -255,13 +244,7 @@ void Converter::streamFrames(int seconds, bool ownPitchUnderSync, const std::fun
         clock_ = captureClock;
         frameStep();
         captureClock = clock_;
-        if (sidCount_ == 1) {
-            replay.replay(frames_[0].front(), *writer_);
-        } else {
-            for (int sid = 0; sid < sidCount_; ++sid)
-                sidFrames[static_cast<std::size_t>(sid)] = &frames_[static_cast<std::size_t>(sid)].front();
-            replay.replay(std::span(sidFrames.data(), static_cast<std::size_t>(sidCount_)), *writer_);
-        }
+        replayFrame(replay, 0);
         if (captureClock.seconds != lastSecond) {
             lastSecond = captureClock.seconds;
             // The second went through both passes: both its values, in
@@ -272,6 +255,17 @@ void Converter::streamFrames(int seconds, bool ownPitchUnderSync, const std::fun
         }
     }
     finishCapture();
+}
+
+void Converter::replayFrame(FrameReplay& replay, std::size_t index) {
+    if (sidCount_ == 1) {
+        replay.replay(frames_[0][index], *writer_);
+        return;
+    }
+    std::array<const CapturedFrame*, kMaxSidCount> sidFrames{};
+    for (int sid = 0; sid < sidCount_; ++sid)
+        sidFrames[static_cast<std::size_t>(sid)] = &frames_[static_cast<std::size_t>(sid)][index];
+    replay.replay(std::span(sidFrames.data(), static_cast<std::size_t>(sidCount_)), *writer_);
 }
 
 void Converter::checkFrameCount(int seconds) const {

@@ -45,6 +45,8 @@ class EmuEngine;
 class OutputWriter;
 class Tune;
 
+class FrameReplay;
+
 namespace BackEnd {
 
 class Converter {
@@ -103,6 +105,8 @@ private:
     void captureExtraSids(const CapturedFrame& first);
     // The first pass of an RSID tune: machine time cut into frames.
     void machineCapture(int seconds, const std::function<void(int)>& report);
+    // Replays the frame at `index` of every SID's list into the writer.
+    void replayFrame(FrameReplay& replay, std::size_t index);
     // Both passes at once, frame by frame, for a writer that takes no sounds.
     void streamFrames(int seconds, bool ownPitchUnderSync, const std::function<void(int)>& report);
     // After the first pass: the notes still open end, the sounds get channels.
