@@ -97,15 +97,6 @@ inline void appendDecimal(TextBlock& out, std::uint32_t value, int width, char f
         out.appendFour(&kDecimalFields[4 * value]);
         return;
     }
-    if (width == 4 && fill == ' ' && value < 10000) {
-        const std::uint32_t high = value / 100;
-        const std::uint32_t low = value % 100;
-        out += value >= 1000 ? kDecimalPairs[2 * high] : ' ';
-        out += value >= 100 ? kDecimalPairs[2 * high + 1] : ' ';
-        out += value >= 10 ? kDecimalPairs[2 * low] : ' ';
-        out += kDecimalPairs[2 * low + 1];
-        return;
-    }
     if (width == 2 && fill == '0' && value < 100) {
         out += kDecimalPairs[2 * value];
         out += kDecimalPairs[2 * value + 1];
