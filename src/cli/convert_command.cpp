@@ -533,6 +533,8 @@ void ConvertRun::convertAll() {
         work();
         return;
     }
+    // Before the first worker: their mask is inherited.
+    handInterruptCleanupToThread();
     std::vector<std::thread> workers;
     for (std::size_t t = 0; t < threads; ++t) {
         try {

@@ -2,6 +2,7 @@
 #include "writers/output_file.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,17 +20,39 @@ namespace {
 
 std::string reasonOf(int error) { return std::strerror(error); }
 
-// The temporary files of the whole process, for discardAllForExit().
+// The temporary files of the whole process, for discardAllForExit() and
+// discardAllInSignalHandler().
 struct Pending {
     std::mutex mutex;
     std::set<std::string> paths;
     bool closed = false;
+    bool blocking = false;  // blockWhileChanging() was called
+    sigset_t signals{};     // the signals it blocks
 };
 
 Pending& pending() {
     static Pending instance;
     return instance;
 }
+
+// One change of the set, with its files: under the lock, and with the
+// signals of blockWhileChanging() blocked.
+class Change {
+public:
+    explicit Change(Pending& all) : lock_(all.mutex), blocking_(all.blocking) {
+        if (blocking_) pthread_sigmask(SIG_BLOCK, &all.signals, &previous_);
+    }
+    ~Change() {
+        if (blocking_) pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+    Change(const Change&) = delete;
+    Change& operator=(const Change&) = delete;
+
+private:
+    std::lock_guard<std::mutex> lock_;
+    bool blocking_;
+    sigset_t previous_{};
+};
 
 std::string folderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -150,7 +173,7 @@ bool OutputFile::open(const std::string& path) {
         ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
     } else {
         Pending& all = pending();
-        std::lock_guard lock(all.mutex);
+        const Change change(all);
         if (all.closed) {
             error_ = "interrupted";
             return false;
@@ -223,7 +246,7 @@ bool OutputFile::commit(bool replace) {
     if (temporaryPath_.empty()) return true;
 
     Pending& all = pending();
-    std::lock_guard lock(all.mutex);
+    const Change change(all);
     int result = 0;
     if (replace) {
         result = std::rename(temporaryPath_.c_str(), finalPath_.c_str());
@@ -255,7 +278,7 @@ void OutputFile::discard() {
     error_ = keep;
     if (temporaryPath_.empty()) return;
     Pending& all = pending();
-    std::lock_guard lock(all.mutex);
+    const Change change(all);
     ::unlink(temporaryPath_.c_str());
     all.paths.erase(temporaryPath_);
     temporaryPath_.clear();
@@ -267,6 +290,18 @@ void OutputFile::discardAllForExit() {
     all.closed = true;
     for (const std::string& path : all.paths) ::unlink(path.c_str());
     all.paths.clear();
+}
+
+void OutputFile::blockWhileChanging(const sigset_t& signals) {
+    Pending& all = pending();
+    std::lock_guard lock(all.mutex);
+    all.signals = signals;
+    all.blocking = true;
+}
+
+void OutputFile::discardAllInSignalHandler() {
+    // Reads only: the set is whole whenever these signals can arrive.
+    for (const std::string& path : pending().paths) ::unlink(path.c_str());
 }
 
 }  // namespace resonote

@@ -21,8 +21,11 @@
 //
 // Every write is checked: error() gives the system's reason ("No space left
 // on device"). Objects are used by one thread; the set of temporary files
-// is shared and locked, for discardAllForExit().
+// is shared and locked, for discardAllForExit() and, in a program of one
+// thread, for discardAllInSignalHandler().
 #pragma once
+
+#include <signal.h>
 
 #include <memory>
 #include <ostream>
@@ -66,6 +69,20 @@ public:
     // on SIGINT or SIGTERM: call it from an ordinary thread (one waiting for
     // the signal with sigwait), not from a signal handler.
     static void discardAllForExit();
+
+    // For a program of one thread that removes the temporary files from a
+    // handler of `signals` (SIGINT, SIGTERM): from now on the set of
+    // temporary files changes only while those signals are blocked, a
+    // temporary file is created and entered, or renamed or removed and
+    // left, in one such step, so that the handler always finds the set whole
+    // and complete. A thread of its own waiting for the signals costs a
+    // light tune's conversion about a fiftieth of its time.
+    static void blockWhileChanging(const sigset_t& signals);
+    // Removes the temporary file of every OutputFile of the process that is
+    // open, from that handler: it takes no lock and calls only unlink(). Only
+    // for a program of one thread, which the handler interrupts between two
+    // changes of the set (never a second thread that changes it meanwhile).
+    static void discardAllInSignalHandler();
 
     // The temporary name that open() would use for `path`, without its
     // random suffix: ".NAME.part-".

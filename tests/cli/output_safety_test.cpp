@@ -84,32 +84,47 @@ TEST(OutputSafety, AFullDiskLeavesNoCutOffFile) {
 }
 
 TEST(OutputSafety, AnInterruptedRunLeavesNoFile) {
-    fixtures::ScratchFolder folder;
-    const std::string tune = folder.write("long.sid", readFile(kTone));
-    for (const int signal : {SIGTERM, SIGINT}) {
-        SCOPED_TRACE(signal);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            // A day of song: long enough to be interrupted in its first pass.
-            const std::string bin = std::string(RESONOTE_BIN_DIR) + "/resonote";
-            ::execl(bin.c_str(), bin.c_str(), "convert", "--no-settings", "-q", "-t", "--seconds", "80000",
-                    tune.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
+    // One job runs on the main thread, where a signal handler removes the
+    // temporary file; two jobs at once run on threads, and a thread waiting
+    // for the signal removes them.
+    struct Case {
+        std::vector<std::string> tunes;
+        std::vector<std::string> jobs;
+    };
+    const Case cases[] = {{{"long.sid"}, {}}, {{"long.sid", "other.sid"}, {"-j", "2"}}};
+    for (const Case& c : cases) {
+        for (const int signal : {SIGTERM, SIGINT}) {
+            SCOPED_TRACE(std::to_string(c.tunes.size()) + " jobs, signal " + std::to_string(signal));
+            fixtures::ScratchFolder folder;
+            std::vector<std::string> arguments = {"convert", "--no-settings", "-q", "-t", "--seconds", "80000"};
+            arguments.insert(arguments.end(), c.jobs.begin(), c.jobs.end());
+            for (const std::string& name : c.tunes) arguments.push_back(folder.write(name, readFile(kTone)));
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                // A day of song: long enough to be interrupted in its first pass.
+                const std::string bin = std::string(RESONOTE_BIN_DIR) + "/resonote";
+                std::vector<char*> argv = {const_cast<char*>(bin.c_str())};
+                for (std::string& argument : arguments) argv.push_back(argument.data());
+                argv.push_back(nullptr);
+                ::execv(bin.c_str(), argv.data());
+                ::_exit(127);
+            }
+            // Wait (at most a minute) until every temporary file is there.
+            std::size_t started = 0;
+            for (int i = 0; i < 600 && started < c.tunes.size(); ++i) {
+                started = 0;
+                for (const std::string& name : namesIn(folder.path()))
+                    if (name.find("_subtune1.txt.part-") != std::string::npos) ++started;
+                if (started < c.tunes.size()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            EXPECT_EQ(started, c.tunes.size());
+            ::kill(child, signal);
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+            EXPECT_EQ(namesIn(folder.path()), c.tunes);
         }
-        // Wait (at most a minute) until the temporary file is there.
-        bool started = false;
-        for (int i = 0; i < 600 && !started; ++i) {
-            for (const std::string& name : namesIn(folder.path()))
-                if (name.rfind(".long_subtune1.txt.part-", 0) == 0) started = true;
-            if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        EXPECT_TRUE(started);
-        ::kill(child, signal);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
-        EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"long.sid"});
     }
 }
 

@@ -3,6 +3,8 @@
 #include "writers/output_file.h"
 
 #include <gtest/gtest.h>
+
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -157,6 +159,29 @@ TEST_F(OutputFileTest, AnInterruptedProgramLeavesNoTemporaryFile) {
         },
         testing::ExitedWithCode(0), "");
     EXPECT_TRUE(names().empty());
+}
+
+TEST_F(OutputFileTest, ASignalHandlerRemovesTheTemporaryFiles) {
+    // In a child process: the handler of a program of one thread.
+    EXPECT_EXIT(
+        {
+            sigset_t signals;
+            sigemptyset(&signals);
+            sigaddset(&signals, SIGUSR1);
+            OutputFile::blockWhileChanging(signals);
+            ::signal(SIGUSR1, [](int) { OutputFile::discardAllInSignalHandler(); });
+            OutputFile first;
+            OutputFile second;
+            OutputFile done;
+            if (!first.open(path("a.mid")) || !second.open(path("b.mid")) || !done.open(path("c.mid"))) std::exit(2);
+            first.stream() << "half";
+            first.stream().flush();
+            if (!done.commit(false)) std::exit(3);
+            ::raise(SIGUSR1);
+            std::exit(names() == std::vector<std::string>{"c.mid"} ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_EQ(names(), std::vector<std::string>{"c.mid"});
 }
 
 }  // namespace
