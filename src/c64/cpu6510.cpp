@@ -23,6 +23,8 @@
 #include "c64/cpu6510.h"
 
 #include <array>
+#include <bit>
+#include <cstring>
 
 #include "c64/c64_memory.h"
 
@@ -241,8 +243,17 @@ struct Core {
     }
     RESONOTE_ALWAYS_INLINE std::uint8_t fetch() { return codeAt(pc++); }
     RESONOTE_ALWAYS_INLINE std::uint16_t fetchWord() {
-        const std::uint8_t lo = fetch();
-        return static_cast<std::uint16_t>(lo | (fetch() << 8));
+        if constexpr (!Machine && std::endian::native == std::endian::little) {
+            // The two operand bytes as one unaligned load: the 6510 is
+            // little-endian too, and the wrap bytes lie right after $FFFF.
+            std::uint16_t word;
+            std::memcpy(&word, ram + pc, sizeof word);
+            pc += 2;
+            return word;
+        } else {
+            const std::uint8_t lo = fetch();
+            return static_cast<std::uint16_t>(lo | (fetch() << 8));
+        }
     }
 
     // --- stack (always RAM) ------------------------------------------------------
