@@ -101,13 +101,15 @@ public:
     }
 
     void writeByte(std::uint16_t address, std::uint8_t value) {
-        switch (writeMap_[address >> 8]) {
-        case WriteTarget::Ram: ram_[address] = value; return;
-        case WriteTarget::Sid:
+        // Most stores of a play routine go to RAM: that case is tested first.
+        const WriteTarget target = writeMap_[address >> 8];
+        if (target == WriteTarget::Ram) [[likely]] {
+            ram_[address] = value;
+        } else if (target == WriteTarget::Sid) {
             // The most frequent I/O access of a play routine, kept inline.
             writeSid(address, value);
-            return;
-        case WriteTarget::Other: writeTrapped(address, value); return;
+        } else {
+            writeTrapped(address, value);
         }
     }
 
