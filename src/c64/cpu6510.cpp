@@ -206,7 +206,7 @@ struct Core {
         nz = static_cast<std::uint16_t>((negative ? 0x100 : 0) | (zero ? 0 : 1));
     }
     RESONOTE_ALWAYS_INLINE bool negative() const { return (nz & 0x180) != 0; }
-    RESONOTE_ALWAYS_INLINE bool zero() const { return (nz & 0xFF) == 0; }
+    RESONOTE_ALWAYS_INLINE bool zero() const { return static_cast<std::uint8_t>(nz) == 0; }
     RESONOTE_ALWAYS_INLINE void setOverflow(unsigned bit) {
         vdib = static_cast<std::uint8_t>((vdib & ~unsigned{Cpu6510::kOverflow}) | ((bit & 1u) << 6));
     }
