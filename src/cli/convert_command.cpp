@@ -204,7 +204,7 @@ public:
 private:
     void prepareSettings();
     bool openTune(Tune& tune, const std::string& file);
-    std::string keyOf(const Tune& tune, const TuneInput& input) const;
+    std::string keyOf(const Tune& tune, const TuneInput& input, bool alone) const;
     void loadTunes(const InputList& inputs);
     void makeJobs();
     void checkOutputs();
@@ -276,8 +276,11 @@ bool ConvertRun::openTune(Tune& tune, const std::string& file) {
 
 // Which tune a file is: its data file (so both halves of a pair are one),
 // and for a Sidplayer .str the .mus beside it, whose stereo half it is.
-std::string ConvertRun::keyOf(const Tune& tune, const TuneInput& input) const {
+std::string ConvertRun::keyOf(const Tune& tune, const TuneInput& input, bool alone) const {
     if (input.path == kStandardStream) return kStandardStream;
+    // A tune named alone can be the same as no other: its path will do, and
+    // resolving it costs a system call per folder on the way.
+    if (alone) return input.path;
     std::error_code ignored;
     const fs::path data = fs::path(tune.info().directory + tune.info().dataFileName);
     if (tune.info().needsMusPlayer && endsWithIgnoringCase(tune.info().dataFileName, ".str")) {
@@ -307,7 +310,7 @@ void ConvertRun::loadTunes(const InputList& inputs) {
         }
         LoadedTune loaded;
         loaded.input = input;
-        loaded.key = keyOf(tune, input);
+        loaded.key = keyOf(tune, input, inputs.inputs.size() == 1);
         const TuneInfo& info = tune.info();
         loaded.songCount = info.songCount;
         loaded.defaultSong = tune.selectSong(0);
@@ -519,9 +522,13 @@ void ConvertRun::convertAll() {
             finishedChanged.notify_one();
         }
     };
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    // The processors are counted only when there is a choice (the count is
+    // a file read).
     const std::size_t threads =
-        std::min<std::size_t>(jobs_.size(), options_.jobs > 0 ? static_cast<std::size_t>(options_.jobs) : cores);
+        jobs_.size() <= 1 ? jobs_.size()
+                          : std::min<std::size_t>(
+                                jobs_.size(), options_.jobs > 0 ? static_cast<std::size_t>(options_.jobs)
+                                                                : std::max(1u, std::thread::hardware_concurrency()));
     // The total is known from the start; finish() draws 100 % even when
     // every job ends before the first redraw.
     console_.progress(0.0, 0, jobs_.size());

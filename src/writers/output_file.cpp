@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -66,7 +68,15 @@ std::string nameOf(const std::string& path) {
 
 std::string randomSuffix() {
     static std::mutex mutex;
-    static std::mt19937_64 generator{std::random_device{}() ^ static_cast<std::uint64_t>(::getpid())};
+    // The names need not be secret, only differ between runs: the exclusive
+    // create settles any clash. The clock, the process and where the stack
+    // lies are seed enough; std::random_device asks the processor for its
+    // random-number instruction first, and that query alone is slow in a
+    // virtual machine (a few hundredths of a light tune's conversion).
+    const int onTheStack = 0;
+    static std::mt19937_64 generator{
+        static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) ^
+        (static_cast<std::uint64_t>(::getpid()) << 40) ^ reinterpret_cast<std::uintptr_t>(&onTheStack)};
     constexpr char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
     std::lock_guard lock(mutex);
     std::string suffix(6, '0');
