@@ -364,7 +364,12 @@ void Converter::frameStep() {
     // length and tick count already apply to this frame.
     if (engine_->songStart().songSpeed == EmuEngine::kCiaSpeed) engine_->retimeCia();
     frame.envelopeTicks = static_cast<std::int32_t>(engine_->nextFrameTicks());
-    clock_.advanceFrame(engine_->frameCycles(), engine_->cpuClockHz());
+    const std::uint32_t clockHz = engine_->cpuClockHz();
+    if (clockHz != clockHz_) {
+        clockHz_ = clockHz;
+        microsecondsPerCycle_ = ConversionClock::microsecondsPerCycle(clockHz);
+    }
+    clock_.advanceFrame(engine_->frameCycles(), clockHz, microsecondsPerCycle_);
 }
 
 }  // namespace BackEnd

@@ -132,6 +132,9 @@ private:
     bool trackNotes_ = true;          // whether the run's writer takes sounds
     // Each voice's control register after the previous play call.
     std::array<std::uint8_t, kMaxVoiceCount> previousControl_{};
+    // ConversionClock::microsecondsPerCycle of the CPU clock named here.
+    std::uint32_t clockHz_ = 0;
+    double microsecondsPerCycle_ = 0;
 };
 
 }  // namespace BackEnd

@@ -25,6 +25,12 @@ struct ConversionClock {
     // more than 985248, and without the snap the time stamps would drift
     // against the music's real seconds.
     void advanceFrame(std::uint16_t frameCycles, std::uint32_t cpuClockHz) {
+        advanceFrame(frameCycles, cpuClockHz, microsecondsPerCycle(cpuClockHz));
+    }
+    // The same, with microsecondsPerCycle(cpuClockHz) worked out by the
+    // caller once for every frame of a song: the division is a good part
+    // of a light tune's frame outside its play call.
+    void advanceFrame(std::uint16_t frameCycles, std::uint32_t cpuClockHz, double microsecondsPerCycle) {
         cycleAccumulator += frameCycles;
         const std::uint32_t difference =
             cycleAccumulator >= cpuClockHz ? cycleAccumulator - cpuClockHz : cpuClockHz - cycleAccumulator;
@@ -40,10 +46,10 @@ struct ConversionClock {
             seconds = 0;
             ++minutes;
         }
-        microseconds =
-            static_cast<std::uint32_t>((1000000.0 / static_cast<double>(cpuClockHz)) * cycleAccumulator + 0.5);
+        microseconds = static_cast<std::uint32_t>(microsecondsPerCycle * cycleAccumulator + 0.5);
         updateTotal();
     }
+    static double microsecondsPerCycle(std::uint32_t cpuClockHz) { return 1000000.0 / static_cast<double>(cpuClockHz); }
 
     // Sets the time to s whole seconds and u microseconds; the cycle
     // accumulator is left alone (the replay never advances the clock).

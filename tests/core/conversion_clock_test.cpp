@@ -59,3 +59,21 @@ TEST(ConversionClock, SetTimeKeepsTheCycleAccumulator) {
     clock.setTime(4295, 0);  // 4295 s: total microseconds wrap at 2^32
     EXPECT_EQ(clock.totalMicroseconds, static_cast<std::uint32_t>(4295ull * 1000000ull));
 }
+
+TEST(ConversionClock, AFactorWorkedOutOnceGivesTheSameTimes) {
+    struct Case {
+        std::uint16_t frameCycles;
+        std::uint32_t clockHz;
+    };
+    const Case cases[] = {{19705, kPal}, {16421, kPal}, {20455, kNtsc}, {17045, kNtsc}, {4926, kPal}, {65535, kNtsc}};
+    for (const Case& c : cases) {
+        ConversionClock each;
+        ConversionClock once;
+        const double factor = ConversionClock::microsecondsPerCycle(c.clockHz);
+        for (int frame = 0; frame < 3000; ++frame) {
+            each.advanceFrame(c.frameCycles, c.clockHz);
+            once.advanceFrame(c.frameCycles, c.clockHz, factor);
+            ASSERT_EQ(once, each) << c.frameCycles << " cycles at " << c.clockHz << " Hz, frame " << frame;
+        }
+    }
+}
