@@ -63,6 +63,11 @@ void appendEvents(std::vector<std::uint8_t>& out, std::span<const MidiEvent> eve
 }
 
 void appendDelta(std::vector<std::uint8_t>& out, std::uint64_t ticks) {
+    // Most deltas are a frame or less: one byte.
+    if (ticks < 0x80) [[likely]] {
+        out.push_back(static_cast<std::uint8_t>(ticks));
+        return;
+    }
     while (ticks > vlq::kMaxValue) {
         vlq::append(out, vlq::kMaxValue);
         out.insert(out.end(), {MidiEvent::kMeta, kMetaText, 0x00});
