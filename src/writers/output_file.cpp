@@ -103,15 +103,20 @@ protected:
         return traits_type::not_eof(c);
     }
     int sync() override { return drain() ? 0 : -1; }
-    // A block at least as large as the buffer goes to the file directly
-    // (after what is buffered) instead of being copied through the buffer.
+    // A block of a page or more goes to the file directly (after what is
+    // buffered) instead of being copied through the buffer. The writers hand
+    // over whole blocks (the text dump's lines in about 64 KiB, its last
+    // block smaller, the MIDI file at once), and a copy would cost the
+    // buffer's fresh pages, one page fault each.
     std::streamsize xsputn(const char* text, std::streamsize count) override {
-        if (count < static_cast<std::streamsize>(sizeof data_)) return std::streambuf::xsputn(text, count);
+        if (count < kDirectWrite) return std::streambuf::xsputn(text, count);
         if (!drain() || !writeAll(text, static_cast<std::size_t>(count))) return 0;
         return count;
     }
 
 private:
+    static constexpr std::streamsize kDirectWrite = 4096;
+
     bool writeAll(const char* at, std::size_t count) {
         while (count > 0) {
             const ssize_t written = ::write(fd_, at, count);

@@ -190,15 +190,12 @@ std::string TextDumpWriter::headerText(const std::string& title, bool hundredths
 
 bool TextDumpWriter::openFile(const std::string& path, const std::string& title) {
     if (!openStream(path)) return false;
-    // Written line by line, each one flushed, like the frame lines.
+    // In one piece, then flushed, as the frame lines are written in blocks
+    // (TextBlock): a system call for each of its 17 lines cost more than a
+    // hundredth of a light tune's text dump. The lines are the same.
     const std::string header = headerText(title, settings_.hundredths != 0, sidCount_);
-    std::size_t start = 0;
-    while (start < header.size()) {
-        const std::size_t end = header.find('\n', start) + 1;
-        output().write(header.data() + start, static_cast<std::streamsize>(end - start));
-        output().flush();
-        start = end;
-    }
+    output().write(header.data(), static_cast<std::streamsize>(header.size()));
+    output().flush();
     return true;
 }
 
