@@ -33,14 +33,13 @@ bool isRandomRegister(std::uint16_t address) {
 }  // namespace
 
 C64Memory::C64Memory() {
-    ramStorage_.reset(new (std::nothrow) std::uint8_t[kImageSize + kWrapBytes]);
     ioStorage_.reset(new (std::nothrow) std::uint8_t[kImageSize]);
-    if (!ramStorage_ || !ioStorage_) {
-        ramStorage_.reset();
+    if (!ioStorage_) return;
+    bus_.reset(new (std::nothrow) Bus(*this, ioStorage_.get()));
+    if (!bus_) {
         ioStorage_.reset();
         return;
     }
-    ram_ = ramStorage_.get();
     io_ = ioStorage_.get();
     clearMemory();
     updateBanking();
@@ -55,7 +54,9 @@ std::uint8_t C64Memory::portValueFor(std::uint16_t address) {
 
 void C64Memory::updateBanking() {
     // Every routine call sets the port again, usually to the same value.
-    const std::uint8_t port = ram_[1];
+    Bus& bus = *bus_;
+    std::uint8_t* const ramImage = bus.ram();
+    const std::uint8_t port = ramImage[1];
     if (port == bankedPort_) return;
     bankedPort_ = port;
 
@@ -63,27 +64,30 @@ void C64Memory::updateBanking() {
     ioVisible_ = (port & 7) > 4;
     kernalVisible_ = (port & 2) != 0;
 
+    auto& readMap = bus.readMap_;
+    auto& romMap = bus.romMap_;
+    auto& writeMap = bus.writeMap_;
     for (unsigned page = 0; page < 16; ++page) {
-        readMap_[page] = ram_;
-        romMap_[page] = false;
+        readMap[page] = ramImage;
+        romMap[page] = false;
     }
-    readMap_[0xA] = readMap_[0xB] = basicVisible_ ? io_ : ram_;
-    readMap_[0xE] = readMap_[0xF] = kernalVisible_ ? io_ : ram_;
-    readMap_[0xD] = ioVisible_ ? nullptr : ram_;
-    romMap_[0xA] = romMap_[0xB] = basicVisible_;
-    romMap_[0xD] = ioVisible_;
-    romMap_[0xE] = romMap_[0xF] = kernalVisible_;
-    for (unsigned page = 0; page < 16; ++page) codeMap_[page] = romMap_[page] ? io_ : ram_;
+    readMap[0xA] = readMap[0xB] = basicVisible_ ? io_ : ramImage;
+    readMap[0xE] = readMap[0xF] = kernalVisible_ ? io_ : ramImage;
+    readMap[0xD] = ioVisible_ ? nullptr : ramImage;
+    romMap[0xA] = romMap[0xB] = basicVisible_;
+    romMap[0xD] = ioVisible_;
+    romMap[0xE] = romMap[0xF] = kernalVisible_;
+    for (unsigned page = 0; page < 16; ++page) codeMap_[page] = romMap[page] ? io_ : ramImage;
 
-    writeMap_[0x00] = WriteTarget::Other;
+    writeMap[0x00] = WriteTarget::Other;
     for (unsigned page = 0xD0; page <= 0xDF; ++page) {
         const bool sid = page >= 0xD4 && page <= 0xD7;
-        writeMap_[page] = !ioVisible_ ? WriteTarget::Ram : sid ? WriteTarget::Sid : WriteTarget::Other;
+        writeMap[page] = !ioVisible_ ? WriteTarget::Ram : sid ? WriteTarget::Sid : WriteTarget::Other;
     }
     // A page with an extra SID decodes every write (writeTrapped).
     if (ioVisible_)
         for (int i = 0; i < extraSidCount_; ++i)
-            writeMap_[extraSidBases_[static_cast<std::size_t>(i)] >> 8] = WriteTarget::Other;
+            writeMap[extraSidBases_[static_cast<std::size_t>(i)] >> 8] = WriteTarget::Other;
 }
 
 void C64Memory::setExtraSids(std::span<const std::uint16_t> bases) {
@@ -101,7 +105,7 @@ std::uint8_t C64Memory::readIoArea(std::uint16_t address) {
         const unsigned reg = address & 0x1F;
         if (reg >= kFirstSampleRegister) return io_[address];
         if (reg == kOscillator3 || reg == kEnvelope3) return 0;
-        return lastSidWrite_;
+        return bus_->lastSidWrite_;
     }
     if (isRandomRegister(address)) {
         randomState_ = randomState_ * 13u + 1u;
@@ -114,42 +118,43 @@ void C64Memory::writeTrapped(std::uint16_t address, std::uint8_t value) {
     // The SID pages come here only when they hold an extra SID.
     if (address >= 0xD000 && address <= 0xDFFF && ioVisible_) {
         if (const int sid = extraSidAt(address); sid >= 0) {
-            lastSidWrite_ = value;
+            bus_->lastSidWrite_ = value;
             io_[address] = value;
             const unsigned reg = address & 0x1F;
             if (reg < SidWriteFlags::kRegisterCount) extraWriteFlags_[static_cast<std::size_t>(sid)].record(reg, value);
             return;
         }
         if (isSid(address)) {
-            writeSid(address, value);
+            bus_->writeSid(address, value);
             return;
         }
         io_[address] = value;
         return;
     }
-    ram_[address] = value;
+    bus_->ram_[address] = value;
     if (address == 1) updateBanking();
 }
 
 void C64Memory::clearMemory() {
-    std::fill_n(ram_, kImageSize + kWrapBytes, std::uint8_t{0});
+    bus_->ram_.fill(0);
     std::fill_n(io_, kImageSize, std::uint8_t{0});
-    lastSidWrite_ = 0;
+    bus_->lastSidWrite_ = 0;
     std::fill_n(io_ + 0xA000, 0x2000, kRtsOpcode);
     std::fill_n(io_ + 0xE000, 0x2000, kRtiOpcode);
 }
 
 void C64Memory::resetMemory(int clockStandard) {
     randomState_ += randomSeed_;
+    std::uint8_t* const ramImage = ram();
 
-    ram_[0] = 0x2F;  // data direction of the processor port
-    ram_[1] = 0x07;  // BASIC, I/O and KERNAL mapped in
+    ramImage[0] = 0x2F;  // data direction of the processor port
+    ramImage[1] = 0x07;  // BASIC, I/O and KERNAL mapped in
     updateBanking();
 
     // $02A6 is the KERNAL's PAL flag; timer A is what the KERNAL programs for
     // its 60 Hz interrupt on each system (17045 NTSC, 16421 PAL cycles).
     const bool ntsc = clockStandard == 2;
-    ram_[0x02A6] = ntsc ? 0 : 1;
+    ramImage[0x02A6] = ntsc ? 0 : 1;
     io_[0xDC04] = ntsc ? 0x95 : 0x25;
     io_[0xDC05] = ntsc ? 0x42 : 0x40;
 
@@ -157,9 +162,9 @@ void C64Memory::resetMemory(int clockStandard) {
 
     // KERNAL RAM vectors (IRQ, BRK, NMI) and the hardware vectors under the
     // KERNAL ROM, as the C64 leaves them after start-up.
-    const auto setWord = [this](unsigned address, std::uint16_t word) {
-        ram_[address] = static_cast<std::uint8_t>(word);
-        ram_[address + 1] = static_cast<std::uint8_t>(word >> 8);
+    const auto setWord = [ramImage](unsigned address, std::uint16_t word) {
+        ramImage[address] = static_cast<std::uint8_t>(word);
+        ramImage[address + 1] = static_cast<std::uint8_t>(word >> 8);
     };
     setWord(0x0314, 0xEA31);
     setWord(0x0316, 0xFE66);
@@ -169,7 +174,7 @@ void C64Memory::resetMemory(int clockStandard) {
     setWord(0xFFFE, 0xFF48);
 
     std::fill_n(io_ + 0xD400, 0x1D, std::uint8_t{0});
-    lastSidWrite_ = 15;
+    bus_->lastSidWrite_ = 15;
     io_[0xD418] = 15;  // master volume
 }
 

@@ -28,6 +28,9 @@
 //
 // readByte() and writeByte() are the processor's data paths; they are
 // inline so that the common case (RAM or a ROM stand-in) is one page lookup.
+// They live in the Bus, one block that holds the RAM image together with
+// the page maps and the first SID's write state, so that the interpreter
+// reaches all of them from the one base pointer it keeps for the RAM.
 //
 // Machine mode (the processor's runMachine) adds two paths: machineRead()
 // and machineWrite() send the VIC-II and CIA pages to the engine's
@@ -61,15 +64,15 @@ public:
     C64Memory(const C64Memory&) = delete;
     C64Memory& operator=(const C64Memory&) = delete;
 
-    bool ok() const { return ram_ != nullptr && io_ != nullptr; }
+    bool ok() const { return bus_ != nullptr && io_ != nullptr; }
 
     // Direct access for the engine, the loader and the conversion core.
-    std::uint8_t* ram() { return ram_; }
-    const std::uint8_t* ram() const { return ram_; }
+    std::uint8_t* ram();
+    const std::uint8_t* ram() const;
     std::uint8_t* ioImage() { return io_; }
     const std::uint8_t* ioImage() const { return io_; }
-    SidWriteFlags& writeFlags() { return writeFlags_; }
-    const SidWriteFlags& writeFlags() const { return writeFlags_; }
+    SidWriteFlags& writeFlags();
+    const SidWriteFlags& writeFlags() const;
 
     static constexpr int kMaxExtraSids = 2;
     // Places the extra SIDs at these block addresses (at most kMaxExtraSids,
@@ -86,32 +89,16 @@ public:
     // dependent load of the page map, for most of a player's data reads.
     static constexpr bool readsRamAlways(std::uint16_t address) { return address < 0xA000; }
 
-    void mirrorWrapBytes() {
-        ram_[kImageSize] = ram_[0];
-        ram_[kImageSize + 1] = ram_[1];
-    }
+    class Bus;
+    // The processor's data paths, for an interpreter that keeps a pointer
+    // to them (the address of the RAM image's block).
+    Bus& bus() { return *bus_; }
+
+    void mirrorWrapBytes();
 
     // The processor's data accesses (absolute, indexed and indirect targets).
-    std::uint8_t readByte(std::uint16_t address) {
-        if (readsRamAlways(address)) return ram_[address];
-        const std::uint8_t* image = readMap_[address >> 12];
-        if (image != nullptr) [[likely]]
-            return image[address];
-        return readIoArea(address);
-    }
-
-    void writeByte(std::uint16_t address, std::uint8_t value) {
-        // Most stores of a play routine go to RAM: that case is tested first.
-        const WriteTarget target = writeMap_[address >> 8];
-        if (target == WriteTarget::Ram) [[likely]] {
-            ram_[address] = value;
-        } else if (target == WriteTarget::Sid) {
-            // The most frequent I/O access of a play routine, kept inline.
-            writeSid(address, value);
-        } else {
-            writeTrapped(address, value);
-        }
-    }
+    std::uint8_t readByte(std::uint16_t address);
+    void writeByte(std::uint16_t address, std::uint8_t value);
 
     // --- machine mode ---------------------------------------------------------
 
@@ -143,7 +130,7 @@ public:
 
     // True when the address lies in a ROM or I/O area that the banking maps
     // in: a JSR or JMP there is taken as a return.
-    bool romMapped(std::uint16_t address) const { return romMap_[address >> 12]; }
+    bool romMapped(std::uint16_t address) const;
 
     // The processor-port value for calling a routine at the address: RAM at
     // the routine itself and as much else mapped in as that allows.
@@ -167,11 +154,11 @@ public:
     bool ioVisible() const { return ioVisible_; }
     bool kernalVisible() const { return kernalVisible_; }
 
-    std::uint8_t lastSidWrite() const { return lastSidWrite_; }
+    std::uint8_t lastSidWrite() const;
     // Writes that fold onto the first SID so far (any register, any mirror
     // in $D400-$D7FF outside an extra SID's block); it only counts up, so
     // callers compare two readings.
-    std::uint32_t sidWriteCount() const { return sidWriteCount_; }
+    std::uint32_t sidWriteCount() const;
     // The engine's seed, added to the generator at every resetMemory.
     void setRandomSeed(std::uint8_t seed) { randomSeed_ = seed; }
     std::uint32_t randomState() const { return randomState_; }
@@ -193,6 +180,79 @@ private:
         return -1;
     }
 
+    // The RAM image and the I/O image are two separate blocks, so that a
+    // sanitizer build would catch any access that ran off one image into the
+    // other.
+    std::unique_ptr<Bus> bus_;
+    std::unique_ptr<std::uint8_t[]> ioStorage_;
+    std::uint8_t* io_ = nullptr;
+
+    // Image that answers instruction fetches in machine mode, per 4 KiB page.
+    std::array<const std::uint8_t*, 16> codeMap_{};
+    // The port value the maps were built for; 0x100 forces a rebuild.
+    unsigned bankedPort_ = 0x100;
+
+    bool basicVisible_ = false;
+    bool ioVisible_ = false;
+    bool kernalVisible_ = false;
+
+    MachineDevices* devices_ = nullptr;
+    std::uint8_t randomSeed_ = 0;
+    std::uint32_t randomState_ = 0;
+    int extraSidCount_ = 0;
+    std::array<std::uint16_t, kMaxExtraSids> extraSidBases_{};
+    std::array<SidWriteFlags, kMaxExtraSids> extraWriteFlags_{};
+};
+
+// The RAM image with everything the data paths of a routine call decode
+// with, at fixed offsets after it in one block: the address of the RAM
+// image is the address of the whole, so the interpreter needs one base
+// register for the RAM and the page maps. A sanitizer no longer sees an
+// access that ran past the wrap bytes (it would land in the tables); none
+// can, since data addresses are 16 bits and a fetch reaches $10001 at most.
+class C64Memory::Bus {
+public:
+    explicit Bus(C64Memory& owner, std::uint8_t* io) : owner_(owner), io_(io) {}
+    Bus(const Bus&) = delete;
+    Bus& operator=(const Bus&) = delete;
+
+    std::uint8_t* ram() { return ram_.data(); }
+
+    std::uint8_t readByte(std::uint16_t address) {
+        if (readsRamAlways(address)) return ram_[address];
+        const std::uint8_t* image = readMap_[address >> 12];
+        if (image != nullptr) [[likely]]
+            return image[address];
+        return owner_.readIoArea(address);
+    }
+
+    void writeByte(std::uint16_t address, std::uint8_t value) {
+        // Most stores of a play routine go to RAM: that case is tested first.
+        const WriteTarget target = writeMap_[address >> 8];
+        if (target == WriteTarget::Ram) [[likely]] {
+            ram_[address] = value;
+        } else if (target == WriteTarget::Sid) {
+            // The most frequent I/O access of a play routine, kept inline.
+            writeSid(address, value);
+        } else {
+            owner_.writeTrapped(address, value);
+        }
+    }
+
+    bool romMapped(std::uint16_t address) const { return romMap_[address >> 12]; }
+
+    void mirrorWrapBytes() {
+        ram_[kImageSize] = ram_[0];
+        ram_[kImageSize + 1] = ram_[1];
+    }
+
+    void updateBanking() { owner_.updateBanking(); }
+
+private:
+    friend class C64Memory;
+
+    std::array<std::uint8_t, kImageSize + kWrapBytes> ram_{};
+
     // Registers 0-28 fold onto the first block and record their write
     // flags; the sample registers 29-31 keep every mirror apart.
     void writeSid(std::uint16_t address, std::uint8_t value) {
@@ -207,12 +267,8 @@ private:
         }
     }
 
-    // Two separate blocks, so that a sanitizer build would catch any access
-    // that ran off one image into the other.
-    std::unique_ptr<std::uint8_t[]> ramStorage_;
-    std::unique_ptr<std::uint8_t[]> ioStorage_;
-    std::uint8_t* ram_ = nullptr;
-    std::uint8_t* io_ = nullptr;
+    C64Memory& owner_;
+    std::uint8_t* const io_;
 
     // Image that answers reads in each 4 KiB page; null for $D000-$DFFF while
     // the I/O area is mapped in (its reads need decoding).
@@ -221,26 +277,23 @@ private:
     // way, for the processor port at address 1 (zero-page instructions
     // store there directly and never come here).
     std::array<WriteTarget, 256> writeMap_{};
-    // Image that answers instruction fetches in machine mode, per 4 KiB page.
-    std::array<const std::uint8_t*, 16> codeMap_{};
     // The 4 KiB pages in which a JSR or JMP finds a mapped ROM or I/O area.
     std::array<bool, 16> romMap_{};
-    // The port value the maps were built for; 0x100 forces a rebuild.
-    unsigned bankedPort_ = 0x100;
 
-    bool basicVisible_ = false;
-    bool ioVisible_ = false;
-    bool kernalVisible_ = false;
-
-    MachineDevices* devices_ = nullptr;
     std::uint32_t sidWriteCount_ = 0;
     std::uint8_t lastSidWrite_ = 0;
-    std::uint8_t randomSeed_ = 0;
-    std::uint32_t randomState_ = 0;
     SidWriteFlags writeFlags_;
-    int extraSidCount_ = 0;
-    std::array<std::uint16_t, kMaxExtraSids> extraSidBases_{};
-    std::array<SidWriteFlags, kMaxExtraSids> extraWriteFlags_{};
 };
+
+inline std::uint8_t* C64Memory::ram() { return bus_->ram_.data(); }
+inline const std::uint8_t* C64Memory::ram() const { return bus_->ram_.data(); }
+inline SidWriteFlags& C64Memory::writeFlags() { return bus_->writeFlags_; }
+inline const SidWriteFlags& C64Memory::writeFlags() const { return bus_->writeFlags_; }
+inline void C64Memory::mirrorWrapBytes() { bus_->mirrorWrapBytes(); }
+inline std::uint8_t C64Memory::readByte(std::uint16_t address) { return bus_->readByte(address); }
+inline void C64Memory::writeByte(std::uint16_t address, std::uint8_t value) { bus_->writeByte(address, value); }
+inline bool C64Memory::romMapped(std::uint16_t address) const { return bus_->romMapped(address); }
+inline std::uint8_t C64Memory::lastSidWrite() const { return bus_->lastSidWrite_; }
+inline std::uint32_t C64Memory::sidWriteCount() const { return bus_->sidWriteCount_; }
 
 }  // namespace resonote

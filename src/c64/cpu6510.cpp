@@ -10,12 +10,14 @@
 //
 // Memory paths follow the C64 player model: instruction bytes, zero-page
 // operands, the (zp,X)/(zp),Y pointers and the stack use the RAM image
-// directly; every other data access goes through C64Memory::readByte and
-// writeByte, which decode the banking. Machine mode fetches instructions
-// through the banking too (C64Memory::codeByte) and sends data accesses
-// through machineRead and machineWrite, with the cycle of each. Read-modify-
-// write exists once (modify()): one read and one write of the final value,
-// and in machine mode the NMOS chip's extra write of the unmodified value.
+// directly; every other data access goes through the readByte and
+// writeByte of C64Memory::Bus, which decode the banking. The RAM image is
+// the start of the Bus, so one pointer serves both. Machine mode fetches
+// instructions through the banking too (C64Memory::codeByte) and sends data
+// accesses through machineRead and machineWrite, with the cycle of each.
+// Read-modify-write exists once (modify()): one read and one write of the
+// final value, and in machine mode the NMOS chip's extra write of the
+// unmodified value.
 //
 // The status register is kept unpacked while running: N and Z in one
 // value (see Core::nz), C as 0/1, and V, D, I, B as they are in P; PHP and
@@ -178,8 +180,8 @@ inline bool irqDueAt(const CpuInterruptLines& lines, std::uint64_t cycles, std::
 // is an `if constexpr (Machine)` that vanishes from its code.
 template <bool Machine>
 struct Core {
-    std::uint8_t* const ram;
-    C64Memory& memory;
+    C64Memory& memory;  // machine mode only
+    C64Memory::Bus& bus;
 
     std::uint32_t pc;  // may reach $10000, which ends the routine
     std::uint16_t sp;
@@ -195,6 +197,10 @@ struct Core {
     // current instruction while it runs) and the interrupt lines.
     std::uint64_t cycles;
     CpuInterruptLines* lines;
+
+    // The RAM image, at a fixed offset in the bus's block: one base register
+    // serves the RAM and the page maps.
+    RESONOTE_ALWAYS_INLINE std::uint8_t* ram() const { return bus.ram(); }
 
     // --- status register ----------------------------------------------------
 
@@ -239,7 +245,7 @@ struct Core {
         if constexpr (Machine)
             return memory.codeByte(static_cast<std::uint16_t>(address));
         else
-            return ram[address];
+            return ram()[address];
     }
     RESONOTE_ALWAYS_INLINE std::uint8_t fetch() { return codeAt(pc++); }
     RESONOTE_ALWAYS_INLINE std::uint16_t fetchWord() {
@@ -247,7 +253,7 @@ struct Core {
             // The two operand bytes as one unaligned load: the 6510 is
             // little-endian too, and the wrap bytes lie right after $FFFF.
             std::uint16_t word;
-            std::memcpy(&word, ram + pc, sizeof word);
+            std::memcpy(&word, ram() + pc, sizeof word);
             pc += 2;
             return word;
         } else {
@@ -262,26 +268,26 @@ struct Core {
 
     RESONOTE_ALWAYS_INLINE void push(std::uint8_t value) {
         if constexpr (Machine) {
-            ram[0x0100 | (sp & 0xFF)] = value;
+            ram()[0x0100 | (sp & 0xFF)] = value;
             sp = static_cast<std::uint16_t>(0x0100 | ((sp - 1) & 0xFF));
         } else {
-            ram[sp--] = value;
+            ram()[sp--] = value;
         }
     }
     RESONOTE_ALWAYS_INLINE std::uint8_t pull() {
         if constexpr (Machine) {
             sp = static_cast<std::uint16_t>(0x0100 | ((sp + 1) & 0xFF));
-            return ram[sp];
+            return ram()[sp];
         } else {
-            return ram[++sp];
+            return ram()[++sp];
         }
     }
 
     // The return of RTS, RTI and BRK, and of a call or jump into ROM. True
     // when it took SP out of page 1.
     RESONOTE_ALWAYS_INLINE bool returnFromSubroutine() {
-        const std::uint8_t lo = ram[static_cast<std::uint16_t>(sp + 1)];
-        const std::uint8_t hi = ram[static_cast<std::uint16_t>(sp + 2)];
+        const std::uint8_t lo = ram()[static_cast<std::uint16_t>(sp + 1)];
+        const std::uint8_t hi = ram()[static_cast<std::uint16_t>(sp + 2)];
         pc = static_cast<std::uint32_t>(lo | (hi << 8)) + 1;
         sp = static_cast<std::uint16_t>(sp + 2);
         return !inPageOne(sp);
@@ -300,11 +306,11 @@ struct Core {
             return static_cast<std::uint8_t>(fetch() + y);
         } else if constexpr (M == Mode::Izx) {
             const std::uint8_t pointer = static_cast<std::uint8_t>(fetch() + x);
-            return static_cast<std::uint16_t>(ram[pointer] | (ram[static_cast<std::uint8_t>(pointer + 1)] << 8));
+            return static_cast<std::uint16_t>(ram()[pointer] | (ram()[static_cast<std::uint8_t>(pointer + 1)] << 8));
         } else if constexpr (M == Mode::Izy) {
             const std::uint8_t pointer = fetch();
             const std::uint16_t base =
-                static_cast<std::uint16_t>(ram[pointer] | (ram[static_cast<std::uint8_t>(pointer + 1)] << 8));
+                static_cast<std::uint16_t>(ram()[pointer] | (ram()[static_cast<std::uint8_t>(pointer + 1)] << 8));
             return static_cast<std::uint16_t>(base + y);
         } else if constexpr (M == Mode::Abs) {
             return fetchWord();
@@ -323,13 +329,13 @@ struct Core {
         if constexpr (Machine)
             return memory.machineRead(address, cycles - before);
         else
-            return memory.readByte(address);
+            return bus.readByte(address);
     }
     RESONOTE_ALWAYS_INLINE void writeData(std::uint16_t address, std::uint8_t value, unsigned before = 1) {
         if constexpr (Machine)
             memory.machineWrite(address, value, cycles - before);
         else
-            memory.writeByte(address, value);
+            bus.writeByte(address, value);
     }
 
     // The page-crossing cycle of an indexed read (machine mode only): the
@@ -345,7 +351,7 @@ struct Core {
         if constexpr (M == Mode::Imm) {
             return fetch();
         } else if constexpr (isZeroPageMode(M)) {
-            return ram[effectiveAddress<M>()];
+            return ram()[effectiveAddress<M>()];
         } else {
             const std::uint16_t address = effectiveAddress<M>();
             if constexpr (takesPagePenalty(O, M)) addPagePenalty(address, M == Mode::Abx ? x : y);
@@ -355,9 +361,9 @@ struct Core {
 
     // A zero-page store to address 1 is a write to the processor port.
     RESONOTE_ALWAYS_INLINE void writeZeroPage(std::uint16_t address, std::uint8_t value) {
-        ram[address] = value;
+        ram()[address] = value;
         if (address == 1) [[unlikely]]
-            memory.updateBanking();
+            bus.updateBanking();
     }
 
     template <Mode M>
@@ -378,7 +384,7 @@ struct Core {
             return a;
         } else if constexpr (isZeroPageMode(M)) {
             const std::uint16_t address = effectiveAddress<M>();
-            const std::uint8_t result = operation(ram[address]);
+            const std::uint8_t result = operation(ram()[address]);
             writeZeroPage(address, result);
             return result;
         } else {
@@ -508,7 +514,7 @@ struct Core {
     RESONOTE_ALWAYS_INLINE bool jumpTo(std::uint16_t target) {
         pc = target;
         if constexpr (!Machine) {
-            if (memory.romMapped(target)) [[unlikely]]
+            if (bus.romMapped(target)) [[unlikely]]
                 return returnFromSubroutine();
         }
         return false;
@@ -532,8 +538,8 @@ struct Core {
         push(static_cast<std::uint8_t>(address));
         push(static_cast<std::uint8_t>(packStatus() | breakBit));
         vdib |= Cpu6510::kInterrupt;
-        const std::uint8_t lo = memory.readByte(vector);
-        const std::uint8_t hi = memory.readByte(static_cast<std::uint16_t>(vector + 1));
+        const std::uint8_t lo = bus.readByte(vector);
+        const std::uint8_t hi = bus.readByte(static_cast<std::uint16_t>(vector + 1));
         pc = static_cast<std::uint32_t>(lo | (hi << 8));
     }
 
@@ -779,7 +785,7 @@ struct Core {
             const std::uint8_t pointer = codeAt(pc);
             // The high byte comes through the bus at pointer + 1, without
             // the page-0 wrap of the address computation.
-            const std::uint8_t high = memory.readByte(static_cast<std::uint16_t>(pointer + 1));
+            const std::uint8_t high = bus.readByte(static_cast<std::uint16_t>(pointer + 1));
             const std::uint16_t address = effectiveAddress<Mode::Izy>();
             writeData(address, static_cast<std::uint8_t>(a & x & (high + 1)));
         } else if constexpr (O == SHA) {
@@ -897,13 +903,13 @@ struct Core {
 
 RESONOTE_INTERPRETER_ALIGNMENT RoutineResult Cpu6510::runRoutine(std::uint16_t address, std::uint8_t port,
                                                                  std::uint8_t a, std::uint8_t x, std::uint8_t y) {
-    std::uint8_t* const ram = memory_.ram();
-    ram[1] = port;
+    C64Memory::Bus& bus = memory_.bus();
+    bus.ram()[1] = port;
     memory_.updateBanking();
     memory_.mirrorWrapBytes();
     memory_.writeFlags().clearGateFlags();
 
-    Core<false> core{ram, memory_, address, 0x01FF, a, x, y, 1, 0, 0, 0, nullptr};
+    Core<false> core{memory_, bus, address, 0x01FF, a, x, y, 1, 0, 0, 0, nullptr};
     // The limit is at least 1, and the first instruction always runs.
     std::uint32_t remaining = instructionLimit_;
     // Only the end of the call needs the object again; kept in memory, it
@@ -918,7 +924,7 @@ RESONOTE_INTERPRETER_ALIGNMENT RoutineResult Cpu6510::runRoutine(std::uint16_t a
     // $0000 or $0001 since). pc is at most $FFFF whenever an opcode is
     // fetched; running past it ends the routine as EndOfMemory even on the
     // last instruction the bound allows.
-#define RESONOTE_NEXT_OPCODE core.ram[core.pc++]
+#define RESONOTE_NEXT_OPCODE core.ram()[core.pc++]
 #define RESONOTE_AFTER_INSTRUCTION(code)                    \
     if (core.step<0x##code>()) [[unlikely]]                 \
         goto stackLeftPageOne;                              \
@@ -932,7 +938,7 @@ RESONOTE_INTERPRETER_ALIGNMENT RoutineResult Cpu6510::runRoutine(std::uint16_t a
 limitOrEndOfMemory:
     if (core.pc > 0xFFFF) goto endOfMemory;
     if (remaining == 0) goto finished;
-    core.memory.mirrorWrapBytes();
+    core.bus.mirrorWrapBytes();
     RESONOTE_DISPATCH(RESONOTE_NEXT_OPCODE);
 
 #undef RESONOTE_AFTER_INSTRUCTION
@@ -1024,8 +1030,8 @@ RESONOTE_INTERPRETER_ALIGNMENT MachineResult Cpu6510::runMachine(std::uint64_t d
                                                                  std::uint32_t instructionLimit) {
     lines_.deadline = deadline;
     Core<true> core{
-        memory_.ram(), memory_, pc_ & 0xFFFF, static_cast<std::uint16_t>(0x0100 | (sp_ & 0xFF)), a_, x_, y_, 1, 0, 0,
-        cycles_,       &lines_};
+        memory_, memory_.bus(), pc_ & 0xFFFF, static_cast<std::uint16_t>(0x0100 | (sp_ & 0xFF)), a_, x_, y_, 1, 0,
+        0,       cycles_,       &lines_};
     core.unpackStatus(static_cast<std::uint8_t>(p_ & ~kBreak));
 
     MachineResult result;
