@@ -212,7 +212,7 @@ private:
 // can, since data addresses are 16 bits and a fetch reaches $10001 at most.
 class C64Memory::Bus {
 public:
-    explicit Bus(C64Memory& owner, std::uint8_t* io) : owner_(owner), io_(io) {}
+    explicit Bus(C64Memory& owner, std::uint8_t* io) : owner_(owner), io_(io), sid_(io + 0xD400) {}
     Bus(const Bus&) = delete;
     Bus& operator=(const Bus&) = delete;
 
@@ -260,7 +260,7 @@ private:
         ++sidWriteCount_;
         const unsigned reg = address & 0x1F;
         if (reg < SidWriteFlags::kRegisterCount) [[likely]] {
-            io_[0xD400 + reg] = value;
+            sid_[reg] = value;
             writeFlags_.record(reg, value);
         } else {
             io_[address] = value;
@@ -269,6 +269,7 @@ private:
 
     C64Memory& owner_;
     std::uint8_t* const io_;
+    std::uint8_t* const sid_;  // io_ + $D400, the registers of the first SID
 
     // Image that answers reads in each 4 KiB page; null for $D000-$DFFF while
     // the I/O area is mapped in (its reads need decoding).
