@@ -239,7 +239,9 @@ public:
         }
     }
 
-    bool romMapped(std::uint16_t address) const { return romMap_[address >> 12]; }
+    // The ROM and I/O areas all lie at $A000 and above: the compare spares
+    // the table load for the calls and jumps below.
+    bool romMapped(std::uint16_t address) const { return address >= 0xA000 && romMap_[address >> 12]; }
 
     void mirrorWrapBytes() {
         ram_[kImageSize] = ram_[0];
