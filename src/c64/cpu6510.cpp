@@ -295,6 +295,19 @@ struct Core {
 
     // --- addressing -----------------------------------------------------------
 
+    // The pointer of (zp,X) and (zp),Y: its high byte wraps to $00 from $FF.
+    // Below $FF both bytes are one little-endian load.
+    RESONOTE_ALWAYS_INLINE std::uint16_t zeroPageWord(std::uint8_t pointer) const {
+        if constexpr (std::endian::native == std::endian::little) {
+            if (pointer != 0xFF) [[likely]] {
+                std::uint16_t word;
+                std::memcpy(&word, ram() + pointer, sizeof word);
+                return word;
+            }
+        }
+        return static_cast<std::uint16_t>(ram()[pointer] | (ram()[static_cast<std::uint8_t>(pointer + 1)] << 8));
+    }
+
     // Effective address of a memory operand; consumes the operand bytes.
     template <Mode M>
     RESONOTE_ALWAYS_INLINE std::uint16_t effectiveAddress() {
@@ -305,13 +318,9 @@ struct Core {
         } else if constexpr (M == Mode::Zpy) {
             return static_cast<std::uint8_t>(fetch() + y);
         } else if constexpr (M == Mode::Izx) {
-            const std::uint8_t pointer = static_cast<std::uint8_t>(fetch() + x);
-            return static_cast<std::uint16_t>(ram()[pointer] | (ram()[static_cast<std::uint8_t>(pointer + 1)] << 8));
+            return zeroPageWord(static_cast<std::uint8_t>(fetch() + x));
         } else if constexpr (M == Mode::Izy) {
-            const std::uint8_t pointer = fetch();
-            const std::uint16_t base =
-                static_cast<std::uint16_t>(ram()[pointer] | (ram()[static_cast<std::uint8_t>(pointer + 1)] << 8));
-            return static_cast<std::uint16_t>(base + y);
+            return static_cast<std::uint16_t>(zeroPageWord(fetch()) + y);
         } else if constexpr (M == Mode::Abs) {
             return fetchWord();
         } else if constexpr (M == Mode::Abx) {
