@@ -48,6 +48,7 @@
 
 #include "cli/command.h"
 #include "cli/console.h"
+#include "cli/huge_page_blocks.h"
 #include "cli/interrupt_cleanup.h"
 #include "cli/songlength_option.h"
 #include "cli/tune_inputs.h"
@@ -537,11 +538,16 @@ void ConvertRun::convertAll() {
         // its own would cost a start, a memory arena of its own (page faults
         // for every allocation) and the hand-over at the end: a fifth of a
         // light tune's whole conversion.
+        huge_page_blocks::allowCutting(true);
         work();
+        huge_page_blocks::allowCutting(false);
         return;
     }
     // Before the first worker: their mask is inherited.
     handInterruptCleanupToThread();
+    // Conversions at once would share the huge-page arena in turns (see
+    // huge_page_blocks.h); one worker beside the bar has it to itself.
+    huge_page_blocks::allowCutting(threads == 1);
     std::vector<std::thread> workers;
     for (std::size_t t = 0; t < threads; ++t) {
         try {
@@ -559,6 +565,7 @@ void ConvertRun::convertAll() {
         finishedChanged.wait_for(lock, std::chrono::milliseconds(100));
     }
     for (auto& worker : workers) worker.join();
+    huge_page_blocks::allowCutting(false);
 }
 
 int ConvertRun::run() {

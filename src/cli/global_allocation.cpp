@@ -1,6 +1,7 @@
 // The program's replacements of the global allocation functions: blocks of
 // huge_page_blocks::kThreshold bytes and more come from huge_page_blocks
-// (why: see its header), all others from malloc as before.
+// while it gives them (why and when: see its header), all others from
+// malloc as before.
 //
 // Only the plain forms are replaced. The standard library's array, nothrow
 // and sized forms call these; the over-aligned forms keep their own
