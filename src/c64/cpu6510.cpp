@@ -40,9 +40,11 @@ namespace resonote {
 #if defined(__GNUC__)
 #define RESONOTE_ALWAYS_INLINE [[gnu::always_inline]] inline
 #define RESONOTE_INTERPRETER_ALIGNMENT [[gnu::aligned(64)]]
+#define RESONOTE_EXPECT(condition, expected) __builtin_expect(static_cast<long>(condition), static_cast<long>(expected))
 #else
 #define RESONOTE_ALWAYS_INLINE inline
 #define RESONOTE_INTERPRETER_ALIGNMENT
+#define RESONOTE_EXPECT(condition, expected) (condition)
 #endif
 
 namespace {
@@ -142,6 +144,19 @@ constexpr bool takesPagePenalty(Op op, Mode m) {
     const bool readsOnly = op == LDA || op == LDX || op == LDY || op == LAX || op == ORA || op == AND || op == EOR ||
                            op == ADC || op == SBC || op == CMP || op == NOP || op == LAS;
     return indexed && readsOnly;
+}
+
+constexpr bool isBranch(Op op) {
+    using enum Op;
+    return op == BPL || op == BMI || op == BVC || op == BVS || op == BCC || op == BCS || op == BNE || op == BEQ;
+}
+
+// The branches that real tunes take more often than not. Over every play
+// call of the shared collection BPL is taken 67 % of the time, BVC 83 %,
+// BCS 64 % and BNE 65 %; BMI 50 %, BCC 47 %, BEQ 40 % and BVS 15 %.
+constexpr bool usuallyTaken(Op op) {
+    using enum Op;
+    return op == BPL || op == BVC || op == BCS || op == BNE;
 }
 
 constexpr bool inPageOne(std::uint16_t sp) { return sp >= 0x0100 && sp <= 0x01FF; }
@@ -500,13 +515,34 @@ struct Core {
 
     // --- control flow ---------------------------------------------------------
 
+    // Whether branch O is taken.
+    template <Op O>
+    RESONOTE_ALWAYS_INLINE bool branchTaken() const {
+        using enum Op;
+        if constexpr (O == BPL) return !negative();
+        if constexpr (O == BMI) return negative();
+        if constexpr (O == BVC) return !overflow();
+        if constexpr (O == BVS) return overflow();
+        if constexpr (O == BCC) return c == 0;
+        if constexpr (O == BCS) return c != 0;
+        if constexpr (O == BNE) return !zero();
+        if constexpr (O == BEQ) return zero();
+    }
+
+    // Where a taken branch goes, with pc at its offset byte: the offset
+    // counts from the next instruction, and the address wraps at $FFFF.
+    RESONOTE_ALWAYS_INLINE std::uint32_t branchTarget() const {
+        const auto offset = static_cast<std::int8_t>(codeAt(pc));
+        return (static_cast<std::uint32_t>(static_cast<std::int32_t>(pc) + offset) & 0xFFFF) + 1;
+    }
+
     // A taken branch takes a cycle more, and one more again when it lands in
-    // another page than the instruction after it.
+    // another page than the instruction after it. (Routine calls run their
+    // branches in runRoutine itself.)
     RESONOTE_ALWAYS_INLINE void branch(bool taken) {
         if (taken) {
-            const auto offset = static_cast<std::int8_t>(codeAt(pc));
             const std::uint32_t next = pc + 1;
-            pc = (static_cast<std::uint32_t>(static_cast<std::int32_t>(pc) + offset) & 0xFFFF) + 1;
+            pc = branchTarget();
             if constexpr (Machine) {
                 const std::uint32_t crossed = ((next ^ pc) >> 8) & 1;
                 cycles += 1 + crossed;
@@ -684,22 +720,8 @@ struct Core {
             pullStatus();
         }
         // Branches
-        else if constexpr (O == BPL) {
-            branch(!negative());
-        } else if constexpr (O == BMI) {
-            branch(negative());
-        } else if constexpr (O == BVC) {
-            branch(!overflow());
-        } else if constexpr (O == BVS) {
-            branch(overflow());
-        } else if constexpr (O == BCC) {
-            branch(c == 0);
-        } else if constexpr (O == BCS) {
-            branch(c != 0);
-        } else if constexpr (O == BNE) {
-            branch(!zero());
-        } else if constexpr (O == BEQ) {
-            branch(zero());
+        else if constexpr (isBranch(O)) {
+            branch(branchTaken<O>());
         }
         // Calls, jumps and returns
         else if constexpr (O == JSR) {
@@ -933,12 +955,28 @@ RESONOTE_INTERPRETER_ALIGNMENT RoutineResult Cpu6510::runRoutine(std::uint16_t a
     // $0000 or $0001 since). pc is at most $FFFF whenever an opcode is
     // fetched; running past it ends the routine as EndOfMemory even on the
     // last instruction the bound allows.
+    //
+    // A branch has two ways on, and each ends with its own checks and its
+    // own dispatch of the next opcode: the host's predictor then learns the
+    // next opcode of each way apart, and neither way jumps back to a shared
+    // tail. The way real tunes take more often falls through. (Selecting the
+    // next address without a host branch was measured a quarter slower: the
+    // next dispatch then waits for the flags.)
 #define RESONOTE_NEXT_OPCODE core.ram()[core.pc++]
-#define RESONOTE_AFTER_INSTRUCTION(code)                    \
-    if (core.step<0x##code>()) [[unlikely]]                 \
-        goto stackLeftPageOne;                              \
+#define RESONOTE_END_CHECKS                                 \
     if (--remaining == 0 || core.pc >= 0xFFFE) [[unlikely]] \
         goto limitOrEndOfMemory;
+#define RESONOTE_AFTER_INSTRUCTION(code)                                     \
+    if constexpr (constexpr Op op = kOpcodeMap[0x##code].op; isBranch(op)) { \
+        if (RESONOTE_EXPECT(core.branchTaken<op>(), usuallyTaken(op))) {     \
+            core.pc = core.branchTarget();                                   \
+            RESONOTE_END_CHECKS                                              \
+            RESONOTE_DISPATCH(RESONOTE_NEXT_OPCODE);                         \
+        }                                                                    \
+        ++core.pc;                                                           \
+    } else if (core.step<0x##code>()) [[unlikely]]                           \
+        goto stackLeftPageOne;                                               \
+    RESONOTE_END_CHECKS
 
     RESONOTE_DISPATCH_TABLE
     RESONOTE_DISPATCH(RESONOTE_NEXT_OPCODE);
@@ -951,6 +989,7 @@ limitOrEndOfMemory:
     RESONOTE_DISPATCH(RESONOTE_NEXT_OPCODE);
 
 #undef RESONOTE_AFTER_INSTRUCTION
+#undef RESONOTE_END_CHECKS
 #undef RESONOTE_NEXT_OPCODE
 
 stackLeftPageOne:
