@@ -253,7 +253,9 @@ public:
 private:
     friend class C64Memory;
 
-    std::array<std::uint8_t, kImageSize + kWrapBytes> ram_{};
+    // Left unfilled here: the owner's constructor clears it right away
+    // (clearMemory), and a second fill of 64 KiB would only cost time.
+    std::array<std::uint8_t, kImageSize + kWrapBytes> ram_;
 
     // Registers 0-28 fold onto the first block and record their write
     // flags; the sample registers 29-31 keep every mirror apart.
