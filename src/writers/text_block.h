@@ -51,6 +51,14 @@ public:
         }
     }
 
+    // A run of fixed-width fields with one capacity check for the run:
+    // room(n) is where the next n characters go, or null when the block
+    // cannot take that many more (the caller then appends them one by one,
+    // which drops what does not fit). The caller stores at most n
+    // characters there and keeps them with grow().
+    char8_t* room(std::size_t count) { return kCapacity - size_ >= count ? text_.data() + size_ : nullptr; }
+    void grow(std::size_t count) { size_ += count; }
+
     // The line being built becomes one of the complete lines.
     void endLine() { complete_ = size_; }
     // Forgets the line being built.

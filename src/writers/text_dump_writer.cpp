@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string_view>
 
 namespace resonote {
@@ -127,9 +128,51 @@ inline void appendHex(TextBlock& out, std::uint32_t value, int width, char fill)
     appendNumber<16>(out, value, width, fill);
 }
 
+// Fixed-width pieces stored where TextBlock::room() points; each returns
+// the position after it.
+inline char8_t* put(char8_t* at, char c) {
+    *at = static_cast<char8_t>(c);
+    return at + 1;
+}
+inline char8_t* putTwo(char8_t* at, const char* text) {
+    std::memcpy(at, text, 2);
+    return at + 2;
+}
+inline char8_t* putFour(char8_t* at, const char* text) {
+    std::memcpy(at, text, 4);
+    return at + 4;
+}
+
 // Type, routed voices (`marks`: the SID's three voice numbers), cut-off and
 // resonance of one SID's filter.
+constexpr std::size_t kFilterWidth = 13;
 void appendFilter(TextBlock& out, const FilterState& filter, const char* marks) {
+    // The register values always fit their fields (cut-off below $800,
+    // resonance below 16): the whole column in one piece.
+    char8_t* const start =
+        filter.cutoff >= 0 && filter.cutoff < 0x1000 && filter.resonance >= 0 && filter.resonance < 16
+            ? out.room(kFilterWidth)
+            : nullptr;
+    if (start != nullptr) [[likely]] {
+        const auto cutoff = static_cast<std::uint32_t>(filter.cutoff);
+        const std::uint32_t low = cutoff & 0xFF;
+        char8_t* at = start;
+        at = put(at, (filter.mode & 0x10) ? 'L' : '_');
+        at = put(at, (filter.mode & 0x20) ? 'B' : '_');
+        at = put(at, (filter.mode & 0x40) ? 'H' : '_');
+        at = put(at, ' ');
+        at = put(at, (filter.routing & 1) ? marks[0] : '_');
+        at = put(at, (filter.routing & 2) ? marks[1] : '_');
+        at = put(at, (filter.routing & 4) ? marks[2] : '_');
+        at = put(at, ' ');
+        at = put(at, cutoff >= 0x100 ? kHexPairs[2 * (cutoff >> 8) + 1] : ' ');
+        at = put(at, cutoff >= 0x10 ? kHexPairs[2 * low] : ' ');
+        at = put(at, kHexPairs[2 * low + 1]);
+        at = put(at, ' ');
+        at = put(at, kHexPairs[2 * static_cast<std::uint32_t>(filter.resonance) + 1]);
+        out.grow(static_cast<std::size_t>(at - start));
+        return;
+    }
     out += (filter.mode & 0x10) ? 'L' : '_';
     out += (filter.mode & 0x20) ? 'B' : '_';
     out += (filter.mode & 0x40) ? 'H' : '_';
@@ -217,11 +260,25 @@ void TextDumpWriter::beginFrame() {
         }
     }
     const std::uint32_t frames = hundredths * 3 / 10;  // 30 frames per second
+    const std::uint32_t fraction = settings_.hundredths == 0 ? frames : hundredths;
+    constexpr std::size_t kTimeWidth = 10;  // "mm:ss.ff" and two blanks
+    char8_t* const start = minutes < 100 && seconds < 100 && fraction < 100 ? block_.room(kTimeWidth) : nullptr;
+    if (start != nullptr) [[likely]] {
+        char8_t* at = start;
+        at = putTwo(at, &kDecimalPairs[2 * minutes]);
+        at = put(at, ':');
+        at = putTwo(at, &kDecimalPairs[2 * seconds]);
+        at = put(at, '.');
+        at = putTwo(at, &kDecimalPairs[2 * fraction]);
+        at = putTwo(at, "  ");
+        block_.grow(static_cast<std::size_t>(at - start));
+        return;
+    }
     appendDecimal(block_, minutes, 2, '0');
     block_ += ':';
     appendDecimal(block_, seconds, 2, '0');
     block_ += '.';
-    appendDecimal(block_, settings_.hundredths == 0 ? frames : hundredths, 2, '0');
+    appendDecimal(block_, fraction, 2, '0');
     block_ += "  ";
 }
 
@@ -354,6 +411,28 @@ void TextDumpWriter::writeDataFields(const VoiceValues& shown) {
     // the line's length, so every read between two appends would make the
     // compiler store the length and load it again.
     const VoiceValues state = shown;
+    // Every field at its usual width (a frequency below 4096 Hz, which every
+    // 16-bit register value is): the whole run in one piece.
+    constexpr std::size_t kDataFieldsWidth = 21;
+    const std::uint32_t hertz = hertzOf(state.frequency);
+    char8_t* const start =
+        settings_.noFrequencyColumn || hertz < kDecimalFieldCount ? block_.room(kDataFieldsWidth) : nullptr;
+    if (start != nullptr) [[likely]] {
+        char8_t* at = start;
+        at = putFour(at, settings_.noFrequencyColumn ? "----" : &kDecimalFields[4 * hertz]);
+        at = put(at, ' ');
+        at = putFour(at, &kDecimalFields[4 * (state.pulseWidth & 0xFFFu)]);
+        at = put(at, ' ');
+        at = putTwo(at, &kHexPairs[2 * (state.control & 0xFEu)]);
+        at = put(at, ' ');
+        at = putTwo(at, &kHexPairs[2 * state.attackDecay]);
+        at = putTwo(at, &kHexPairs[2 * state.sustainRelease]);
+        at = put(at, ' ');
+        at = putTwo(at, settings_.checkEnvelope ? &kHexPairs[2 * state.envelopeLevel] : "--");
+        at = put(at, ' ');
+        block_.grow(static_cast<std::size_t>(at - start));
+        return;
+    }
     if (settings_.noFrequencyColumn) {
         block_ += "---- ";
     } else {
