@@ -340,10 +340,8 @@ void MidiWriter::noteOn(int channel, int note, int velocity, int voice, std::uin
     ch.referenceFrequency = frequency;
 }
 
-void MidiWriter::noteOff(int channel, const char* /*text*/, int voice) {
-    if (!validChannel(channel)) return;
+void MidiWriter::endSoundingNote(int channel, int voice) {
     std::size_t& current = currentNoteOn_[static_cast<std::size_t>(voice)];
-    if (current == kNoEvent) return;
     Channel& ch = channels_[static_cast<std::size_t>(channel)];
     const auto found = std::find(ch.sounding.begin(), ch.sounding.end(), current);
     if (found == ch.sounding.end()) return;

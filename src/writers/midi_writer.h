@@ -65,7 +65,13 @@ public:
     void gateOn(const VoiceValues& state, int voice) override;
     void gateOff(const VoiceValues& state, int voice) override { gateHeld(state, voice); }
     void noteOn(int channel, int note, int velocity, int voice, std::uint32_t frequency) override;
-    void noteOff(int channel, const char* text, int voice) override;
+    // Most calls come for a voice whose note has already ended: that check
+    // is inlined where the writer calls it itself, and only a sounding note
+    // pays for the call.
+    void noteOff(int channel, const char*, int voice) override {
+        if (validChannel(channel) && currentNoteOn_[static_cast<std::size_t>(voice)] != kNoEvent)
+            endSoundingNote(channel, voice);
+    }
     void envelopeLevel(int channel, int level) override;
     void envelopeUpdate(const VoiceValues& state, int voice) override;
     void expectFrames(std::size_t frames) override;
@@ -115,6 +121,7 @@ private:
     bool muted(int voice) const { return muted_[static_cast<std::size_t>(voice)]; }
     int wheelValue(std::uint32_t current, std::uint32_t reference);
     static bool validChannel(int channel) { return channel >= 0 && channel < kChannelCount; }
+    void endSoundingNote(int channel, int voice);
     void add(const MidiEvent& event) { events_.push_back(event); }
     void initialiseChannels();
     // The first note of the file: the music's tick 0.
