@@ -27,8 +27,12 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 
 #include "c64/c64_memory.h"
+#include "c64/opcode_map.h"
+#include "c64/routine_step.h"
+#include "c64/routine_translator.h"
 
 namespace resonote {
 
@@ -49,90 +53,9 @@ namespace resonote {
 
 namespace {
 
-enum class Mode : std::uint8_t {
-    Imp,  // implied, no operand
-    Acc,  // accumulator
-    Imm,  // #imm
-    Zp,   // zp
-    Zpx,  // zp,X (wraps in page 0)
-    Zpy,  // zp,Y (wraps in page 0)
-    Izx,  // (zp,X)
-    Izy,  // (zp),Y
-    Abs,  // abs
-    Abx,  // abs,X
-    Aby,  // abs,Y
-    Ind,  // (abs), JMP only
-    Rel,  // branch offset
-};
-
-// clang-format off
-enum class Op : std::uint8_t {
-    // Documented
-    ADC, AND, ASL, BCC, BCS, BEQ, BIT, BMI, BNE, BPL, BRK, BVC, BVS, CLC, CLD, CLI, CLV, CMP, CPX, CPY,
-    DEC, DEX, DEY, EOR, INC, INX, INY, JMP, JSR, LDA, LDX, LDY, LSR, NOP, ORA, PHA, PHP, PLA, PLP, ROL,
-    ROR, RTI, RTS, SBC, SEC, SED, SEI, STA, STX, STY, TAX, TAY, TSX, TXA, TXS, TYA,
-    // Undocumented
-    JAM,  // halting code: a one-byte no-operation here
-    SLO, RLA, SRE, RRA, SAX, LAX, DCP, ISC, ANC, ALR, ARR, ANE, LXA, SBX, SHA, SHX, SHY, TAS, LAS,
-};
-// clang-format on
-
-struct Instruction {
-    Op op;
-    Mode mode;
-    std::uint8_t cycles;  // NMOS cycles, before the penalties of takesPagePenalty() and branch()
-};
-
-// Shorthand for the opcode map only.
-namespace opmap {
-using enum Op;
-constexpr Mode imp = Mode::Imp, acc = Mode::Acc, imm = Mode::Imm, zp = Mode::Zp, zpx = Mode::Zpx, zpy = Mode::Zpy,
-               izx = Mode::Izx, izy = Mode::Izy, abs = Mode::Abs, abx = Mode::Abx, aby = Mode::Aby, ind = Mode::Ind,
-               rel = Mode::Rel;
-
-// NOP with an operand mode skips that many operand bytes without touching
-// memory. The halting codes (JAM) count the 2 cycles of a one-byte
-// instruction, since here they halt nothing. SLO..ISC are a
-// shift/rotate/INC/DEC of memory followed by the ALU operation of the same
-// column (ORA, AND, EOR, ADC, CMP, SBC).
-// clang-format off
-constexpr std::array<Instruction, 256> kOpcodeMap{{
-    //       x0              x1              x2              x3              x4              x5              x6              x7              x8              x9              xA              xB              xC              xD              xE              xF
-    /* 0x */ {BRK, imp, 7},  {ORA, izx, 6},  {JAM, imp, 2},  {SLO, izx, 8},  {NOP, zp, 3},   {ORA, zp, 3},   {ASL, zp, 5},   {SLO, zp, 5},   {PHP, imp, 3},  {ORA, imm, 2},  {ASL, acc, 2},  {ANC, imm, 2},  {NOP, abs, 4},  {ORA, abs, 4},  {ASL, abs, 6},  {SLO, abs, 6},
-    /* 1x */ {BPL, rel, 2},  {ORA, izy, 5},  {JAM, imp, 2},  {SLO, izy, 8},  {NOP, zpx, 4},  {ORA, zpx, 4},  {ASL, zpx, 6},  {SLO, zpx, 6},  {CLC, imp, 2},  {ORA, aby, 4},  {NOP, imp, 2},  {SLO, aby, 7},  {NOP, abx, 4},  {ORA, abx, 4},  {ASL, abx, 7},  {SLO, abx, 7},
-    /* 2x */ {JSR, abs, 6},  {AND, izx, 6},  {JAM, imp, 2},  {RLA, izx, 8},  {BIT, zp, 3},   {AND, zp, 3},   {ROL, zp, 5},   {RLA, zp, 5},   {PLP, imp, 4},  {AND, imm, 2},  {ROL, acc, 2},  {ANC, imm, 2},  {BIT, abs, 4},  {AND, abs, 4},  {ROL, abs, 6},  {RLA, abs, 6},
-    /* 3x */ {BMI, rel, 2},  {AND, izy, 5},  {JAM, imp, 2},  {RLA, izy, 8},  {NOP, zpx, 4},  {AND, zpx, 4},  {ROL, zpx, 6},  {RLA, zpx, 6},  {SEC, imp, 2},  {AND, aby, 4},  {NOP, imp, 2},  {RLA, aby, 7},  {NOP, abx, 4},  {AND, abx, 4},  {ROL, abx, 7},  {RLA, abx, 7},
-    /* 4x */ {RTI, imp, 6},  {EOR, izx, 6},  {JAM, imp, 2},  {SRE, izx, 8},  {NOP, zp, 3},   {EOR, zp, 3},   {LSR, zp, 5},   {SRE, zp, 5},   {PHA, imp, 3},  {EOR, imm, 2},  {LSR, acc, 2},  {ALR, imm, 2},  {JMP, abs, 3},  {EOR, abs, 4},  {LSR, abs, 6},  {SRE, abs, 6},
-    /* 5x */ {BVC, rel, 2},  {EOR, izy, 5},  {JAM, imp, 2},  {SRE, izy, 8},  {NOP, zpx, 4},  {EOR, zpx, 4},  {LSR, zpx, 6},  {SRE, zpx, 6},  {CLI, imp, 2},  {EOR, aby, 4},  {NOP, imp, 2},  {SRE, aby, 7},  {NOP, abx, 4},  {EOR, abx, 4},  {LSR, abx, 7},  {SRE, abx, 7},
-    /* 6x */ {RTS, imp, 6},  {ADC, izx, 6},  {JAM, imp, 2},  {RRA, izx, 8},  {NOP, zp, 3},   {ADC, zp, 3},   {ROR, zp, 5},   {RRA, zp, 5},   {PLA, imp, 4},  {ADC, imm, 2},  {ROR, acc, 2},  {ARR, imm, 2},  {JMP, ind, 5},  {ADC, abs, 4},  {ROR, abs, 6},  {RRA, abs, 6},
-    /* 7x */ {BVS, rel, 2},  {ADC, izy, 5},  {JAM, imp, 2},  {RRA, izy, 8},  {NOP, zpx, 4},  {ADC, zpx, 4},  {ROR, zpx, 6},  {RRA, zpx, 6},  {SEI, imp, 2},  {ADC, aby, 4},  {NOP, imp, 2},  {RRA, aby, 7},  {NOP, abx, 4},  {ADC, abx, 4},  {ROR, abx, 7},  {RRA, abx, 7},
-    /* 8x */ {NOP, imm, 2},  {STA, izx, 6},  {NOP, imm, 2},  {SAX, izx, 6},  {STY, zp, 3},   {STA, zp, 3},   {STX, zp, 3},   {SAX, zp, 3},   {DEY, imp, 2},  {NOP, imm, 2},  {TXA, imp, 2},  {ANE, imm, 2},  {STY, abs, 4},  {STA, abs, 4},  {STX, abs, 4},  {SAX, abs, 4},
-    /* 9x */ {BCC, rel, 2},  {STA, izy, 6},  {JAM, imp, 2},  {SHA, izy, 6},  {STY, zpx, 4},  {STA, zpx, 4},  {STX, zpy, 4},  {SAX, zpy, 4},  {TYA, imp, 2},  {STA, aby, 5},  {TXS, imp, 2},  {TAS, aby, 5},  {SHY, abx, 5},  {STA, abx, 5},  {SHX, aby, 5},  {SHA, aby, 5},
-    /* Ax */ {LDY, imm, 2},  {LDA, izx, 6},  {LDX, imm, 2},  {LAX, izx, 6},  {LDY, zp, 3},   {LDA, zp, 3},   {LDX, zp, 3},   {LAX, zp, 3},   {TAY, imp, 2},  {LDA, imm, 2},  {TAX, imp, 2},  {LXA, imm, 2},  {LDY, abs, 4},  {LDA, abs, 4},  {LDX, abs, 4},  {LAX, abs, 4},
-    /* Bx */ {BCS, rel, 2},  {LDA, izy, 5},  {JAM, imp, 2},  {LAX, izy, 5},  {LDY, zpx, 4},  {LDA, zpx, 4},  {LDX, zpy, 4},  {LAX, zpy, 4},  {CLV, imp, 2},  {LDA, aby, 4},  {TSX, imp, 2},  {LAS, aby, 4},  {LDY, abx, 4},  {LDA, abx, 4},  {LDX, aby, 4},  {LAX, aby, 4},
-    /* Cx */ {CPY, imm, 2},  {CMP, izx, 6},  {NOP, imm, 2},  {DCP, izx, 8},  {CPY, zp, 3},   {CMP, zp, 3},   {DEC, zp, 5},   {DCP, zp, 5},   {INY, imp, 2},  {CMP, imm, 2},  {DEX, imp, 2},  {SBX, imm, 2},  {CPY, abs, 4},  {CMP, abs, 4},  {DEC, abs, 6},  {DCP, abs, 6},
-    /* Dx */ {BNE, rel, 2},  {CMP, izy, 5},  {JAM, imp, 2},  {DCP, izy, 8},  {NOP, zpx, 4},  {CMP, zpx, 4},  {DEC, zpx, 6},  {DCP, zpx, 6},  {CLD, imp, 2},  {CMP, aby, 4},  {NOP, imp, 2},  {DCP, aby, 7},  {NOP, abx, 4},  {CMP, abx, 4},  {DEC, abx, 7},  {DCP, abx, 7},
-    /* Ex */ {CPX, imm, 2},  {SBC, izx, 6},  {NOP, imm, 2},  {ISC, izx, 8},  {CPX, zp, 3},   {SBC, zp, 3},   {INC, zp, 5},   {ISC, zp, 5},   {INX, imp, 2},  {SBC, imm, 2},  {NOP, imp, 2},  {SBC, imm, 2},  {CPX, abs, 4},  {SBC, abs, 4},  {INC, abs, 6},  {ISC, abs, 6},
-    /* Fx */ {BEQ, rel, 2},  {SBC, izy, 5},  {JAM, imp, 2},  {ISC, izy, 8},  {NOP, zpx, 4},  {SBC, zpx, 4},  {INC, zpx, 6},  {ISC, zpx, 6},  {SED, imp, 2},  {SBC, aby, 4},  {NOP, imp, 2},  {ISC, aby, 7},  {NOP, abx, 4},  {SBC, abx, 4},  {INC, abx, 7},  {ISC, abx, 7},
-}};
-// clang-format on
-}  // namespace opmap
-
-using opmap::kOpcodeMap;
+using namespace cpu6510;
 
 constexpr bool isZeroPageMode(Mode m) { return m == Mode::Zp || m == Mode::Zpx || m == Mode::Zpy; }
-
-constexpr unsigned operandLength(Mode m) {
-    switch (m) {
-    case Mode::Imp:
-    case Mode::Acc: return 0;
-    case Mode::Abs:
-    case Mode::Abx:
-    case Mode::Aby:
-    case Mode::Ind: return 2;
-    default: return 1;
-    }
-}
 
 // Reads through abs,X, abs,Y and (zp),Y take one cycle more when the index
 // carries into the high byte of the address: the chip first reads from the
@@ -187,13 +110,23 @@ inline bool irqDueAt(const CpuInterruptLines& lines, std::uint64_t cycles, std::
     return lines.irqFrom <= at && at < lines.irqUntil;
 }
 
+// P from the unpacked flags (see Core::nz).
+RESONOTE_ALWAYS_INLINE std::uint8_t packedStatus(unsigned nz, unsigned c, unsigned vdib) {
+    return static_cast<std::uint8_t>(((nz & 0x180) != 0 ? Cpu6510::kNegative : 0) | Cpu6510::kUnused | vdib |
+                                     ((nz & 0xFF) == 0 ? Cpu6510::kZero : 0) | c);
+}
+
+// No write log: the interpreters' own instantiations.
+struct NoWriteLog {};
+
 // The processor while one routine runs (Machine = false, runRoutine) or
-// while machine time runs (Machine = true, runMachine). It lives in the
+// while machine time runs (Machine = true, runMachine); with Logged, the
+// routine-call form that logs its RAM stores (stepRoutine). It lives in the
 // run's frame and never has its address taken outside these inlined
 // members, so the compiler keeps the registers in machine registers. The
 // PSID path has no cycle count and no devices: every machine-mode addition
 // is an `if constexpr (Machine)` that vanishes from its code.
-template <bool Machine>
+template <bool Machine, bool Logged = false>
 struct Core {
     C64Memory& memory;  // machine mode only
     C64Memory::Bus& bus;
@@ -212,6 +145,11 @@ struct Core {
     // current instruction while it runs) and the interrupt lines.
     std::uint64_t cycles;
     CpuInterruptLines* lines;
+    [[no_unique_address]] std::conditional_t<Logged, RoutineWriteLog*, NoWriteLog> log{};
+
+    RESONOTE_ALWAYS_INLINE void logWrite(std::uint16_t address) {
+        if constexpr (Logged) log->address[log->count++ & 3] = address;
+    }
 
     // The RAM image, at a fixed offset in the bus's block: one base register
     // serves the RAM and the page maps.
@@ -234,10 +172,7 @@ struct Core {
     RESONOTE_ALWAYS_INLINE bool overflow() const { return (vdib & Cpu6510::kOverflow) != 0; }
     RESONOTE_ALWAYS_INLINE bool decimal() const { return (vdib & Cpu6510::kDecimal) != 0; }
 
-    RESONOTE_ALWAYS_INLINE std::uint8_t packStatus() const {
-        return static_cast<std::uint8_t>((negative() ? Cpu6510::kNegative : 0) | Cpu6510::kUnused | vdib |
-                                         (zero() ? Cpu6510::kZero : 0) | c);
-    }
+    RESONOTE_ALWAYS_INLINE std::uint8_t packStatus() const { return packedStatus(nz, c, vdib); }
     RESONOTE_ALWAYS_INLINE void unpackStatus(std::uint8_t p) {
         setNZ((p & Cpu6510::kNegative) != 0, (p & Cpu6510::kZero) != 0);
         c = p & Cpu6510::kCarry;
@@ -286,6 +221,7 @@ struct Core {
             ram()[0x0100 | (sp & 0xFF)] = value;
             sp = static_cast<std::uint16_t>(0x0100 | ((sp - 1) & 0xFF));
         } else {
+            logWrite(sp);
             ram()[sp--] = value;
         }
     }
@@ -358,8 +294,10 @@ struct Core {
     RESONOTE_ALWAYS_INLINE void writeData(std::uint16_t address, std::uint8_t value, unsigned before = 1) {
         if constexpr (Machine)
             memory.machineWrite(address, value, cycles - before);
-        else
+        else {
+            logWrite(address);
             bus.writeByte(address, value);
+        }
     }
 
     // The page-crossing cycle of an indexed read (machine mode only): the
@@ -385,6 +323,7 @@ struct Core {
 
     // A zero-page store to address 1 is a write to the processor port.
     RESONOTE_ALWAYS_INLINE void writeZeroPage(std::uint16_t address, std::uint8_t value) {
+        logWrite(address);
         ram()[address] = value;
         if (address == 1) [[unlikely]]
             bus.updateBanking();
@@ -932,8 +871,35 @@ struct Core {
 
 }  // namespace
 
-RESONOTE_INTERPRETER_ALIGNMENT RoutineResult Cpu6510::runRoutine(std::uint16_t address, std::uint8_t port,
-                                                                 std::uint8_t a, std::uint8_t x, std::uint8_t y) {
+Cpu6510::Cpu6510(C64Memory& memory) : memory_(memory) {}
+
+Cpu6510::~Cpu6510() = default;
+
+void Cpu6510::setTranslation(bool on) {
+    if (!on) {
+        translator_.reset();
+    } else if (translator_ == nullptr && RoutineTranslator::available()) {
+        translator_ = std::make_unique<RoutineTranslator>(memory_);
+        if (!translator_->ok()) translator_.reset();
+    }
+}
+
+RoutineResult Cpu6510::translateRoutine(std::uint16_t address, std::uint8_t port, std::uint8_t a, std::uint8_t x,
+                                        std::uint8_t y) {
+    RoutineState state;
+    const RoutineResult result = translator_->run(address, port, a, x, y, instructionLimit_, state);
+    a_ = static_cast<std::uint8_t>(state.a);
+    x_ = static_cast<std::uint8_t>(state.x);
+    y_ = static_cast<std::uint8_t>(state.y);
+    p_ = packRoutineStatus(state);
+    sp_ = static_cast<std::uint16_t>(state.sp);
+    pc_ = state.pc;
+    stackInRange_ = result.end != RoutineEnd::Returned && result.end != RoutineEnd::StackOverflow;
+    return result;
+}
+
+RESONOTE_INTERPRETER_ALIGNMENT RoutineResult Cpu6510::interpretRoutine(std::uint16_t address, std::uint8_t port,
+                                                                       std::uint8_t a, std::uint8_t x, std::uint8_t y) {
     C64Memory::Bus& bus = memory_.bus();
     bus.ram()[1] = port;
     memory_.updateBanking();
@@ -1142,6 +1108,49 @@ finished:
     pc_ = core.pc & 0xFFFF;
     cycles_ = core.cycles;
     return result;
+}
+
+std::uint8_t packRoutineStatus(const RoutineState& state) { return packedStatus(state.nz, state.c, state.vdib); }
+
+std::optional<RoutineEnd> stepRoutine(C64Memory& memory, RoutineState& state, RoutineWriteLog& log) {
+    C64Memory::Bus& bus = memory.bus();
+    // The interpreter refreshes the wrap bytes whenever pc reaches $FFFE;
+    // nothing runs between that and this instruction's fetch.
+    if (state.pc >= 0xFFFE) bus.mirrorWrapBytes();
+    log.count = 0;
+    Core<false, true> core{memory,
+                           bus,
+                           state.pc,
+                           static_cast<std::uint16_t>(state.sp),
+                           static_cast<std::uint8_t>(state.a),
+                           static_cast<std::uint8_t>(state.x),
+                           static_cast<std::uint8_t>(state.y),
+                           static_cast<std::uint16_t>(state.nz),
+                           static_cast<std::uint8_t>(state.c),
+                           static_cast<std::uint8_t>(state.vdib),
+                           0,
+                           nullptr,
+                           &log};
+    bool leftPageOne = false;
+    switch (core.ram()[core.pc++]) {
+#define RESONOTE_STEP_CASE(code) \
+    case 0x##code: leftPageOne = core.step<0x##code>(); break;
+        RESONOTE_OPCODE_GRID(RESONOTE_STEP_CASE)
+#undef RESONOTE_STEP_CASE
+    }
+    state.pc = core.pc;
+    state.sp = core.sp;
+    state.a = core.a;
+    state.x = core.x;
+    state.y = core.y;
+    state.nz = core.nz;
+    state.c = core.c;
+    state.vdib = core.vdib;
+    --state.remaining;
+    if (leftPageOne) return core.sp < 0x0100 ? RoutineEnd::StackOverflow : RoutineEnd::Returned;
+    if (core.pc > 0xFFFF) return RoutineEnd::EndOfMemory;
+    if (state.remaining == 0) return RoutineEnd::InstructionLimit;
+    return std::nullopt;
 }
 
 #undef RESONOTE_INTERPRETER

@@ -33,10 +33,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 namespace resonote {
 
 class C64Memory;
+class RoutineTranslator;
 
 // Why a routine call ended.
 enum class RoutineEnd : std::uint8_t {
@@ -120,14 +122,25 @@ public:
     // sets tighter bounds of its own for play calls.
     static constexpr std::uint32_t kDefaultInstructionLimit = 50'000'000;
 
-    explicit Cpu6510(C64Memory& memory) : memory_(memory) {}
+    explicit Cpu6510(C64Memory& memory);
+    ~Cpu6510();
     Cpu6510(const Cpu6510&) = delete;
     Cpu6510& operator=(const Cpu6510&) = delete;
 
     // Stores the port value in RAM byte 1 (recomputing the banking), sets
     // A, X, Y, SP = $01FF and P = $20, clears the voices' gate-write flags
     // and runs the routine at the address until it ends.
-    RoutineResult runRoutine(std::uint16_t address, std::uint8_t port, std::uint8_t a, std::uint8_t x, std::uint8_t y);
+    RoutineResult runRoutine(std::uint16_t address, std::uint8_t port, std::uint8_t a, std::uint8_t x, std::uint8_t y) {
+        if (translator_ != nullptr) return translateRoutine(address, port, a, x, y);
+        return interpretRoutine(address, port, a, x, y);
+    }
+
+    // Whether routine calls run as translated host code (RoutineTranslator)
+    // instead of being interpreted; the results are the same. Stays off on
+    // hosts without a translator.
+    void setTranslation(bool on);
+    bool translation() const { return translator_ != nullptr; }
+    const RoutineTranslator* translator() const { return translator_.get(); }
 
     // Upper bound on the instructions of one runRoutine call (at least 1).
     void setInstructionLimit(std::uint32_t limit) { instructionLimit_ = limit == 0 ? 1 : limit; }
@@ -211,7 +224,13 @@ public:
     static std::uint8_t baseCycles(std::uint8_t opcode);
 
 private:
+    RoutineResult interpretRoutine(std::uint16_t address, std::uint8_t port, std::uint8_t a, std::uint8_t x,
+                                   std::uint8_t y);
+    RoutineResult translateRoutine(std::uint16_t address, std::uint8_t port, std::uint8_t a, std::uint8_t x,
+                                   std::uint8_t y);
+
     C64Memory& memory_;
+    std::unique_ptr<RoutineTranslator> translator_;
     std::uint32_t instructionLimit_ = kDefaultInstructionLimit;
 
     std::uint8_t a_ = 0;

@@ -1,0 +1,1143 @@
+// RoutineTranslator: the dispatcher loop, the bookkeeping of blocks and
+// translated bytes, and the translation of one block into x86-64 code.
+//
+// Host registers while translated code runs (System V ABI: rbx, rbp and
+// r12-r15 survive the calls to the helpers):
+//   rbx  the RAM image          r12  the TranslatorContext
+//   r13d A    r14d X    r15d Y   ebp  N and Z as the interpreter keeps them
+//   r8d  C (0/1)   r9d SP (16 bits)   r10d V, D, I and B as in P
+// eax, ecx, edx, esi, edi and r11 are scratch. r8-r10 are saved in the
+// context around each helper call.
+#include "c64/routine_translator.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+#include "c64/c64_memory.h"
+#include "c64/code_buffer.h"
+#include "c64/opcode_map.h"
+#include "c64/x86_assembler.h"
+
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(RESONOTE_NO_TRANSLATOR)
+#define RESONOTE_TRANSLATOR_HOST 1
+#else
+#define RESONOTE_TRANSLATOR_HOST 0
+#endif
+
+namespace resonote {
+
+using namespace cpu6510;
+
+// What translated code reaches through r12. The entry table holds, per
+// 6510 address, the host address to continue at: a block's code, or a stub
+// that returns to the dispatcher.
+struct TranslatorContext {
+    RoutineState regs;
+    std::uint32_t codeWriteAddress = 0;  // of the store that ended a block; ~0 when unknown
+    std::uint32_t savedEcx = 0;
+    std::uint32_t bankPort = 0x100;  // the port value romPage was made for
+    C64Memory* memory = nullptr;
+    std::uint8_t* ram = nullptr;
+    std::uint8_t romPage[16] = {};  // a JSR or JMP into the 4 KiB page returns
+    std::uint8_t mark[0x10000] = {};  // 1: a byte of a translated instruction
+    const void* entry[0x10000] = {};
+};
+
+namespace {
+
+// The ways out of generated code, in eax.
+enum ExitCode : std::uint32_t {
+    kLookup = 0,     // continue at regs.pc
+    kStep = 1,       // interpret the instruction at regs.pc
+    kStackEnd = 2,   // a call or return took SP out of page 1
+    kCodeWrite = 3,  // a store hit translated code; continue at regs.pc
+};
+
+constexpr std::int32_t offsetOf(std::size_t offset) { return static_cast<std::int32_t>(offset); }
+#define RESONOTE_CTX(field) offsetOf(offsetof(TranslatorContext, field))
+
+constexpr std::int32_t kPc = RESONOTE_CTX(regs.pc);
+constexpr std::int32_t kSpField = RESONOTE_CTX(regs.sp);
+constexpr std::int32_t kAField = RESONOTE_CTX(regs.a);
+constexpr std::int32_t kXField = RESONOTE_CTX(regs.x);
+constexpr std::int32_t kYField = RESONOTE_CTX(regs.y);
+constexpr std::int32_t kNzField = RESONOTE_CTX(regs.nz);
+constexpr std::int32_t kCField = RESONOTE_CTX(regs.c);
+constexpr std::int32_t kVdibField = RESONOTE_CTX(regs.vdib);
+constexpr std::int32_t kRemaining = RESONOTE_CTX(regs.remaining);
+constexpr std::int32_t kCodeWriteAddress = RESONOTE_CTX(codeWriteAddress);
+constexpr std::int32_t kSavedEcx = RESONOTE_CTX(savedEcx);
+constexpr std::int32_t kRamField = RESONOTE_CTX(ram);
+constexpr std::int32_t kRomPage = RESONOTE_CTX(romPage);
+constexpr std::int32_t kMark = RESONOTE_CTX(mark);
+constexpr std::int32_t kEntry = RESONOTE_CTX(entry);
+#undef RESONOTE_CTX
+
+constexpr Reg kRam = Reg::Rbx, kCtx = Reg::R12, kA = Reg::R13, kX = Reg::R14, kY = Reg::R15, kNz = Reg::Rbp,
+              kC = Reg::R8, kSp = Reg::R9, kVdib = Reg::R10;
+
+// Data reads and writes that leave the RAM fast paths. They run the
+// memory's own paths; the write reports a store into translated code.
+std::uint32_t helperRead(TranslatorContext* context, std::uint32_t address) {
+    return context->memory->readByte(static_cast<std::uint16_t>(address));
+}
+
+void refreshRomPages(TranslatorContext& context) {
+    const C64Memory& memory = *context.memory;
+    context.bankPort = context.ram[1];
+    for (unsigned page = 0; page < 16; ++page)
+        context.romPage[page] = memory.romMapped(static_cast<std::uint16_t>(page << 12)) ? 1 : 0;
+}
+
+std::uint32_t helperWrite(TranslatorContext* context, std::uint32_t address, std::uint32_t value) {
+    context->memory->writeByte(static_cast<std::uint16_t>(address), static_cast<std::uint8_t>(value));
+    if (context->ram[1] != context->bankPort) refreshRomPages(*context);
+    if (context->mark[address] != 0) {
+        context->codeWriteAddress = address;
+        return 1;
+    }
+    return 0;
+}
+
+bool branchOp(Op op) {
+    using enum Op;
+    return op == BPL || op == BMI || op == BVC || op == BVS || op == BCC || op == BCS || op == BNE || op == BEQ;
+}
+
+// Instructions that end a block: the next instruction is not the one after.
+bool endsBlock(Op op) {
+    using enum Op;
+    return branchOp(op) || op == JMP || op == JSR || op == RTS || op == RTI || op == BRK;
+}
+
+bool writesMemory(Op op, Mode mode) {
+    using enum Op;
+    if (mode == Mode::Acc || mode == Mode::Imp || mode == Mode::Imm) return false;
+    return op == STA || op == STX || op == STY || op == ASL || op == LSR || op == ROL || op == ROR || op == INC ||
+           op == DEC;
+}
+
+// The documented instructions the translator handles; every other one is
+// interpreted. `live` when its operand is read at run time.
+bool translatable(const Instruction& instruction, const std::uint8_t* ram, std::uint32_t address, bool live) {
+    using enum Op;
+    const Op op = instruction.op;
+    const Mode mode = instruction.mode;
+    switch (op) {
+    case LDA: case LDX: case LDY: case STA: case STX: case STY: case TAX: case TAY: case TXA: case TYA: case TSX:
+    case TXS: case INX: case INY: case DEX: case DEY: case ORA: case AND: case EOR: case ADC: case SBC: case CMP:
+    case CPX: case CPY: case BIT: case ASL: case LSR: case ROL: case ROR: case INC: case DEC: case CLC: case SEC:
+    case CLV: case CLD: case SED: case CLI: case SEI: case PHA: case PHP: case PLA: case PLP: case JSR: case RTS:
+    case RTI: case BRK:
+        break;
+    case JMP:
+        if (mode != Mode::Abs) return false;
+        break;
+    case NOP:
+        if (mode != Mode::Imp) return false;
+        break;
+    case BPL: case BMI: case BVC: case BVS: case BCC: case BCS: case BNE: case BEQ:
+        if (live) return false;
+        break;
+    default: return false;
+    }
+    // A zero-page store to the processor port rebanks: interpreted.
+    if (writesMemory(op, mode) && mode == Mode::Zp && !live && ram[address + 1] == 1) return false;
+    return true;
+}
+
+// Where a memory operand is, as far as the translation knows it.
+struct Address {
+    enum Kind : std::uint8_t { Static, Indexed, Dynamic } kind = Static;
+    std::uint32_t value = 0;  // Static: the address; Indexed: the base
+    Reg index = Reg::Rax;     // Indexed: X or Y
+    bool zeroPage = false;    // a zero-page mode (the address is below $100)
+};
+
+}  // namespace
+
+// Translates one block into the code buffer.
+struct BlockCompiler {
+    TranslatorContext& context;
+    X86Assembler& as;
+    const std::uint8_t* ram;
+    std::size_t exitOffset;
+
+    struct Decoded {
+        std::uint32_t address;
+        std::uint8_t opcode;
+        Instruction instruction;
+        unsigned length;
+        bool live;
+    };
+    std::vector<Decoded> instructions;
+
+    // Out-of-line exits, emitted after the block's code.
+    enum class StubKind : std::uint8_t { Before, CodeWrite, CodeWriteKnown, StackEndStatic, StackEndDynamic, Lookup };
+    struct Stub {
+        std::size_t displacement;
+        StubKind kind;
+        unsigned index;         // the instruction
+        std::uint32_t pc;       // where the call goes on
+        Address address;        // CodeWrite: the address written
+    };
+    std::vector<Stub> stubs;
+
+    unsigned count() const { return static_cast<unsigned>(instructions.size()); }
+
+    void stub(std::size_t displacement, StubKind kind, unsigned index, std::uint32_t pc = 0, Address address = {}) {
+        stubs.push_back(Stub{displacement, kind, index, pc, address});
+    }
+
+    // --- helpers -------------------------------------------------------------
+
+    void callHelper(const void* function) {
+        as.store32(at(kCtx, kCField), kC);
+        as.store32(at(kCtx, kSpField), kSp);
+        as.store32(at(kCtx, kVdibField), kVdib);
+        as.store32(at(kCtx, kSavedEcx), Reg::Rcx);
+        as.mov64(Reg::Rdi, kCtx);
+        as.movImm64(Reg::Rax, reinterpret_cast<std::uint64_t>(function));
+        as.callReg(Reg::Rax);
+        as.load32(kC, at(kCtx, kCField));
+        as.load32(kSp, at(kCtx, kSpField));
+        as.load32(kVdib, at(kCtx, kVdibField));
+        as.load32(Reg::Rcx, at(kCtx, kSavedEcx));
+    }
+
+    // Continues at a known 6510 address through the entry table.
+    void chain(std::uint32_t target) {
+        as.store32Imm(at(kCtx, kPc), target);
+        if (target >= 0xFFFE) {
+            as.movImm(Reg::Rax, kLookup);
+            as.jmp(exitOffset);
+        } else {
+            as.jmpMem(at(kCtx, static_cast<std::int32_t>(kEntry + static_cast<std::int32_t>(target) * 8)));
+        }
+    }
+
+    // Continues at the address in eax (at most $10000).
+    void chainDynamic() {
+        as.store32(at(kCtx, kPc), Reg::Rax);
+        as.aluImm(Alu::Cmp, Reg::Rax, 0xFFFE);
+        const std::size_t high = as.jccForward(Cond::AE);
+        as.jmpMem(atScaled(kCtx, Reg::Rax, 3, kEntry));
+        as.bind(high);
+        as.movImm(Reg::Rax, kLookup);
+        as.jmp(exitOffset);
+    }
+
+    // --- addressing ------------------------------------------------------------
+
+    // The operand byte or word, read from RAM at run time when live.
+    void liveByte(Reg dst, const Decoded& d) { as.loadByte(dst, at(kRam, static_cast<std::int32_t>(d.address + 1))); }
+    void liveWord(Reg dst, const Decoded& d) { as.loadWord(dst, at(kRam, static_cast<std::int32_t>(d.address + 1))); }
+    std::uint32_t operandByte(const Decoded& d) const { return ram[d.address + 1]; }
+    std::uint32_t operandWord(const Decoded& d) const {
+        return static_cast<std::uint32_t>(ram[d.address + 1] | (ram[d.address + 2] << 8));
+    }
+
+    // Computes the operand's address; dynamic addresses end up in ecx. A
+    // store through a computed zero-page address to the processor port is
+    // interpreted (checked here, before the instruction has done anything).
+    Address address(const Decoded& d, unsigned index) {
+        Address result;
+        const Mode mode = d.instruction.mode;
+        const bool writes = writesMemory(d.instruction.op, mode);
+        switch (mode) {
+        case Mode::Zp:
+            result.zeroPage = true;
+            if (!d.live) {
+                result.value = operandByte(d);
+                return result;
+            }
+            liveByte(Reg::Rcx, d);
+            break;
+        case Mode::Zpx:
+        case Mode::Zpy: {
+            const Reg reg = mode == Mode::Zpx ? kX : kY;
+            result.zeroPage = true;
+            if (d.live) {
+                liveByte(Reg::Rcx, d);
+                as.alu(Alu::Add, Reg::Rcx, reg);
+            } else {
+                as.lea(Reg::Rcx, at(reg, static_cast<std::int32_t>(operandByte(d))));
+            }
+            as.zeroExtendByte(Reg::Rcx, Reg::Rcx);
+            break;
+        }
+        case Mode::Abs:
+            if (!d.live) {
+                result.value = operandWord(d);
+                return result;
+            }
+            liveWord(Reg::Rcx, d);
+            break;
+        case Mode::Abx:
+        case Mode::Aby: {
+            const Reg reg = mode == Mode::Abx ? kX : kY;
+            if (!d.live) {
+                result.kind = Address::Indexed;
+                result.value = operandWord(d);
+                result.index = reg;
+                return result;
+            }
+            liveWord(Reg::Rcx, d);
+            as.alu(Alu::Add, Reg::Rcx, reg);
+            as.zeroExtendWord(Reg::Rcx, Reg::Rcx);
+            break;
+        }
+        case Mode::Izx:
+        case Mode::Izy: {
+            // The pointer's high byte wraps in page 0.
+            if (d.live) liveByte(Reg::Rdx, d);
+            else as.movImm(Reg::Rdx, operandByte(d));
+            if (mode == Mode::Izx) as.alu(Alu::Add, Reg::Rdx, kX);
+            as.zeroExtendByte(Reg::Rdx, Reg::Rdx);
+            as.loadByte(Reg::Rcx, at(kRam, Reg::Rdx, 0));
+            as.aluImm(Alu::Add, Reg::Rdx, 1);
+            as.zeroExtendByte(Reg::Rdx, Reg::Rdx);
+            as.loadByte(Reg::Rdx, at(kRam, Reg::Rdx, 0));
+            as.shlImm(Reg::Rdx, 8);
+            as.alu(Alu::Or, Reg::Rcx, Reg::Rdx);
+            if (mode == Mode::Izy) {
+                as.alu(Alu::Add, Reg::Rcx, kY);
+                as.zeroExtendWord(Reg::Rcx, Reg::Rcx);
+            }
+            break;
+        }
+        default: break;
+        }
+        result.kind = Address::Dynamic;
+        if (writes && result.zeroPage) {
+            as.aluImm(Alu::Cmp, Reg::Rcx, 1);
+            stub(as.jccForward(Cond::E), StubKind::Before, index);
+        }
+        return result;
+    }
+
+    // An indexed address that has no fast path becomes a dynamic one.
+    void toDynamic(Address& a) {
+        as.lea(Reg::Rcx, at(a.index, static_cast<std::int32_t>(a.value)));
+        as.zeroExtendWord(Reg::Rcx, Reg::Rcx);
+        a.kind = Address::Dynamic;
+    }
+
+    // Reads the operand at the address into dst (a zero-extended byte).
+    void read(Address a, Reg dst) {
+        if (a.kind == Address::Indexed) {
+            if (a.value + 0xFF < 0xA000) {
+                as.loadByte(dst, at(kRam, a.index, static_cast<std::int32_t>(a.value)));
+                return;
+            }
+            toDynamic(a);
+        }
+        if (a.kind == Address::Static) {
+            if (a.zeroPage || C64Memory::readsRamAlways(static_cast<std::uint16_t>(a.value))) {
+                as.loadByte(dst, at(kRam, static_cast<std::int32_t>(a.value)));
+            } else {
+                as.movImm(Reg::Rsi, a.value);
+                callHelper(reinterpret_cast<const void*>(&helperRead));
+                as.mov(dst, Reg::Rax);
+            }
+            return;
+        }
+        if (a.zeroPage) {
+            as.loadByte(dst, at(kRam, Reg::Rcx, 0));
+            return;
+        }
+        as.aluImm(Alu::Cmp, Reg::Rcx, 0xA000);
+        const std::size_t slow = as.jccForward(Cond::AE);
+        as.loadByte(dst, at(kRam, Reg::Rcx, 0));
+        const std::size_t done = as.jmpForward();
+        as.bind(slow);
+        as.mov(Reg::Rsi, Reg::Rcx);
+        callHelper(reinterpret_cast<const void*>(&helperRead));
+        as.mov(dst, Reg::Rax);
+        as.bind(done);
+    }
+
+    // Every 256-byte page but page 0 and $D000-$DFFF takes a plain RAM store
+    // in every banking state.
+    static bool plainRamStore(std::uint32_t address) {
+        return (address >= 0x0100 && address < 0xD000) || (address >= 0xE000 && address <= 0xFFFF);
+    }
+
+    // Stores src (not ecx, edx or esi) at the address; a store into
+    // translated code leaves the block after instruction `index`.
+    void write(Address a, Reg src, unsigned index, std::uint32_t next) {
+        if (a.kind == Address::Indexed) {
+            if (a.value >= 0x0100 && a.value + 0xFF < 0xD000) {
+                as.storeByte(at(kRam, a.index, static_cast<std::int32_t>(a.value)), src);
+                as.cmpByteMemImm(at(kCtx, a.index, kMark + static_cast<std::int32_t>(a.value)), 0);
+                stub(as.jccForward(Cond::NE), StubKind::CodeWrite, index, next, a);
+                return;
+            }
+            toDynamic(a);
+        }
+        if (a.kind == Address::Static) {
+            if (a.zeroPage || plainRamStore(a.value)) {
+                as.storeByte(at(kRam, static_cast<std::int32_t>(a.value)), src);
+                as.cmpByteMemImm(at(kCtx, kMark + static_cast<std::int32_t>(a.value)), 0);
+                stub(as.jccForward(Cond::NE), StubKind::CodeWrite, index, next, a);
+            } else {
+                as.mov(Reg::Rdx, src);
+                as.movImm(Reg::Rsi, a.value);
+                callHelper(reinterpret_cast<const void*>(&helperWrite));
+                as.test(Reg::Rax, Reg::Rax);
+                stub(as.jccForward(Cond::NE), StubKind::CodeWriteKnown, index, next);
+            }
+            return;
+        }
+        if (a.zeroPage) {
+            as.storeByte(at(kRam, Reg::Rcx, 0), src);
+            as.cmpByteMemImm(at(kCtx, Reg::Rcx, kMark), 0);
+            stub(as.jccForward(Cond::NE), StubKind::CodeWrite, index, next, a);
+            return;
+        }
+        as.lea(Reg::Rdx, at(Reg::Rcx, -0x100));
+        as.aluImm(Alu::Cmp, Reg::Rdx, 0xCF00);
+        const std::size_t slow = as.jccForward(Cond::AE);
+        as.storeByte(at(kRam, Reg::Rcx, 0), src);
+        as.cmpByteMemImm(at(kCtx, Reg::Rcx, kMark), 0);
+        stub(as.jccForward(Cond::NE), StubKind::CodeWrite, index, next, a);
+        const std::size_t done = as.jmpForward();
+        as.bind(slow);
+        as.mov(Reg::Rdx, src);
+        as.mov(Reg::Rsi, Reg::Rcx);
+        callHelper(reinterpret_cast<const void*>(&helperWrite));
+        as.test(Reg::Rax, Reg::Rax);
+        stub(as.jccForward(Cond::NE), StubKind::CodeWriteKnown, index, next);
+        as.bind(done);
+    }
+
+    // The operand of a reading instruction, into eax.
+    void operand(const Decoded& d, unsigned index) {
+        if (d.instruction.mode == Mode::Imm) {
+            if (d.live) liveByte(Reg::Rax, d);
+            else as.movImm(Reg::Rax, operandByte(d));
+            return;
+        }
+        read(address(d, index), Reg::Rax);
+    }
+
+    void setNz(Reg r) { as.mov(kNz, r); }
+
+    // --- stack -------------------------------------------------------------------
+
+    // Pushes src (not ecx) through SP; the mark check comes after SP moved.
+    void push(Reg src, unsigned index, std::uint32_t next) {
+        as.mov(Reg::Rcx, kSp);
+        as.storeByte(at(kRam, Reg::Rcx, 0), src);
+        as.lea(kSp, at(Reg::Rcx, -1));
+        as.zeroExtendWord(kSp, kSp);
+        as.cmpByteMemImm(at(kCtx, Reg::Rcx, kMark), 0);
+        Address a;
+        a.kind = Address::Dynamic;
+        stub(as.jccForward(Cond::NE), StubKind::CodeWrite, index, next, a);
+    }
+
+    void pull(Reg dst) {
+        as.lea(kSp, at(kSp, 1));
+        as.zeroExtendWord(kSp, kSp);
+        as.loadByte(dst, at(kRam, kSp, 0));
+    }
+
+    // The return of RTS, RTI and BRK: pc from the two bytes above SP.
+    void returnFromSubroutine(unsigned index) {
+        as.lea(Reg::Rcx, at(kSp, 1));
+        as.zeroExtendWord(Reg::Rcx, Reg::Rcx);
+        as.loadByte(Reg::Rax, at(kRam, Reg::Rcx, 0));
+        as.lea(Reg::Rcx, at(kSp, 2));
+        as.zeroExtendWord(Reg::Rcx, Reg::Rcx);
+        as.loadByte(Reg::Rdx, at(kRam, Reg::Rcx, 0));
+        as.shlImm(Reg::Rdx, 8);
+        as.alu(Alu::Or, Reg::Rax, Reg::Rdx);
+        as.aluImm(Alu::Add, Reg::Rax, 1);
+        as.mov(kSp, Reg::Rcx);
+        stackCheck(index, StubKind::StackEndDynamic, 0);
+        chainDynamic();
+    }
+
+    // Leaves the call when SP is outside page 1.
+    void stackCheck(unsigned index, StubKind kind, std::uint32_t pc) {
+        as.lea(Reg::Rdx, at(kSp, -0x100));
+        as.aluImm(Alu::Cmp, Reg::Rdx, 0x100);
+        stub(as.jccForward(Cond::AE), kind, index, pc);
+    }
+
+    // A JSR or JMP into a mapped ROM area returns at once: interpreted.
+    void romCheck(std::uint32_t target, unsigned index) {
+        if (target < 0xA000) return;
+        as.cmpByteMemImm(at(kCtx, kRomPage + static_cast<std::int32_t>(target >> 12)), 0);
+        stub(as.jccForward(Cond::NE), StubKind::Before, index);
+    }
+    void romCheckDynamic(Reg target, unsigned index) {
+        as.aluImm(Alu::Cmp, target, 0xA000);
+        const std::size_t low = as.jccForward(Cond::B);
+        as.mov(Reg::Rdx, target);
+        as.shrImm(Reg::Rdx, 12);
+        as.cmpByteMemImm(at(kCtx, Reg::Rdx, kRomPage), 0);
+        stub(as.jccForward(Cond::NE), StubKind::Before, index);
+        as.bind(low);
+    }
+
+    // --- instructions ------------------------------------------------------------
+
+    Reg registerOf(Op op) const {
+        using enum Op;
+        switch (op) {
+        case LDX: case STX: case CPX: return kX;
+        case LDY: case STY: case CPY: return kY;
+        default: return kA;
+        }
+    }
+
+    void modifyValue(Op op) {
+        using enum Op;
+        switch (op) {
+        case ASL:
+            as.mov(kC, Reg::Rax);
+            as.shrImm(kC, 7);
+            as.shlImm(Reg::Rax, 1);
+            as.zeroExtendByte(Reg::Rax, Reg::Rax);
+            break;
+        case LSR:
+            as.mov(kC, Reg::Rax);
+            as.aluImm(Alu::And, kC, 1);
+            as.shrImm(Reg::Rax, 1);
+            break;
+        case ROL:
+            as.mov(Reg::Rdx, Reg::Rax);
+            as.shlImm(Reg::Rax, 1);
+            as.alu(Alu::Or, Reg::Rax, kC);
+            as.zeroExtendByte(Reg::Rax, Reg::Rax);
+            as.shrImm(Reg::Rdx, 7);
+            as.mov(kC, Reg::Rdx);
+            break;
+        case ROR:
+            as.mov(Reg::Rdx, Reg::Rax);
+            as.shrImm(Reg::Rax, 1);
+            as.shlImm(kC, 7);
+            as.alu(Alu::Or, Reg::Rax, kC);
+            as.aluImm(Alu::And, Reg::Rdx, 1);
+            as.mov(kC, Reg::Rdx);
+            break;
+        case INC:
+            as.aluImm(Alu::Add, Reg::Rax, 1);
+            as.zeroExtendByte(Reg::Rax, Reg::Rax);
+            break;
+        default:  // DEC
+            as.aluImm(Alu::Sub, Reg::Rax, 1);
+            as.zeroExtendByte(Reg::Rax, Reg::Rax);
+            break;
+        }
+        setNz(Reg::Rax);
+    }
+
+    // V from the host's overflow flag.
+    void overflowFromHost() {
+        as.setcc(Cond::O, Reg::Rdx);
+        as.zeroExtendByte(Reg::Rdx, Reg::Rdx);
+        as.shlImm(Reg::Rdx, 6);
+        as.aluImm(Alu::And, kVdib, ~std::int32_t{0x40});
+        as.alu(Alu::Or, kVdib, Reg::Rdx);
+    }
+
+    void branch(const Decoded& d) {
+        using enum Op;
+        const std::uint32_t offsetAt = d.address + 1;
+        const auto offset = static_cast<std::int8_t>(ram[offsetAt]);
+        const std::uint32_t target =
+            (static_cast<std::uint32_t>(static_cast<std::int32_t>(offsetAt) + offset) & 0xFFFF) + 1;
+        const std::uint32_t next = d.address + 2;
+        Cond taken = Cond::NE;
+        switch (d.instruction.op) {
+        case BPL: as.testImm(kNz, 0x180); taken = Cond::E; break;
+        case BMI: as.testImm(kNz, 0x180); taken = Cond::NE; break;
+        case BNE: as.testImm(kNz, 0xFF); taken = Cond::NE; break;
+        case BEQ: as.testImm(kNz, 0xFF); taken = Cond::E; break;
+        case BCC: as.test(kC, kC); taken = Cond::E; break;
+        case BCS: as.test(kC, kC); taken = Cond::NE; break;
+        case BVC: as.testImm(kVdib, 0x40); taken = Cond::E; break;
+        default: as.testImm(kVdib, 0x40); taken = Cond::NE; break;  // BVS
+        }
+        const std::size_t jump = as.jccForward(taken);
+        chain(next);
+        as.bind(jump);
+        chain(target);
+    }
+
+    void instruction(const Decoded& d, unsigned index) {
+        using enum Op;
+        const Op op = d.instruction.op;
+        const Mode mode = d.instruction.mode;
+        const std::uint32_t next = d.address + d.length;
+        switch (op) {
+        case LDA:
+        case LDX:
+        case LDY: {
+            const Reg r = registerOf(op);
+            if (mode == Mode::Imm) {
+                if (d.live) liveByte(r, d);
+                else as.movImm(r, operandByte(d));
+            } else {
+                read(address(d, index), r);
+            }
+            setNz(r);
+            break;
+        }
+        case STA:
+        case STX:
+        case STY: write(address(d, index), registerOf(op), index, next); break;
+        case TAX: as.mov(kX, kA); setNz(kX); break;
+        case TAY: as.mov(kY, kA); setNz(kY); break;
+        case TXA: as.mov(kA, kX); setNz(kA); break;
+        case TYA: as.mov(kA, kY); setNz(kA); break;
+        case TSX: as.zeroExtendByte(kX, kSp); setNz(kX); break;
+        case TXS: as.lea(kSp, at(kX, 0x100)); break;
+        case INX:
+        case INY:
+        case DEX:
+        case DEY: {
+            const Reg r = op == INX || op == DEX ? kX : kY;
+            as.aluImm(op == INX || op == INY ? Alu::Add : Alu::Sub, r, 1);
+            as.zeroExtendByte(r, r);
+            setNz(r);
+            break;
+        }
+        case ORA:
+        case AND:
+        case EOR:
+            operand(d, index);
+            as.alu(op == ORA ? Alu::Or : op == AND ? Alu::And : Alu::Xor, kA, Reg::Rax);
+            setNz(kA);
+            break;
+        case ADC:
+        case SBC:
+            // Decimal mode is interpreted; the check comes before the
+            // operand is read (an I/O read has effects).
+            as.testImm(kVdib, 0x08);
+            stub(as.jccForward(Cond::NE), StubKind::Before, index);
+            operand(d, index);
+            as.btImm(kC, 0);
+            if (op == ADC) {
+                as.alu8(Alu::Adc, kA, Reg::Rax);
+                as.setcc(Cond::B, kC);
+            } else {
+                as.cmc();
+                as.alu8(Alu::Sbb, kA, Reg::Rax);
+                as.setcc(Cond::AE, kC);
+            }
+            overflowFromHost();
+            setNz(kA);
+            break;
+        case CMP:
+        case CPX:
+        case CPY: {
+            const Reg r = registerOf(op);
+            operand(d, index);
+            as.alu8(Alu::Cmp, r, Reg::Rax);
+            as.setcc(Cond::AE, kC);
+            as.mov(kNz, r);
+            as.alu(Alu::Sub, kNz, Reg::Rax);
+            as.zeroExtendByte(kNz, kNz);
+            break;
+        }
+        case BIT:
+            operand(d, index);
+            as.mov(Reg::Rdx, Reg::Rax);
+            as.aluImm(Alu::And, Reg::Rdx, 0x80);
+            as.shlImm(Reg::Rdx, 1);
+            as.test(kA, Reg::Rax);
+            as.setcc(Cond::NE, Reg::Rcx);
+            as.zeroExtendByte(Reg::Rcx, Reg::Rcx);
+            as.alu(Alu::Or, Reg::Rdx, Reg::Rcx);
+            as.mov(kNz, Reg::Rdx);
+            as.aluImm(Alu::And, Reg::Rax, 0x40);
+            as.aluImm(Alu::And, kVdib, ~std::int32_t{0x40});
+            as.alu(Alu::Or, kVdib, Reg::Rax);
+            break;
+        case ASL:
+        case LSR:
+        case ROL:
+        case ROR:
+        case INC:
+        case DEC:
+            if (mode == Mode::Acc) {
+                as.mov(Reg::Rax, kA);
+                modifyValue(op);
+                as.mov(kA, Reg::Rax);
+            } else {
+                Address a = address(d, index);
+                if (a.kind == Address::Indexed && !(a.value >= 0x0100 && a.value + 0xFF < 0xA000)) toDynamic(a);
+                read(a, Reg::Rax);
+                modifyValue(op);
+                write(a, Reg::Rax, index, next);
+            }
+            break;
+        case CLC: as.alu(Alu::Xor, kC, kC); break;
+        case SEC: as.movImm(kC, 1); break;
+        case CLV: as.aluImm(Alu::And, kVdib, ~std::int32_t{0x40}); break;
+        case CLD: as.aluImm(Alu::And, kVdib, ~std::int32_t{0x08}); break;
+        case SED: as.aluImm(Alu::Or, kVdib, 0x08); break;
+        case CLI: as.aluImm(Alu::And, kVdib, ~std::int32_t{0x04}); break;
+        case SEI: as.aluImm(Alu::Or, kVdib, 0x04); break;
+        case PHA: push(kA, index, next); break;
+        case PHP:
+            // P as the interpreter packs it (B as kept in a routine call).
+            as.alu(Alu::Xor, Reg::Rax, Reg::Rax);
+            as.testImm(kNz, 0x180);
+            as.setcc(Cond::NE, Reg::Rax);
+            as.shlImm(Reg::Rax, 7);
+            as.aluImm(Alu::Or, Reg::Rax, 0x20);
+            as.alu(Alu::Or, Reg::Rax, kVdib);
+            as.alu(Alu::Or, Reg::Rax, kC);
+            as.alu(Alu::Xor, Reg::Rdx, Reg::Rdx);
+            as.testImm(kNz, 0xFF);
+            as.setcc(Cond::E, Reg::Rdx);
+            as.shlImm(Reg::Rdx, 1);
+            as.alu(Alu::Or, Reg::Rax, Reg::Rdx);
+            push(Reg::Rax, index, next);
+            break;
+        case PLA: pull(kA); setNz(kA); break;
+        case PLP:
+            pull(Reg::Rax);
+            as.aluImm(Alu::Or, Reg::Rax, 0x20);
+            as.mov(Reg::Rdx, Reg::Rax);
+            as.aluImm(Alu::And, Reg::Rdx, 0x80);
+            as.shlImm(Reg::Rdx, 1);
+            as.mov(Reg::Rcx, Reg::Rax);
+            as.shrImm(Reg::Rcx, 1);
+            as.aluImm(Alu::And, Reg::Rcx, 1);
+            as.aluImm(Alu::Xor, Reg::Rcx, 1);
+            as.alu(Alu::Or, Reg::Rdx, Reg::Rcx);
+            as.mov(kNz, Reg::Rdx);
+            as.mov(kC, Reg::Rax);
+            as.aluImm(Alu::And, kC, 1);
+            as.mov(kVdib, Reg::Rax);
+            as.aluImm(Alu::And, kVdib, 0x5C);
+            break;
+        case JMP:
+            if (d.live) {
+                liveWord(Reg::Rax, d);
+                romCheckDynamic(Reg::Rax, index);
+                chainDynamic();
+            } else {
+                romCheck(operandWord(d), index);
+                chain(operandWord(d));
+            }
+            break;
+        case JSR: {
+            if (d.live) {
+                liveWord(Reg::Rsi, d);
+                romCheckDynamic(Reg::Rsi, index);
+            } else {
+                romCheck(operandWord(d), index);
+            }
+            // The pushed address is that of the JSR's last byte.
+            const std::uint32_t last = d.address + 2;
+            as.mov(Reg::Rcx, kSp);
+            as.storeByteImm(at(kRam, Reg::Rcx, 0), static_cast<std::uint8_t>(last >> 8));
+            as.lea(Reg::Rdx, at(Reg::Rcx, -1));
+            as.zeroExtendWord(Reg::Rdx, Reg::Rdx);
+            as.storeByteImm(at(kRam, Reg::Rdx, 0), static_cast<std::uint8_t>(last));
+            as.lea(kSp, at(Reg::Rcx, -2));
+            as.zeroExtendWord(kSp, kSp);
+            if (d.live) {
+                as.mov(Reg::Rax, Reg::Rsi);
+                stackCheckKeepingEcxEdx(index, StubKind::StackEndDynamic, 0);
+            } else {
+                stackCheckKeepingEcxEdx(index, StubKind::StackEndStatic, operandWord(d));
+            }
+            Address unknown;
+            unknown.kind = Address::Dynamic;
+            const std::uint32_t target = d.live ? 0x10000u : operandWord(d);
+            as.cmpByteMemImm(at(kCtx, Reg::Rcx, kMark), 0);
+            stub(as.jccForward(Cond::NE), d.live ? StubKind::Lookup : StubKind::CodeWrite, index, target, unknown);
+            as.cmpByteMemImm(at(kCtx, Reg::Rdx, kMark), 0);
+            stub(as.jccForward(Cond::NE), d.live ? StubKind::Lookup : StubKind::CodeWrite, index, target, unknown);
+            if (d.live) chainDynamic();
+            else chain(target);
+            break;
+        }
+        case RTS:
+        case RTI: returnFromSubroutine(index); break;
+        case BRK:
+            as.aluImm(Alu::Or, kVdib, 0x14);
+            returnFromSubroutine(index);
+            break;
+        case NOP: break;
+        default:
+            if (branchOp(op)) branch(d);
+            break;
+        }
+    }
+
+    // The stack check of JSR, which must keep ecx and edx (the pushed
+    // addresses) for the mark checks after it.
+    void stackCheckKeepingEcxEdx(unsigned index, StubKind kind, std::uint32_t pc) {
+        as.lea(Reg::Rdi, at(kSp, -0x100));
+        as.aluImm(Alu::Cmp, Reg::Rdi, 0x100);
+        stub(as.jccForward(Cond::AE), kind, index, pc);
+    }
+
+    void emitStubs() {
+        const unsigned n = count();
+        for (const Stub& s : stubs) {
+            as.bind(s.displacement);
+            switch (s.kind) {
+            case StubKind::Before: {
+                const unsigned undone = n - s.index;
+                if (undone != 0) as.aluMemImm(Alu::Add, at(kCtx, kRemaining), static_cast<std::int32_t>(undone));
+                as.store32Imm(at(kCtx, kPc), instructions[s.index].address);
+                as.movImm(Reg::Rax, kStep);
+                as.jmp(exitOffset);
+                break;
+            }
+            case StubKind::CodeWrite:
+            case StubKind::CodeWriteKnown:
+            case StubKind::Lookup: {
+                if (s.kind == StubKind::CodeWrite) {
+                    const Address& a = s.address;
+                    if (a.kind == Address::Static) {
+                        as.store32Imm(at(kCtx, kCodeWriteAddress), a.value);
+                    } else if (a.kind == Address::Indexed) {
+                        as.lea(Reg::Rax, at(a.index, static_cast<std::int32_t>(a.value)));
+                        as.store32(at(kCtx, kCodeWriteAddress), Reg::Rax);
+                    } else if (instructions[s.index].instruction.op == Op::JSR) {
+                        as.store32Imm(at(kCtx, kCodeWriteAddress), ~0u);
+                    } else {
+                        as.store32(at(kCtx, kCodeWriteAddress), Reg::Rcx);
+                    }
+                } else if (s.kind == StubKind::Lookup) {
+                    as.store32Imm(at(kCtx, kCodeWriteAddress), ~0u);
+                }
+                const unsigned undone = n - s.index - 1;
+                if (undone != 0) as.aluMemImm(Alu::Add, at(kCtx, kRemaining), static_cast<std::int32_t>(undone));
+                if (s.kind == StubKind::Lookup) {
+                    // A JSR with a live target: the target is in esi.
+                    as.store32(at(kCtx, kPc), Reg::Rsi);
+                } else {
+                    as.store32Imm(at(kCtx, kPc), s.pc);
+                }
+                as.movImm(Reg::Rax, kCodeWrite);
+                as.jmp(exitOffset);
+                break;
+            }
+            case StubKind::StackEndStatic:
+                as.store32Imm(at(kCtx, kPc), s.pc);
+                as.movImm(Reg::Rax, kStackEnd);
+                as.jmp(exitOffset);
+                break;
+            case StubKind::StackEndDynamic:
+                as.store32(at(kCtx, kPc), Reg::Rax);
+                as.movImm(Reg::Rax, kStackEnd);
+                as.jmp(exitOffset);
+                break;
+            }
+        }
+    }
+
+    // Decodes and translates the block at `start`; false when its first
+    // instruction is not translated.
+    bool compile(std::uint32_t start, const std::vector<std::uint8_t>& liveOperand) {
+        std::uint32_t pc = start;
+        while (instructions.size() < RoutineTranslator::kMaxBlockInstructions) {
+            const std::uint8_t opcode = ram[pc];
+            const Instruction& instruction = kOpcodeMap[opcode];
+            const unsigned length = 1 + operandLength(instruction.mode);
+            // The interpreter's checks at $FFFE and above stay with it.
+            if (pc + length >= 0xFFFE) break;
+            const bool live = liveOperand[pc] != 0 && length > 1;
+            if (!translatable(instruction, ram, pc, live)) break;
+            instructions.push_back(Decoded{pc, opcode, instruction, length, live});
+            pc += length;
+            if (endsBlock(instruction.op)) break;
+        }
+        if (instructions.empty()) return false;
+
+        const unsigned n = count();
+        // Enough instructions left for the whole block, else interpreted.
+        as.aluMemImm(Alu::Cmp, at(kCtx, kRemaining), static_cast<std::int32_t>(n));
+        const std::size_t fewLeft = as.jccForward(Cond::BE);
+        as.aluMemImm(Alu::Sub, at(kCtx, kRemaining), static_cast<std::int32_t>(n));
+        for (unsigned i = 0; i < n; ++i) instruction(instructions[i], i);
+        if (!endsBlock(instructions.back().instruction.op)) chain(pc);
+        as.bind(fewLeft);
+        as.store32Imm(at(kCtx, kPc), start);
+        as.movImm(Reg::Rax, kStep);
+        as.jmp(exitOffset);
+        emitStubs();
+        return true;
+    }
+};
+
+bool RoutineTranslator::available() { return RESONOTE_TRANSLATOR_HOST != 0; }
+
+RoutineTranslator::RoutineTranslator(C64Memory& memory)
+    : memory_(memory),
+      code_(std::make_unique<CodeBuffer>(kCodeBufferSize)),
+      context_(std::make_unique<TranslatorContext>()),
+      blockAt_(0x10000, -1),
+      shadow_(0x10000, 0),
+      liveOperand_(0x10000, 0) {
+    context_->memory = &memory_;
+    context_->ram = memory_.ram();
+    if (!available() || !code_->ok()) return;
+    emitStubs();
+    for (auto& entry : context_->entry) entry = missStub_;
+}
+
+RoutineTranslator::~RoutineTranslator() = default;
+
+bool RoutineTranslator::ok() const { return available() && code_->ok() && enterStub_ != nullptr; }
+
+void RoutineTranslator::emitStubs() {
+    X86Assembler as(code_->writable(), code_->size(), 0);
+    // enter(context, code): saves the registers the ABI keeps, loads the
+    // 6510 state and jumps to the code.
+    const std::size_t enter = as.size();
+    for (Reg r : {Reg::Rbx, Reg::Rbp, Reg::R12, Reg::R13, Reg::R14, Reg::R15}) as.push(r);
+    as.addRsp(-8);  // 16-byte stack alignment at the helper calls
+    as.mov64(kCtx, Reg::Rdi);
+    as.load64(kRam, at(kCtx, kRamField));
+    as.load32(kA, at(kCtx, kAField));
+    as.load32(kX, at(kCtx, kXField));
+    as.load32(kY, at(kCtx, kYField));
+    as.load32(kNz, at(kCtx, kNzField));
+    as.load32(kC, at(kCtx, kCField));
+    as.load32(kSp, at(kCtx, kSpField));
+    as.load32(kVdib, at(kCtx, kVdibField));
+    as.jmpReg(Reg::Rsi);
+    // exit, with the exit code in eax.
+    exitOffset_ = as.size();
+    as.store32(at(kCtx, kAField), kA);
+    as.store32(at(kCtx, kXField), kX);
+    as.store32(at(kCtx, kYField), kY);
+    as.store32(at(kCtx, kNzField), kNz);
+    as.store32(at(kCtx, kCField), kC);
+    as.store32(at(kCtx, kSpField), kSp);
+    as.store32(at(kCtx, kVdibField), kVdib);
+    as.addRsp(8);
+    for (Reg r : {Reg::R15, Reg::R14, Reg::R13, Reg::R12, Reg::Rbp, Reg::Rbx}) as.pop(r);
+    as.ret();
+    const std::size_t miss = as.size();
+    as.movImm(Reg::Rax, kLookup);
+    as.jmp(exitOffset_);
+    const std::size_t step = as.size();
+    as.movImm(Reg::Rax, kStep);
+    as.jmp(exitOffset_);
+    if (as.overflowed()) return;
+    stubsEnd_ = codeSize_ = (as.size() + 63) & ~std::size_t{63};
+    enterStub_ = code_->executable() + enter;
+    missStub_ = code_->executable() + miss;
+    stepStub_ = code_->executable() + step;
+}
+
+void RoutineTranslator::flush() {
+    ++stats_.flushes;
+    for (auto& entry : context_->entry) entry = missStub_;
+    std::fill(blockAt_.begin(), blockAt_.end(), -1);
+    std::memset(context_->mark, 0, sizeof context_->mark);
+    blocks_.clear();
+    ranges_.clear();
+    rangesDirty_ = false;
+    codeSize_ = stubsEnd_;
+}
+
+bool RoutineTranslator::translate(std::uint16_t address) {
+    constexpr std::size_t kBlockRoom = 64 * 1024;  // far more than one block needs
+    if (codeSize_ + kBlockRoom > code_->size() || blocks_.size() >= 60000) flush();
+    X86Assembler as(code_->writable(), code_->size(), codeSize_);
+    BlockCompiler compiler{*context_, as, memory_.ram(), exitOffset_, {}, {}};
+    if (!compiler.compile(address, liveOperand_) || as.overflowed()) {
+        blockAt_[address] = -2;
+        context_->entry[address] = stepStub_;
+        return false;
+    }
+    const std::uint8_t* ram = memory_.ram();
+    Block block;
+    block.start = address;
+    for (const auto& d : compiler.instructions) {
+        block.instructions.push_back(static_cast<std::uint16_t>(d.address));
+        context_->mark[d.address] = 1;
+        for (unsigned i = 1; i < d.length; ++i) context_->mark[d.address + i] = d.live ? 0 : 1;
+        for (unsigned i = 0; i < d.length; ++i) shadow_[d.address + i] = ram[d.address + i];
+        block.end = d.address + d.length;
+    }
+    blockAt_[address] = static_cast<std::int32_t>(blocks_.size());
+    blocks_.push_back(std::move(block));
+    context_->entry[address] = code_->executable() + codeSize_;
+    codeSize_ = (as.size() + 15) & ~std::size_t{15};
+    rangesDirty_ = true;
+    ++stats_.blocksTranslated;
+    return true;
+}
+
+void RoutineTranslator::remark(std::uint32_t start, std::uint32_t end) {
+    for (std::uint32_t b = start; b < end; ++b) context_->mark[b] = 0;
+    for (const Block& block : blocks_) {
+        if (!block.alive || block.end <= start || block.start >= end) continue;
+        for (std::uint16_t i : block.instructions) {
+            context_->mark[i] = 1;
+            const unsigned length = 1 + operandLength(kOpcodeMap[shadow_[i]].mode);
+            const bool live = liveOperand_[i] != 0;
+            for (unsigned k = 1; k < length; ++k) context_->mark[i + k] = live ? 0 : 1;
+        }
+    }
+}
+
+void RoutineTranslator::invalidateAt(std::uint16_t address, bool makeOperandLive) {
+    std::uint32_t low = 0x10000, high = 0;
+    for (Block& block : blocks_) {
+        if (!block.alive || address < block.start || address >= block.end) continue;
+        block.alive = false;
+        ++stats_.invalidatedBlocks;
+        blockAt_[block.start] = -1;
+        context_->entry[block.start] = missStub_;
+        low = std::min<std::uint32_t>(low, block.start);
+        high = std::max(high, block.end);
+        if (makeOperandLive) {
+            // The instruction holding the byte: the last one starting at or before it.
+            std::uint16_t holder = block.instructions.front();
+            for (std::uint16_t i : block.instructions)
+                if (i <= address) holder = i;
+            if (holder < address && liveOperand_[holder] == 0) {
+                liveOperand_[holder] = 1;
+                ++stats_.liveOperands;
+            }
+        }
+    }
+    // An address that is not an instruction start may also have been
+    // stepped: it is tried again.
+    if (blockAt_[address] == -2) {
+        blockAt_[address] = -1;
+        context_->entry[address] = missStub_;
+    }
+    if (low < high) remark(low, high);
+    rangesDirty_ = true;
+}
+
+void RoutineTranslator::checkTranslatedBytes() {
+    if (rangesDirty_) {
+        ranges_.clear();
+        for (const Block& block : blocks_) {
+            if (!block.alive) continue;
+            for (std::uint16_t i : block.instructions) {
+                const unsigned length = 1 + operandLength(kOpcodeMap[shadow_[i]].mode);
+                const std::uint32_t end = liveOperand_[i] != 0 ? i + 1u : i + length;
+                ranges_.push_back(Range{i, end});
+            }
+        }
+        std::sort(ranges_.begin(), ranges_.end(), [](const Range& l, const Range& r) { return l.start < r.start; });
+        std::size_t merged = 0;
+        for (const Range& r : ranges_) {
+            if (merged > 0 && r.start <= ranges_[merged - 1].end) {
+                ranges_[merged - 1].end = std::max(ranges_[merged - 1].end, r.end);
+            } else {
+                ranges_[merged++] = r;
+            }
+        }
+        ranges_.resize(merged);
+        rangesDirty_ = false;
+    }
+    const std::uint8_t* ram = memory_.ram();
+    std::vector<std::uint16_t> changed;
+    for (const Range& r : ranges_) {
+        if (std::memcmp(ram + r.start, shadow_.data() + r.start, r.end - r.start) == 0) continue;
+        for (std::uint32_t b = r.start; b < r.end; ++b)
+            if (ram[b] != shadow_[b]) changed.push_back(static_cast<std::uint16_t>(b));
+    }
+    if (changed.empty()) return;
+    ++stats_.outsideChanges;
+    for (std::uint16_t b : changed)
+        if (context_->mark[b] != 0) invalidateAt(b, false);
+}
+
+void RoutineTranslator::refreshBanking() {
+    if (context_->ram[1] != context_->bankPort) refreshRomPages(*context_);
+}
+
+void RoutineTranslator::afterStep(const RoutineWriteLog& log) {
+    ++stats_.steppedInstructions;
+    const std::uint8_t* ram = memory_.ram();
+    for (unsigned i = 0; i < log.count && i < 4; ++i) {
+        const std::uint16_t address = log.address[i];
+        if (context_->mark[address] != 0 && ram[address] != shadow_[address]) invalidateAt(address, true);
+    }
+    refreshBanking();
+}
+
+RoutineResult RoutineTranslator::run(std::uint16_t address, std::uint8_t port, std::uint8_t a, std::uint8_t x,
+                                     std::uint8_t y, std::uint32_t limit, RoutineState& final) {
+    std::uint8_t* ram = memory_.ram();
+    ram[1] = port;
+    memory_.updateBanking();
+    memory_.mirrorWrapBytes();
+    memory_.writeFlags().clearGateFlags();
+    refreshBanking();
+    checkTranslatedBytes();
+
+    RoutineState& s = context_->regs;
+    s = RoutineState{};
+    s.pc = address;
+    s.a = a;
+    s.x = x;
+    s.y = y;
+    s.remaining = limit;
+
+#if RESONOTE_TRANSLATOR_HOST
+    using Enter = std::uint32_t (*)(TranslatorContext*, const void*);
+    const auto enter = reinterpret_cast<Enter>(reinterpret_cast<std::uintptr_t>(enterStub_));
+#endif
+    std::optional<RoutineEnd> end;
+    RoutineWriteLog log;
+    for (;;) {
+        if (s.pc > 0xFFFF) {
+            end = RoutineEnd::EndOfMemory;
+            break;
+        }
+        bool step = s.pc >= 0xFFFE || s.remaining <= kMaxBlockInstructions;
+        if (!step) {
+            std::int32_t block = blockAt_[s.pc];
+            if (block == -1) {
+                translate(static_cast<std::uint16_t>(s.pc));
+                block = blockAt_[s.pc];
+            }
+            step = block < 0;
+        }
+        if (!step) {
+#if RESONOTE_TRANSLATOR_HOST
+            const std::uint32_t code = enter(context_.get(), context_->entry[s.pc]);
+#else
+            const std::uint32_t code = kStep;
+#endif
+            if (code == kLookup) continue;
+            if (code == kStackEnd) {
+                end = s.sp < 0x0100 ? RoutineEnd::StackOverflow : RoutineEnd::Returned;
+                break;
+            }
+            if (code == kCodeWrite) {
+                ++stats_.codeWriteExits;
+                const std::uint32_t written = context_->codeWriteAddress;
+                if (written <= 0xFFFF && context_->mark[written] != 0)
+                    invalidateAt(static_cast<std::uint16_t>(written), true);
+                checkTranslatedBytes();
+                continue;
+            }
+            // kStep: the instruction at pc is interpreted.
+        }
+        end = stepRoutine(memory_, s, log);
+        afterStep(log);
+        if (end) break;
+    }
+    final = s;
+    RoutineResult result;
+    result.end = *end;
+    result.instructions = limit - s.remaining;
+    return result;
+}
+
+}  // namespace resonote

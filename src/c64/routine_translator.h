@@ -1,0 +1,123 @@
+// RoutineTranslator: runs routine calls as x86-64 code translated from the
+// tune's 6510 code, with the results of Cpu6510::runRoutine.
+//
+// A block is the straight run of instructions from an address up to a
+// branch, jump, call or return (at most kMaxBlockInstructions). It is
+// translated when it first runs and then runs directly: A, X, Y, the flags
+// and SP live in host registers, operands and static addresses are resolved
+// at translation, a 6510 branch becomes a host branch, and blocks chain to
+// each other through a table of entry points, one per 6510 address. What a
+// block does not translate (the undocumented opcodes, decimal-mode ADC and
+// SBC, a zero-page store to the processor port, a jump into a mapped ROM
+// area, code near $FFFF, the last instructions before the limit) goes to
+// the interpreter one instruction at a time (stepRoutine), and the call goes
+// on from there.
+//
+// Generated code reads and writes the RAM image only at 16-bit addresses,
+// or calls the memory's own readByte/writeByte; it jumps only within its
+// block, to other blocks' entries and to the translator's stubs, and it is
+// never writable while executable (CodeBuffer). When the buffer is full
+// every block is dropped and translation starts afresh.
+//
+// Self-modifying code: the bytes of translated instructions are marked.
+// A store to a marked byte ends the block after the store, and every block
+// holding the byte is dropped. When the byte is an operand (a patched
+// address, an immediate value), the instruction is translated again to read
+// its operand from RAM when it runs, so that the next patch costs nothing.
+// Writes made by the interpreted instructions are checked the same way, and
+// changes from outside the processor (the engine restoring memory) are
+// found by comparing the translated bytes with a copy at every call.
+//
+// Available on x86-64 Linux with GCC or Clang; elsewhere available() is
+// false and Cpu6510 keeps interpreting.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "c64/cpu6510.h"
+#include "c64/routine_step.h"
+
+namespace resonote {
+
+class C64Memory;
+class CodeBuffer;
+struct TranslatorContext;
+
+// What the translator did, for measurement.
+struct TranslatorStats {
+    std::uint64_t blocksTranslated = 0;
+    std::uint64_t steppedInstructions = 0;  // run by the interpreter
+    std::uint64_t codeWriteExits = 0;        // blocks left after a store into translated code
+    std::uint64_t invalidatedBlocks = 0;
+    std::uint64_t outsideChanges = 0;  // calls that found translated bytes changed from outside
+    std::uint64_t liveOperands = 0;    // instructions now reading their operand at run time
+    std::uint64_t flushes = 0;
+};
+
+class RoutineTranslator {
+public:
+    static constexpr unsigned kMaxBlockInstructions = 48;
+    static constexpr std::size_t kCodeBufferSize = std::size_t{4} << 20;
+
+    static bool available();
+
+    explicit RoutineTranslator(C64Memory& memory);
+    ~RoutineTranslator();
+    RoutineTranslator(const RoutineTranslator&) = delete;
+    RoutineTranslator& operator=(const RoutineTranslator&) = delete;
+
+    bool ok() const;
+
+    // runRoutine's call: sets the port, the wrap bytes and the gate flags,
+    // runs the routine at the address with the limit, and leaves the final
+    // registers in `final`.
+    RoutineResult run(std::uint16_t address, std::uint8_t port, std::uint8_t a, std::uint8_t x, std::uint8_t y,
+                      std::uint32_t limit, RoutineState& final);
+
+    const TranslatorStats& stats() const { return stats_; }
+
+private:
+    struct Block {
+        std::uint16_t start = 0;
+        std::uint32_t end = 0;  // one past the last byte
+        bool alive = true;
+        std::vector<std::uint16_t> instructions;  // start addresses
+    };
+    struct Range {
+        std::uint32_t start;
+        std::uint32_t end;
+    };
+
+    bool translate(std::uint16_t address);
+    void flush();
+    void invalidateAt(std::uint16_t address, bool makeOperandLive);
+    void remark(std::uint32_t start, std::uint32_t end);
+    void checkTranslatedBytes();
+    void refreshBanking();
+    void afterStep(const RoutineWriteLog& log);
+    void emitStubs();
+
+    C64Memory& memory_;
+    std::unique_ptr<CodeBuffer> code_;
+    std::unique_ptr<TranslatorContext> context_;
+    std::size_t stubsEnd_ = 0;
+    std::size_t codeSize_ = 0;
+    const std::uint8_t* enterStub_ = nullptr;
+    const std::uint8_t* missStub_ = nullptr;
+    const std::uint8_t* stepStub_ = nullptr;
+    std::size_t exitOffset_ = 0;
+
+    std::vector<Block> blocks_;
+    std::vector<std::int32_t> blockAt_;     // per address: the block starting there, -1 none, -2 untranslatable
+    std::vector<std::uint8_t> shadow_;       // the translated bytes as they were translated
+    std::vector<std::uint8_t> liveOperand_;  // per instruction address
+    std::vector<Range> ranges_;              // the translated bytes, merged
+    bool rangesDirty_ = false;
+    TranslatorStats stats_;
+
+    friend struct BlockCompiler;
+};
+
+}  // namespace resonote

@@ -1,0 +1,128 @@
+// Translated routine calls against the interpreter: random programs, run
+// on two identical machines, must leave identical machines behind after
+// every call, also when they store into their own code and when their code
+// is changed between calls from outside.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+
+#include "c64/routine_translator.h"
+#include "cpu_test_support.h"
+#include "translator_compare.h"
+
+using namespace resonote;
+
+namespace {
+
+// Mostly the documented opcodes that players use, with few returns so that
+// the programs run on; the rest of the opcode space now and then.
+template <typename Random>
+std::uint8_t randomOpcode(Random& random) {
+    static constexpr std::array<std::uint8_t, 96> kCommon = {
+        0xA9, 0xA5, 0xB5, 0xAD, 0xBD, 0xB9, 0xB1, 0xA1, 0xA2, 0xA6, 0xB6, 0xAE, 0xBE, 0xA0, 0xA4, 0xB4,
+        0xAC, 0xBC, 0x85, 0x95, 0x8D, 0x9D, 0x99, 0x91, 0x81, 0x86, 0x96, 0x8E, 0x84, 0x94, 0x8C, 0xAA,
+        0xA8, 0x8A, 0x98, 0xBA, 0x9A, 0xE8, 0xC8, 0xCA, 0x88, 0x09, 0x05, 0x1D, 0x29, 0x25, 0x39, 0x49,
+        0x45, 0x59, 0x69, 0x65, 0x75, 0x6D, 0x7D, 0x79, 0x71, 0xE9, 0xE5, 0xFD, 0xF1, 0xC9, 0xC5, 0xDD,
+        0xD1, 0xE0, 0xE4, 0xC0, 0xCC, 0x24, 0x2C, 0x0A, 0x06, 0x1E, 0x4A, 0x56, 0x2A, 0x2E, 0x6A, 0x76,
+        0xE6, 0xFE, 0xC6, 0xDE, 0x18, 0x38, 0xB8, 0xD8, 0x48, 0x68, 0x08, 0x28, 0x10, 0xD0, 0xF0, 0x90,
+    };
+    static constexpr std::array<std::uint8_t, 12> kControl = {0xB0, 0x30, 0x50, 0x70, 0x4C, 0x20,
+                                                              0x60, 0x40, 0x6C, 0xF8, 0x78, 0x58};
+    const unsigned pick = random() % 100;
+    if (pick < 85) return kCommon[random() % kCommon.size()];
+    if (pick < 95) return kControl[random() % kControl.size()];
+    return static_cast<std::uint8_t>(random());
+}
+
+struct TwoMachines {
+    C64Rig interpreted;
+    C64Rig translated;
+
+    TwoMachines() { translated.cpu.setTranslation(true); }
+
+    void copyRam() {
+        std::memcpy(translated.memory.ram(), interpreted.memory.ram(), C64Memory::kImageSize);
+    }
+};
+
+// Code in one area, pointers and targets pointing into it: stores land in
+// the code now and then (patched operands, patched opcodes).
+template <typename Random>
+void fillProgram(Random& random, std::uint8_t* ram, std::uint16_t codeStart, unsigned codeSize) {
+    for (std::uint32_t i = 0; i < C64Memory::kImageSize; ++i) ram[i] = static_cast<std::uint8_t>(random());
+    std::uint32_t pc = codeStart;
+    while (pc < codeStart + codeSize) {
+        const std::uint8_t opcode = randomOpcode(random);
+        ram[pc & 0xFFFF] = opcode;
+        // Absolute operands mostly inside the code area or on the stack page.
+        const unsigned where = random() % 4;
+        const auto target = static_cast<std::uint16_t>(where == 0   ? codeStart + random() % codeSize
+                                                       : where == 1 ? 0x0100 + random() % 256
+                                                                    : random());
+        ram[(pc + 1) & 0xFFFF] = static_cast<std::uint8_t>(where == 3 ? random() % 256 : target & 0xFF);
+        ram[(pc + 2) & 0xFFFF] = static_cast<std::uint8_t>(target >> 8);
+        // Branch offsets small, so that loops form.
+        if ((opcode & 0x1F) == 0x10) ram[(pc + 1) & 0xFFFF] = static_cast<std::uint8_t>(static_cast<int>(random() % 40) - 30);
+        pc += 1 + random() % 3;
+    }
+    // Pointers in page 0 into the code area.
+    for (unsigned zp = 0; zp < 256; zp += 2) {
+        if (random() % 2 != 0) continue;
+        const auto target = static_cast<std::uint16_t>(codeStart + random() % codeSize);
+        ram[zp] = static_cast<std::uint8_t>(target);
+        ram[zp + 1] = static_cast<std::uint8_t>(target >> 8);
+    }
+}
+
+TEST(CpuTranslatorTest, randomProgramsLeaveWhatTheInterpreterLeaves) {
+    if (!RoutineTranslator::available()) GTEST_SKIP() << "no translator on this host";
+    std::mt19937 engine(0x7A51);
+    auto random = [&engine] { return static_cast<std::uint32_t>(engine()); };
+    TwoMachines machines;
+    ASSERT_TRUE(machines.translated.cpu.translation());
+    for (int run = 0; run < 400; ++run) {
+        const auto codeStart = static_cast<std::uint16_t>(random() % 4 == 0 ? random() : 0x0800 + random() % 0x8000);
+        const unsigned codeSize = 64 + random() % 1024;
+        fillProgram(random, machines.interpreted.memory.ram(), codeStart, codeSize);
+        machines.copyRam();
+        const std::uint32_t limit = random() % 3 == 0 ? 1 + random() % 200 : 1 + random() % 20000;
+        machines.interpreted.cpu.setInstructionLimit(limit);
+        machines.translated.cpu.setInstructionLimit(limit);
+        // Several calls on the same memory, the way a tune's play routine
+        // is called frame after frame; now and then the memory is changed
+        // from outside between calls.
+        for (int call = 0; call < 6; ++call) {
+            if (call > 0 && random() % 3 == 0) {
+                for (int k = 0; k < 4; ++k) {
+                    const auto at = static_cast<std::uint16_t>(codeStart + random() % codeSize);
+                    const auto value = static_cast<std::uint8_t>(random());
+                    machines.interpreted.memory.ram()[at] = value;
+                    machines.translated.memory.ram()[at] = value;
+                }
+            }
+            const auto address = static_cast<std::uint16_t>(call < 3 ? codeStart + random() % 16 : random());
+            const auto port = static_cast<std::uint8_t>(random() % 2 == 0 ? 0x37 - random() % 3 : random());
+            const auto a = static_cast<std::uint8_t>(random());
+            const auto x = static_cast<std::uint8_t>(random());
+            const auto y = static_cast<std::uint8_t>(random());
+            const RoutineResult ir = machines.interpreted.cpu.runRoutine(address, port, a, x, y);
+            const RoutineResult tr = machines.translated.cpu.runRoutine(address, port, a, x, y);
+            ASSERT_TRUE(sameCallOutcome(machines.interpreted.memory, machines.interpreted.cpu, ir,
+                                        machines.translated.memory, machines.translated.cpu, tr))
+                << "run " << run << " call " << call << " at " << address << " limit " << limit;
+        }
+    }
+    const TranslatorStats& stats = machines.translated.cpu.translator()->stats();
+    std::printf("blocks %llu stepped %llu codeWriteExits %llu invalidated %llu outside %llu live %llu\n",
+                (unsigned long long)stats.blocksTranslated, (unsigned long long)stats.steppedInstructions,
+                (unsigned long long)stats.codeWriteExits, (unsigned long long)stats.invalidatedBlocks,
+                (unsigned long long)stats.outsideChanges, (unsigned long long)stats.liveOperands);
+    EXPECT_GT(stats.blocksTranslated, 0u);
+    EXPECT_GT(stats.invalidatedBlocks, 0u);
+    EXPECT_GT(stats.codeWriteExits, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+// Every song of every shared tune (skipped when the folder is missing), run
+// by two engines, one interpreting and one translating its routine calls:
+// after the init call and after every play call both machines must be the
+// same. Each song is started twice on the same engines, so the second start
+// finds translated code from the first and the memory rewritten beneath it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "c64/emu_engine.h"
+#include "c64/routine_translator.h"
+#include "engine_test_support.h"
+#include "translator_compare.h"
+
+using namespace resonote;
+
+namespace {
+
+using namespace engine_test;
+
+constexpr int kFrames = 300;
+
+TEST(EngineTranslator, everySharedSongPlaysAsInterpreted) {
+    if (!RoutineTranslator::available()) GTEST_SKIP() << "no translator on this host";
+    const std::vector<std::filesystem::path> paths = engine_runs::sharedTuneFiles(engine_runs::SharedTunes::psidAndMus);
+    if (paths.empty()) GTEST_SKIP() << "no shared tunes at " << RESONOTE_SHARED_TUNES_DIR;
+    int songs = 0;
+    for (const auto& path : paths) {
+        Tune tune(path.string());
+        if (!tune.ok()) continue;
+        SCOPED_TRACE(path.string());
+        EmuEngine interpreted;
+        EmuEngine translated;
+        translated.cpu().setTranslation(true);
+        ASSERT_TRUE(translated.cpu().translation());
+        const int songCount = std::min<int>(tune.info().songCount, 8);
+        for (int song = 1; song <= songCount; ++song) {
+            for (int start = 0; start < 2; ++start) {
+                const bool iStarted = interpreted.startSong(tune, static_cast<std::uint16_t>(song)).has_value();
+                const bool tStarted = translated.startSong(tune, static_cast<std::uint16_t>(song)).has_value();
+                ASSERT_EQ(iStarted, tStarted);
+                if (!iStarted) continue;
+                ASSERT_TRUE(sameCallOutcome(interpreted.memory(), interpreted.cpu(), interpreted.initResult(),
+                                            translated.memory(), translated.cpu(), translated.initResult()))
+                    << "init of song " << song;
+                for (int frame = 0; frame < kFrames; ++frame) {
+                    const RoutineResult ir = playFrame(interpreted);
+                    const RoutineResult tr = playFrame(translated);
+                    ASSERT_TRUE(sameCallOutcome(interpreted.memory(), interpreted.cpu(), ir, translated.memory(),
+                                                translated.cpu(), tr))
+                        << "song " << song << " start " << start << " frame " << frame;
+                }
+                ++songs;
+            }
+        }
+    }
+    EXPECT_GT(songs, 400);
+}
+
+}  // namespace
