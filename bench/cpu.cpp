@@ -90,12 +90,17 @@ void installBusyPlayRoutine(C64Memory& memory) {
     for (unsigned i = 0; i < 256; ++i) memory.ram()[0x1400 + i] = static_cast<std::uint8_t>(i ^ 0xA5);
 }
 
-void BM_BusyPlayRoutine(benchmark::State& state) {
+void busyPlayRoutine(benchmark::State& state, bool translated) {
     C64Memory memory;
     memory.clearMemory();
     memory.resetMemory(1);
     installBusyPlayRoutine(memory);
     Cpu6510 cpu(memory);
+    cpu.setTranslation(translated);
+    if (translated && !cpu.translation()) {
+        state.SkipWithError("no translator on this host");
+        return;
+    }
 
     std::uint64_t instructions = 0;
     for (auto _ : state) {
@@ -108,7 +113,11 @@ void BM_BusyPlayRoutine(benchmark::State& state) {
     state.counters["instructions/call"] =
         benchmark::Counter(static_cast<double>(instructions) / static_cast<double>(state.iterations()));
 }
+void BM_BusyPlayRoutine(benchmark::State& state) { busyPlayRoutine(state, false); }
 BENCHMARK(BM_BusyPlayRoutine)->Repetitions(5)->DisplayAggregatesOnly(true);
+// The same with the routine calls translated into host code.
+void BM_BusyPlayRoutineTranslated(benchmark::State& state) { busyPlayRoutine(state, true); }
+BENCHMARK(BM_BusyPlayRoutineTranslated)->Repetitions(5)->DisplayAggregatesOnly(true);
 
 // A routine that never returns, stopped by the instruction limit: the cost
 // of a runaway tune per call.
@@ -146,13 +155,14 @@ struct StartedSong {
     }
 };
 
-std::vector<StartedSong> startSongs(const std::vector<std::filesystem::path>& files) {
+std::vector<StartedSong> startSongs(const std::vector<std::filesystem::path>& files, bool translated = false) {
     std::vector<StartedSong> songs;
     for (const auto& file : files) {
         StartedSong song;
         song.tune = std::make_unique<Tune>();
         if (!song.tune->open(file.string())) continue;
         song.engine = std::make_unique<EmuEngine>();
+        song.engine->cpu().setTranslation(translated);
         if (!song.engine->ready() || !song.engine->startSong(*song.tune, 0)) continue;
         song.selectEntry();
         songs.push_back(std::move(song));
@@ -209,21 +219,29 @@ void BM_SharedTunePlayCalls(benchmark::State& state) {
 }
 BENCHMARK(BM_SharedTunePlayCalls)->Repetitions(5)->DisplayAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
+void BM_SharedTunePlayCallsTranslated(benchmark::State& state) {
+    static std::vector<StartedSong> songs = startSongs(sidFilesIn(RESONOTE_SHARED_TUNES_DIR), true);
+    runPlayCalls(state, songs);
+}
+BENCHMARK(BM_SharedTunePlayCallsTranslated)->Repetitions(5)->DisplayAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+
+std::vector<StartedSong> startRastan(bool translated) {
+    std::vector<StartedSong> started;
+    StartedSong song;
+    song.tune = std::make_unique<Tune>();
+    song.engine = std::make_unique<EmuEngine>();
+    song.engine->cpu().setTranslation(translated);
+    const std::filesystem::path file =
+        std::filesystem::path(RESONOTE_SHARED_TUNES_DIR) / "hvsc69/MUSICIANS/G/Galway_Martin/Rastan.sid";
+    if (song.tune->open(file.string()) && song.engine->ready() && song.engine->startSong(*song.tune, 3)) {
+        song.selectEntry();
+        started.push_back(std::move(song));
+    }
+    return started;
+}
+
 // Rastan (Martin Galway), song 3: 180 s of PAL frames per iteration.
-void BM_SingleSongPlayCalls(benchmark::State& state) {
-    static std::vector<StartedSong> songs = [] {
-        std::vector<StartedSong> started;
-        StartedSong song;
-        song.tune = std::make_unique<Tune>();
-        song.engine = std::make_unique<EmuEngine>();
-        const std::filesystem::path file =
-            std::filesystem::path(RESONOTE_SHARED_TUNES_DIR) / "hvsc69/MUSICIANS/G/Galway_Martin/Rastan.sid";
-        if (song.tune->open(file.string()) && song.engine->ready() && song.engine->startSong(*song.tune, 3)) {
-            song.selectEntry();
-            started.push_back(std::move(song));
-        }
-        return started;
-    }();
+void singleSongPlayCalls(benchmark::State& state, std::vector<StartedSong>& songs) {
     if (songs.empty()) {
         state.SkipWithError("no tunes found");
         return;
@@ -243,6 +261,15 @@ void BM_SingleSongPlayCalls(benchmark::State& state) {
     state.counters["instructions/call"] =
         benchmark::Counter(static_cast<double>(instructions) / (static_cast<double>(state.iterations()) * kFrames));
 }
+void BM_SingleSongPlayCalls(benchmark::State& state) {
+    static std::vector<StartedSong> songs = startRastan(false);
+    singleSongPlayCalls(state, songs);
+}
 BENCHMARK(BM_SingleSongPlayCalls)->Repetitions(5)->DisplayAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+void BM_SingleSongPlayCallsTranslated(benchmark::State& state) {
+    static std::vector<StartedSong> songs = startRastan(true);
+    singleSongPlayCalls(state, songs);
+}
+BENCHMARK(BM_SingleSongPlayCallsTranslated)->Repetitions(5)->DisplayAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 }  // namespace

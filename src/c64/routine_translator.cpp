@@ -39,7 +39,7 @@ struct TranslatorContext {
     std::uint32_t bankPort = 0x100;  // the port value romPage was made for
     C64Memory* memory = nullptr;
     std::uint8_t* ram = nullptr;
-    std::uint8_t romPage[16] = {};  // a JSR or JMP into the 4 KiB page returns
+    std::uint8_t romPage[16] = {};    // a JSR or JMP into the 4 KiB page returns
     std::uint8_t mark[0x10000] = {};  // 1: a byte of a translated instruction
     const void* entry[0x10000] = {};
 };
@@ -125,19 +125,66 @@ bool translatable(const Instruction& instruction, const std::uint8_t* ram, std::
     const Op op = instruction.op;
     const Mode mode = instruction.mode;
     switch (op) {
-    case LDA: case LDX: case LDY: case STA: case STX: case STY: case TAX: case TAY: case TXA: case TYA: case TSX:
-    case TXS: case INX: case INY: case DEX: case DEY: case ORA: case AND: case EOR: case ADC: case SBC: case CMP:
-    case CPX: case CPY: case BIT: case ASL: case LSR: case ROL: case ROR: case INC: case DEC: case CLC: case SEC:
-    case CLV: case CLD: case SED: case CLI: case SEI: case PHA: case PHP: case PLA: case PLP: case JSR: case RTS:
-    case RTI: case BRK:
-        break;
+    case LDA:
+    case LDX:
+    case LDY:
+    case STA:
+    case STX:
+    case STY:
+    case TAX:
+    case TAY:
+    case TXA:
+    case TYA:
+    case TSX:
+    case TXS:
+    case INX:
+    case INY:
+    case DEX:
+    case DEY:
+    case ORA:
+    case AND:
+    case EOR:
+    case ADC:
+    case SBC:
+    case CMP:
+    case CPX:
+    case CPY:
+    case BIT:
+    case ASL:
+    case LSR:
+    case ROL:
+    case ROR:
+    case INC:
+    case DEC:
+    case CLC:
+    case SEC:
+    case CLV:
+    case CLD:
+    case SED:
+    case CLI:
+    case SEI:
+    case PHA:
+    case PHP:
+    case PLA:
+    case PLP:
+    case JSR:
+    case RTS:
+    case RTI:
+    case BRK: break;
     case JMP:
         if (mode != Mode::Abs) return false;
         break;
     case NOP:
         if (mode != Mode::Imp) return false;
         break;
-    case BPL: case BMI: case BVC: case BVS: case BCC: case BCS: case BNE: case BEQ:
+    case BPL:
+    case BMI:
+    case BVC:
+    case BVS:
+    case BCC:
+    case BCS:
+    case BNE:
+    case BEQ:
         if (live) return false;
         break;
     default: return false;
@@ -178,9 +225,9 @@ struct BlockCompiler {
     struct Stub {
         std::size_t displacement;
         StubKind kind;
-        unsigned index;         // the instruction
-        std::uint32_t pc;       // where the call goes on
-        Address address;        // CodeWrite: the address written
+        unsigned index;    // the instruction
+        std::uint32_t pc;  // where the call goes on
+        Address address;   // CodeWrite: the address written
     };
     std::vector<Stub> stubs;
 
@@ -291,8 +338,10 @@ struct BlockCompiler {
         case Mode::Izx:
         case Mode::Izy: {
             // The pointer's high byte wraps in page 0.
-            if (d.live) liveByte(Reg::Rdx, d);
-            else as.movImm(Reg::Rdx, operandByte(d));
+            if (d.live)
+                liveByte(Reg::Rdx, d);
+            else
+                as.movImm(Reg::Rdx, operandByte(d));
             if (mode == Mode::Izx) as.alu(Alu::Add, Reg::Rdx, kX);
             as.zeroExtendByte(Reg::Rdx, Reg::Rdx);
             as.loadByte(Reg::Rcx, at(kRam, Reg::Rdx, 0));
@@ -415,8 +464,10 @@ struct BlockCompiler {
     // The operand of a reading instruction, into eax.
     void operand(const Decoded& d, unsigned index) {
         if (d.instruction.mode == Mode::Imm) {
-            if (d.live) liveByte(Reg::Rax, d);
-            else as.movImm(Reg::Rax, operandByte(d));
+            if (d.live)
+                liveByte(Reg::Rax, d);
+            else
+                as.movImm(Reg::Rax, operandByte(d));
             return;
         }
         read(address(d, index), Reg::Rax);
@@ -488,8 +539,12 @@ struct BlockCompiler {
     Reg registerOf(Op op) const {
         using enum Op;
         switch (op) {
-        case LDX: case STX: case CPX: return kX;
-        case LDY: case STY: case CPY: return kY;
+        case LDX:
+        case STX:
+        case CPX: return kX;
+        case LDY:
+        case STY:
+        case CPY: return kY;
         default: return kA;
         }
     }
@@ -554,14 +609,38 @@ struct BlockCompiler {
         const std::uint32_t next = d.address + 2;
         Cond taken = Cond::NE;
         switch (d.instruction.op) {
-        case BPL: as.testImm(kNz, 0x180); taken = Cond::E; break;
-        case BMI: as.testImm(kNz, 0x180); taken = Cond::NE; break;
-        case BNE: as.testImm(kNz, 0xFF); taken = Cond::NE; break;
-        case BEQ: as.testImm(kNz, 0xFF); taken = Cond::E; break;
-        case BCC: as.test(kC, kC); taken = Cond::E; break;
-        case BCS: as.test(kC, kC); taken = Cond::NE; break;
-        case BVC: as.testImm(kVdib, 0x40); taken = Cond::E; break;
-        default: as.testImm(kVdib, 0x40); taken = Cond::NE; break;  // BVS
+        case BPL:
+            as.testImm(kNz, 0x180);
+            taken = Cond::E;
+            break;
+        case BMI:
+            as.testImm(kNz, 0x180);
+            taken = Cond::NE;
+            break;
+        case BNE:
+            as.testImm(kNz, 0xFF);
+            taken = Cond::NE;
+            break;
+        case BEQ:
+            as.testImm(kNz, 0xFF);
+            taken = Cond::E;
+            break;
+        case BCC:
+            as.test(kC, kC);
+            taken = Cond::E;
+            break;
+        case BCS:
+            as.test(kC, kC);
+            taken = Cond::NE;
+            break;
+        case BVC:
+            as.testImm(kVdib, 0x40);
+            taken = Cond::E;
+            break;
+        default:
+            as.testImm(kVdib, 0x40);
+            taken = Cond::NE;
+            break;  // BVS
         }
         const std::size_t jump = as.jccForward(taken);
         chain(next);
@@ -580,8 +659,10 @@ struct BlockCompiler {
         case LDY: {
             const Reg r = registerOf(op);
             if (mode == Mode::Imm) {
-                if (d.live) liveByte(r, d);
-                else as.movImm(r, operandByte(d));
+                if (d.live)
+                    liveByte(r, d);
+                else
+                    as.movImm(r, operandByte(d));
             } else {
                 read(address(d, index), r);
             }
@@ -591,11 +672,26 @@ struct BlockCompiler {
         case STA:
         case STX:
         case STY: write(address(d, index), registerOf(op), index, next); break;
-        case TAX: as.mov(kX, kA); setNz(kX); break;
-        case TAY: as.mov(kY, kA); setNz(kY); break;
-        case TXA: as.mov(kA, kX); setNz(kA); break;
-        case TYA: as.mov(kA, kY); setNz(kA); break;
-        case TSX: as.zeroExtendByte(kX, kSp); setNz(kX); break;
+        case TAX:
+            as.mov(kX, kA);
+            setNz(kX);
+            break;
+        case TAY:
+            as.mov(kY, kA);
+            setNz(kY);
+            break;
+        case TXA:
+            as.mov(kA, kX);
+            setNz(kA);
+            break;
+        case TYA:
+            as.mov(kA, kY);
+            setNz(kA);
+            break;
+        case TSX:
+            as.zeroExtendByte(kX, kSp);
+            setNz(kX);
+            break;
         case TXS: as.lea(kSp, at(kX, 0x100)); break;
         case INX:
         case INY:
@@ -701,7 +797,10 @@ struct BlockCompiler {
             as.alu(Alu::Or, Reg::Rax, Reg::Rdx);
             push(Reg::Rax, index, next);
             break;
-        case PLA: pull(kA); setNz(kA); break;
+        case PLA:
+            pull(kA);
+            setNz(kA);
+            break;
         case PLP:
             pull(Reg::Rax);
             as.aluImm(Alu::Or, Reg::Rax, 0x20);
@@ -758,8 +857,10 @@ struct BlockCompiler {
             stub(as.jccForward(Cond::NE), d.live ? StubKind::Lookup : StubKind::CodeWrite, index, target, unknown);
             as.cmpByteMemImm(at(kCtx, Reg::Rdx, kMark), 0);
             stub(as.jccForward(Cond::NE), d.live ? StubKind::Lookup : StubKind::CodeWrite, index, target, unknown);
-            if (d.live) chainDynamic();
-            else chain(target);
+            if (d.live)
+                chainDynamic();
+            else
+                chain(target);
             break;
         }
         case RTS:

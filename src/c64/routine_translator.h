@@ -49,7 +49,7 @@ struct TranslatorContext;
 struct TranslatorStats {
     std::uint64_t blocksTranslated = 0;
     std::uint64_t steppedInstructions = 0;  // run by the interpreter
-    std::uint64_t codeWriteExits = 0;        // blocks left after a store into translated code
+    std::uint64_t codeWriteExits = 0;       // blocks left after a store into translated code
     std::uint64_t invalidatedBlocks = 0;
     std::uint64_t outsideChanges = 0;  // calls that found translated bytes changed from outside
     std::uint64_t liveOperands = 0;    // instructions now reading their operand at run time
@@ -110,7 +110,7 @@ private:
     std::size_t exitOffset_ = 0;
 
     std::vector<Block> blocks_;
-    std::vector<std::int32_t> blockAt_;     // per address: the block starting there, -1 none, -2 untranslatable
+    std::vector<std::int32_t> blockAt_;      // per address: the block starting there, -1 none, -2 untranslatable
     std::vector<std::uint8_t> shadow_;       // the translated bytes as they were translated
     std::vector<std::uint8_t> liveOperand_;  // per instruction address
     std::vector<Range> ranges_;              // the translated bytes, merged

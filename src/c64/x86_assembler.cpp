@@ -169,9 +169,10 @@ void X86Assembler::jmp(std::size_t target) {
 }
 void X86Assembler::bind(std::size_t displacement) {
     if (overflowed_ || displacement + 4 > capacity_) return;
-    const auto rel = static_cast<std::uint32_t>(static_cast<std::int64_t>(size_) -
-                                                static_cast<std::int64_t>(displacement + 4));
-    for (int i = 0; i < 4; ++i) buffer_[displacement + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(rel >> (8 * i));
+    const auto rel =
+        static_cast<std::uint32_t>(static_cast<std::int64_t>(size_) - static_cast<std::int64_t>(displacement + 4));
+    for (int i = 0; i < 4; ++i)
+        buffer_[displacement + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(rel >> (8 * i));
 }
 void X86Assembler::jmpMem(Mem m) { memInstruction({0xFF}, false, 4, m); }
 void X86Assembler::jmpReg(Reg r) { regInstruction({0xFF}, false, 4, code(r)); }

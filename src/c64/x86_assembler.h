@@ -15,12 +15,40 @@
 namespace resonote {
 
 enum class Reg : std::uint8_t {
-    Rax, Rcx, Rdx, Rbx, Rsp, Rbp, Rsi, Rdi, R8, R9, R10, R11, R12, R13, R14, R15,
+    Rax,
+    Rcx,
+    Rdx,
+    Rbx,
+    Rsp,
+    Rbp,
+    Rsi,
+    Rdi,
+    R8,
+    R9,
+    R10,
+    R11,
+    R12,
+    R13,
+    R14,
+    R15,
 };
 
 // Condition codes as the processor numbers them.
 enum class Cond : std::uint8_t {
-    O = 0, NO = 1, B = 2, AE = 3, E = 4, NE = 5, BE = 6, A = 7, S = 8, NS = 9, L = 12, GE = 13, LE = 14, G = 15,
+    O = 0,
+    NO = 1,
+    B = 2,
+    AE = 3,
+    E = 4,
+    NE = 5,
+    BE = 6,
+    A = 7,
+    S = 8,
+    NS = 9,
+    L = 12,
+    GE = 13,
+    LE = 14,
+    G = 15,
 };
 
 struct Mem {
@@ -65,7 +93,7 @@ public:
     void lea(Reg dst, Mem m);               // 32-bit result
 
     // ALU.
-    void alu(Alu op, Reg dst, Reg src);  // 32-bit
+    void alu(Alu op, Reg dst, Reg src);   // 32-bit
     void alu8(Alu op, Reg dst, Reg src);  // 8-bit
     void aluImm(Alu op, Reg dst, std::int32_t imm);
     void aluMemImm(Alu op, Mem m, std::int32_t imm);  // dword [m]

@@ -43,9 +43,7 @@ struct TwoMachines {
 
     TwoMachines() { translated.cpu.setTranslation(true); }
 
-    void copyRam() {
-        std::memcpy(translated.memory.ram(), interpreted.memory.ram(), C64Memory::kImageSize);
-    }
+    void copyRam() { std::memcpy(translated.memory.ram(), interpreted.memory.ram(), C64Memory::kImageSize); }
 };
 
 // Code in one area, pointers and targets pointing into it: stores land in
@@ -65,7 +63,8 @@ void fillProgram(Random& random, std::uint8_t* ram, std::uint16_t codeStart, uns
         ram[(pc + 1) & 0xFFFF] = static_cast<std::uint8_t>(where == 3 ? random() % 256 : target & 0xFF);
         ram[(pc + 2) & 0xFFFF] = static_cast<std::uint8_t>(target >> 8);
         // Branch offsets small, so that loops form.
-        if ((opcode & 0x1F) == 0x10) ram[(pc + 1) & 0xFFFF] = static_cast<std::uint8_t>(static_cast<int>(random() % 40) - 30);
+        if ((opcode & 0x1F) == 0x10)
+            ram[(pc + 1) & 0xFFFF] = static_cast<std::uint8_t>(static_cast<int>(random() % 40) - 30);
         pc += 1 + random() % 3;
     }
     // Pointers in page 0 into the code area.

@@ -24,8 +24,7 @@ inline std::string firstDifference(const std::uint8_t* a, const std::uint8_t* b,
 inline ::testing::AssertionResult sameCallOutcome(const C64Memory& im, const Cpu6510& ic, const RoutineResult& ir,
                                                   const C64Memory& tm, const Cpu6510& tc, const RoutineResult& tr) {
     auto fail = [](const std::string& what) { return ::testing::AssertionFailure() << what; };
-    if (ir.end != tr.end)
-        return fail("end " + std::to_string(int(ir.end)) + " vs " + std::to_string(int(tr.end)));
+    if (ir.end != tr.end) return fail("end " + std::to_string(int(ir.end)) + " vs " + std::to_string(int(tr.end)));
     if (ir.instructions != tr.instructions)
         return fail("instructions " + std::to_string(ir.instructions) + " vs " + std::to_string(tr.instructions));
     if (ic.a() != tc.a() || ic.x() != tc.x() || ic.y() != tc.y() || ic.p() != tc.p() || ic.sp() != tc.sp() ||
