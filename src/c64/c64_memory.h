@@ -67,12 +67,21 @@ public:
     bool ok() const { return bus_ != nullptr && io_ != nullptr; }
 
     // Direct access for the engine, the loader and the conversion core.
+    // Every mutable access counts as a change of the RAM from outside the
+    // processor (ramGeneration); the processor itself reaches the RAM
+    // through the Bus.
     std::uint8_t* ram();
     const std::uint8_t* ram() const;
     std::uint8_t* ioImage() { return io_; }
     const std::uint8_t* ioImage() const { return io_; }
     SidWriteFlags& writeFlags();
     const SidWriteFlags& writeFlags() const;
+
+    // Counts up with every mutable ram() access and every writeByte() from
+    // outside the routine-call paths; code translated from RAM bytes
+    // (RoutineTranslator) checks them again when it changed.
+    std::uint32_t ramGeneration() const { return ramGeneration_; }
+    void noteRamChanged() { ++ramGeneration_; }
 
     static constexpr int kMaxExtraSids = 2;
     // Places the extra SIDs at these block addresses (at most kMaxExtraSids,
@@ -197,6 +206,7 @@ private:
     bool kernalVisible_ = false;
 
     MachineDevices* devices_ = nullptr;
+    std::uint32_t ramGeneration_ = 0;
     std::uint8_t randomSeed_ = 0;
     std::uint32_t randomState_ = 0;
     int extraSidCount_ = 0;
@@ -290,13 +300,19 @@ private:
     SidWriteFlags writeFlags_;
 };
 
-inline std::uint8_t* C64Memory::ram() { return bus_->ram_.data(); }
+inline std::uint8_t* C64Memory::ram() {
+    ++ramGeneration_;
+    return bus_->ram_.data();
+}
 inline const std::uint8_t* C64Memory::ram() const { return bus_->ram_.data(); }
 inline SidWriteFlags& C64Memory::writeFlags() { return bus_->writeFlags_; }
 inline const SidWriteFlags& C64Memory::writeFlags() const { return bus_->writeFlags_; }
 inline void C64Memory::mirrorWrapBytes() { bus_->mirrorWrapBytes(); }
 inline std::uint8_t C64Memory::readByte(std::uint16_t address) { return bus_->readByte(address); }
-inline void C64Memory::writeByte(std::uint16_t address, std::uint8_t value) { bus_->writeByte(address, value); }
+inline void C64Memory::writeByte(std::uint16_t address, std::uint8_t value) {
+    ++ramGeneration_;
+    bus_->writeByte(address, value);
+}
 inline bool C64Memory::romMapped(std::uint16_t address) const { return bus_->romMapped(address); }
 inline std::uint8_t C64Memory::lastSidWrite() const { return bus_->lastSidWrite_; }
 inline std::uint32_t C64Memory::sidWriteCount() const { return bus_->sidWriteCount_; }

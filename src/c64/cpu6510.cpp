@@ -1042,6 +1042,8 @@ void Cpu6510::setNmiLine(bool asserted, std::uint64_t cycle) {
 
 RESONOTE_INTERPRETER_ALIGNMENT MachineResult Cpu6510::runMachine(std::uint64_t deadline,
                                                                  std::uint32_t instructionLimit) {
+    // Machine-mode stores bypass the routine-call paths.
+    memory_.noteRamChanged();
     lines_.deadline = deadline;
     Core<true> core{
         memory_, memory_.bus(), pc_ & 0xFFFF, static_cast<std::uint16_t>(0x0100 | (sp_ & 0xFF)), a_, x_, y_, 1, 0,

@@ -80,7 +80,7 @@ constexpr Reg kRam = Reg::Rbx, kCtx = Reg::R12, kA = Reg::R13, kX = Reg::R14, kY
 // Data reads and writes that leave the RAM fast paths. They run the
 // memory's own paths; the write reports a store into translated code.
 std::uint32_t helperRead(TranslatorContext* context, std::uint32_t address) {
-    return context->memory->readByte(static_cast<std::uint16_t>(address));
+    return context->memory->bus().readByte(static_cast<std::uint16_t>(address));
 }
 
 void refreshRomPages(TranslatorContext& context) {
@@ -91,7 +91,7 @@ void refreshRomPages(TranslatorContext& context) {
 }
 
 std::uint32_t helperWrite(TranslatorContext* context, std::uint32_t address, std::uint32_t value) {
-    context->memory->writeByte(static_cast<std::uint16_t>(address), static_cast<std::uint8_t>(value));
+    context->memory->bus().writeByte(static_cast<std::uint16_t>(address), static_cast<std::uint8_t>(value));
     if (context->ram[1] != context->bankPort) refreshRomPages(*context);
     if (context->mark[address] != 0) {
         context->codeWriteAddress = address;
@@ -985,7 +985,8 @@ RoutineTranslator::RoutineTranslator(C64Memory& memory)
       shadow_(0x10000, 0),
       liveOperand_(0x10000, 0) {
     context_->memory = &memory_;
-    context_->ram = memory_.ram();
+    context_->ram = memory_.bus().ram();
+    seenGeneration_ = memory_.ramGeneration() - 1;
     if (!available() || !code_->ok()) return;
     emitStubs();
     for (auto& entry : context_->entry) entry = missStub_;
@@ -1052,19 +1053,22 @@ bool RoutineTranslator::translate(std::uint16_t address) {
     constexpr std::size_t kBlockRoom = 64 * 1024;  // far more than one block needs
     if (codeSize_ + kBlockRoom > code_->size() || blocks_.size() >= 60000) flush();
     X86Assembler as(code_->writable(), code_->size(), codeSize_);
-    BlockCompiler compiler{*context_, as, memory_.ram(), exitOffset_, {}, {}};
+    BlockCompiler compiler{*context_, as, memory_.bus().ram(), exitOffset_, {}, {}};
     if (!compiler.compile(address, liveOperand_) || as.overflowed()) {
         blockAt_[address] = -2;
         context_->entry[address] = stepStub_;
         return false;
     }
-    const std::uint8_t* ram = memory_.ram();
+    const std::uint8_t* ram = memory_.bus().ram();
     Block block;
     block.start = address;
     for (const auto& d : compiler.instructions) {
         block.instructions.push_back(static_cast<std::uint16_t>(d.address));
         context_->mark[d.address] = 1;
-        for (unsigned i = 1; i < d.length; ++i) context_->mark[d.address + i] = d.live ? 0 : 1;
+        // A live operand stays unmarked here; another block may hold the
+        // same bytes as a translated operand.
+        if (!d.live)
+            for (unsigned i = 1; i < d.length; ++i) context_->mark[d.address + i] = 1;
         for (unsigned i = 0; i < d.length; ++i) shadow_[d.address + i] = ram[d.address + i];
         block.end = d.address + d.length;
     }
@@ -1084,8 +1088,8 @@ void RoutineTranslator::remark(std::uint32_t start, std::uint32_t end) {
         for (std::uint16_t i : block.instructions) {
             context_->mark[i] = 1;
             const unsigned length = 1 + operandLength(kOpcodeMap[shadow_[i]].mode);
-            const bool live = liveOperand_[i] != 0;
-            for (unsigned k = 1; k < length; ++k) context_->mark[i + k] = live ? 0 : 1;
+            if (liveOperand_[i] == 0)
+                for (unsigned k = 1; k < length; ++k) context_->mark[i + k] = 1;
         }
     }
 }
@@ -1144,7 +1148,7 @@ void RoutineTranslator::checkTranslatedBytes() {
         ranges_.resize(merged);
         rangesDirty_ = false;
     }
-    const std::uint8_t* ram = memory_.ram();
+    const std::uint8_t* ram = memory_.bus().ram();
     std::vector<std::uint16_t> changed;
     for (const Range& r : ranges_) {
         if (std::memcmp(ram + r.start, shadow_.data() + r.start, r.end - r.start) == 0) continue;
@@ -1163,7 +1167,7 @@ void RoutineTranslator::refreshBanking() {
 
 void RoutineTranslator::afterStep(const RoutineWriteLog& log) {
     ++stats_.steppedInstructions;
-    const std::uint8_t* ram = memory_.ram();
+    const std::uint8_t* ram = memory_.bus().ram();
     for (unsigned i = 0; i < log.count && i < 4; ++i) {
         const std::uint16_t address = log.address[i];
         if (context_->mark[address] != 0 && ram[address] != shadow_[address]) invalidateAt(address, true);
@@ -1173,13 +1177,18 @@ void RoutineTranslator::afterStep(const RoutineWriteLog& log) {
 
 RoutineResult RoutineTranslator::run(std::uint16_t address, std::uint8_t port, std::uint8_t a, std::uint8_t x,
                                      std::uint8_t y, std::uint32_t limit, RoutineState& final) {
-    std::uint8_t* ram = memory_.ram();
+    std::uint8_t* ram = memory_.bus().ram();
     ram[1] = port;
     memory_.updateBanking();
     memory_.mirrorWrapBytes();
     memory_.writeFlags().clearGateFlags();
     refreshBanking();
-    checkTranslatedBytes();
+    // The port byte is RAM too, and random code may run there.
+    if (context_->mark[1] != 0 && ram[1] != shadow_[1]) invalidateAt(1, false);
+    if (memory_.ramGeneration() != seenGeneration_) {
+        seenGeneration_ = memory_.ramGeneration();
+        checkTranslatedBytes();
+    }
 
     RoutineState& s = context_->regs;
     s = RoutineState{};
@@ -1223,9 +1232,16 @@ RoutineResult RoutineTranslator::run(std::uint16_t address, std::uint8_t port, s
             if (code == kCodeWrite) {
                 ++stats_.codeWriteExits;
                 const std::uint32_t written = context_->codeWriteAddress;
-                if (written <= 0xFFFF && context_->mark[written] != 0)
-                    invalidateAt(static_cast<std::uint16_t>(written), true);
-                checkTranslatedBytes();
+                if (written <= 0xFFFF) {
+                    if (context_->mark[written] != 0) invalidateAt(static_cast<std::uint16_t>(written), true);
+                } else {
+                    // A JSR's two pushes, just above SP now.
+                    const std::uint8_t* image = memory_.bus().ram();
+                    for (std::uint32_t k = 1; k <= 2; ++k) {
+                        const auto pushed = static_cast<std::uint16_t>(s.sp + k);
+                        if (context_->mark[pushed] != 0 && image[pushed] != shadow_[pushed]) invalidateAt(pushed, true);
+                    }
+                }
                 continue;
             }
             // kStep: the instruction at pc is interpreted.

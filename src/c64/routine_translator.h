@@ -115,6 +115,7 @@ private:
     std::vector<std::uint8_t> liveOperand_;  // per instruction address
     std::vector<Range> ranges_;              // the translated bytes, merged
     bool rangesDirty_ = false;
+    std::uint32_t seenGeneration_ = 0;  // the memory's ramGeneration at the last check
     TranslatorStats stats_;
 
     friend struct BlockCompiler;

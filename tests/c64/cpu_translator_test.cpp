@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 
 #include "c64/routine_translator.h"
@@ -78,11 +79,11 @@ void fillProgram(Random& random, std::uint8_t* ram, std::uint16_t codeStart, uns
 
 TEST(CpuTranslatorTest, randomProgramsLeaveWhatTheInterpreterLeaves) {
     if (!RoutineTranslator::available()) GTEST_SKIP() << "no translator on this host";
-    std::mt19937 engine(0x7A51);
+    std::mt19937 engine(std::getenv("SEED") ? std::atoi(std::getenv("SEED")) : 0x7A51);
     auto random = [&engine] { return static_cast<std::uint32_t>(engine()); };
     TwoMachines machines;
     ASSERT_TRUE(machines.translated.cpu.translation());
-    for (int run = 0; run < 400; ++run) {
+    for (int run = 0; run < (std::getenv("RUNS") ? std::atoi(std::getenv("RUNS")) : 400); ++run) {
         const auto codeStart = static_cast<std::uint16_t>(random() % 4 == 0 ? random() : 0x0800 + random() % 0x8000);
         const unsigned codeSize = 64 + random() % 1024;
         fillProgram(random, machines.interpreted.memory.ram(), codeStart, codeSize);

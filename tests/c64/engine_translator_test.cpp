@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -29,6 +31,7 @@ TEST(EngineTranslator, everySharedSongPlaysAsInterpreted) {
     const std::vector<std::filesystem::path> paths = engine_runs::sharedTuneFiles(engine_runs::SharedTunes::psidAndMus);
     if (paths.empty()) GTEST_SKIP() << "no shared tunes at " << RESONOTE_SHARED_TUNES_DIR;
     int songs = 0;
+    TranslatorStats total;
     for (const auto& path : paths) {
         Tune tune(path.string());
         if (!tune.ok()) continue;
@@ -57,7 +60,28 @@ TEST(EngineTranslator, everySharedSongPlaysAsInterpreted) {
                 ++songs;
             }
         }
+        const TranslatorStats& st = translated.cpu().translator()->stats();
+        total.blocksTranslated += st.blocksTranslated;
+        total.steppedInstructions += st.steppedInstructions;
+        total.codeWriteExits += st.codeWriteExits;
+        total.invalidatedBlocks += st.invalidatedBlocks;
+        total.outsideChanges += st.outsideChanges;
+        total.liveOperands += st.liveOperands;
+        total.flushes += st.flushes;
+        if (std::getenv("RESONOTE_TRANSLATOR_STATS") != nullptr)
+            std::printf("%s: blocks %llu stepped %llu codeWriteExits %llu invalidated %llu outside %llu live %llu\n",
+                        path.filename().string().c_str(), (unsigned long long)st.blocksTranslated,
+                        (unsigned long long)st.steppedInstructions, (unsigned long long)st.codeWriteExits,
+                        (unsigned long long)st.invalidatedBlocks, (unsigned long long)st.outsideChanges,
+                        (unsigned long long)st.liveOperands);
     }
+    std::printf(
+        "translator over the shared songs: blocks %llu, stepped instructions %llu, code-write exits %llu, "
+        "invalidated blocks %llu, outside changes %llu, live operands %llu, flushes %llu\n",
+        (unsigned long long)total.blocksTranslated, (unsigned long long)total.steppedInstructions,
+        (unsigned long long)total.codeWriteExits, (unsigned long long)total.invalidatedBlocks,
+        (unsigned long long)total.outsideChanges, (unsigned long long)total.liveOperands,
+        (unsigned long long)total.flushes);
     EXPECT_GT(songs, 400);
 }
 
