@@ -39,8 +39,11 @@ struct TranslatorContext {
     std::uint32_t bankPort = 0x100;  // the port value romPage was made for
     C64Memory* memory = nullptr;
     std::uint8_t* ram = nullptr;
-    std::uint8_t romPage[16] = {};    // a JSR or JMP into the 4 KiB page returns
-    std::uint8_t mark[0x10000] = {};  // 1: a byte of a translated instruction
+    std::uint8_t romPage[16] = {};  // a JSR or JMP into the 4 KiB page returns
+    // Per byte: how many live blocks hold it as a translated opcode or
+    // operand (at most 48 instructions of 3 bytes start before it).
+    std::uint8_t mark[0x10000] = {};
+    std::uint8_t shadow[0x10000] = {};  // the marked bytes as they were translated
     const void* entry[0x10000] = {};
 };
 
@@ -90,13 +93,18 @@ void refreshRomPages(TranslatorContext& context) {
         context.romPage[page] = memory.romMapped(static_cast<std::uint16_t>(page << 12)) ? 1 : 0;
 }
 
+// After a store to a marked byte: 1 (and the address noted) when it changed
+// translated code, 0 when it stored the byte it found.
+std::uint32_t helperCodeWritten(TranslatorContext* context, std::uint32_t address) {
+    if (context->ram[address] == context->shadow[address]) return 0;
+    context->codeWriteAddress = address;
+    return 1;
+}
+
 std::uint32_t helperWrite(TranslatorContext* context, std::uint32_t address, std::uint32_t value) {
     context->memory->bus().writeByte(static_cast<std::uint16_t>(address), static_cast<std::uint8_t>(value));
     if (context->ram[1] != context->bankPort) refreshRomPages(*context);
-    if (context->mark[address] != 0) {
-        context->codeWriteAddress = address;
-        return 1;
-    }
+    if (context->mark[address] != 0) return helperCodeWritten(context, address);
     return 0;
 }
 
@@ -225,16 +233,17 @@ struct BlockCompiler {
     struct Stub {
         std::size_t displacement;
         StubKind kind;
-        unsigned index;    // the instruction
-        std::uint32_t pc;  // where the call goes on
-        Address address;   // CodeWrite: the address written
+        unsigned index;      // the instruction
+        std::uint32_t pc;    // where the call goes on
+        Address address;     // CodeWrite: the address written
+        std::size_t resume;  // CodeWrite: where the block goes on when nothing changed
     };
     std::vector<Stub> stubs;
 
     unsigned count() const { return static_cast<unsigned>(instructions.size()); }
 
     void stub(std::size_t displacement, StubKind kind, unsigned index, std::uint32_t pc = 0, Address address = {}) {
-        stubs.push_back(Stub{displacement, kind, index, pc, address});
+        stubs.push_back(Stub{displacement, kind, index, pc, address, displacement + 4});
     }
 
     // --- helpers -------------------------------------------------------------
@@ -900,18 +909,21 @@ struct BlockCompiler {
             case StubKind::CodeWrite:
             case StubKind::CodeWriteKnown:
             case StubKind::Lookup: {
-                if (s.kind == StubKind::CodeWrite) {
+                const bool jsr = instructions[s.index].instruction.op == Op::JSR;
+                if (s.kind == StubKind::CodeWrite && jsr) {
+                    as.store32Imm(at(kCtx, kCodeWriteAddress), ~0u);
+                } else if (s.kind == StubKind::CodeWrite) {
+                    // A store of the byte that was there changes nothing.
                     const Address& a = s.address;
-                    if (a.kind == Address::Static) {
-                        as.store32Imm(at(kCtx, kCodeWriteAddress), a.value);
-                    } else if (a.kind == Address::Indexed) {
-                        as.lea(Reg::Rax, at(a.index, static_cast<std::int32_t>(a.value)));
-                        as.store32(at(kCtx, kCodeWriteAddress), Reg::Rax);
-                    } else if (instructions[s.index].instruction.op == Op::JSR) {
-                        as.store32Imm(at(kCtx, kCodeWriteAddress), ~0u);
-                    } else {
-                        as.store32(at(kCtx, kCodeWriteAddress), Reg::Rcx);
-                    }
+                    if (a.kind == Address::Static)
+                        as.movImm(Reg::Rsi, a.value);
+                    else if (a.kind == Address::Indexed)
+                        as.lea(Reg::Rsi, at(a.index, static_cast<std::int32_t>(a.value)));
+                    else
+                        as.mov(Reg::Rsi, Reg::Rcx);
+                    callHelper(reinterpret_cast<const void*>(&helperCodeWritten));
+                    as.test(Reg::Rax, Reg::Rax);
+                    as.jcc(Cond::E, s.resume);
                 } else if (s.kind == StubKind::Lookup) {
                     as.store32Imm(at(kCtx, kCodeWriteAddress), ~0u);
                 }
@@ -982,7 +994,6 @@ RoutineTranslator::RoutineTranslator(C64Memory& memory)
       code_(std::make_unique<CodeBuffer>(kCodeBufferSize)),
       context_(std::make_unique<TranslatorContext>()),
       blockAt_(0x10000, -1),
-      shadow_(0x10000, 0),
       liveOperand_(0x10000, 0) {
     context_->memory = &memory_;
     context_->ram = memory_.bus().ram();
@@ -1044,71 +1055,95 @@ void RoutineTranslator::flush() {
     std::fill(blockAt_.begin(), blockAt_.end(), -1);
     std::memset(context_->mark, 0, sizeof context_->mark);
     blocks_.clear();
+    blocksByStart_.clear();
     ranges_.clear();
     rangesDirty_ = false;
     codeSize_ = stubsEnd_;
 }
 
+void RoutineTranslator::markBlock(const Block& block, int change) {
+    std::uint8_t* mark = context_->mark;
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < block.instructions.size(); ++i) {
+        const std::uint32_t at = block.instructions[i];
+        const unsigned marked = block.live[i] != 0 ? 1u : block.lengths[i];
+        for (unsigned b = 0; b < marked; ++b) mark[at + b] = static_cast<std::uint8_t>(mark[at + b] + change);
+        k += block.lengths[i];
+    }
+    if (change > 0) std::memcpy(context_->shadow + block.start, block.bytes.data(), block.bytes.size());
+}
+
+bool RoutineTranslator::revive(std::uint16_t address) {
+    const auto found = blocksByStart_.find(address);
+    if (found == blocksByStart_.end()) return false;
+    const std::uint8_t* ram = memory_.bus().ram();
+    for (const std::int32_t index : found->second) {
+        Block& block = blocks_[static_cast<std::size_t>(index)];
+        if (block.alive || std::memcmp(ram + block.start, block.bytes.data(), block.bytes.size()) != 0) continue;
+        bool sameLiveness = true;
+        for (std::size_t i = 0; i < block.instructions.size(); ++i)
+            if (block.live[i] != (block.lengths[i] > 1 && liveOperand_[block.instructions[i]] != 0))
+                sameLiveness = false;
+        if (!sameLiveness) continue;
+        block.alive = true;
+        markBlock(block, +1);
+        blockAt_[address] = index;
+        context_->entry[address] = block.code;
+        rangesDirty_ = true;
+        ++stats_.revivedBlocks;
+        return true;
+    }
+    return false;
+}
+
 bool RoutineTranslator::translate(std::uint16_t address) {
+    if (revive(address)) return true;
     constexpr std::size_t kBlockRoom = 64 * 1024;  // far more than one block needs
-    if (codeSize_ + kBlockRoom > code_->size() || blocks_.size() >= 60000) flush();
+    if (codeSize_ + kBlockRoom > code_->size() || blocks_.size() >= kMaxBlocks) flush();
     X86Assembler as(code_->writable(), code_->size(), codeSize_);
-    BlockCompiler compiler{*context_, as, memory_.bus().ram(), exitOffset_, {}, {}};
+    const std::uint8_t* ram = memory_.bus().ram();
+    BlockCompiler compiler{*context_, as, ram, exitOffset_, {}, {}};
     if (!compiler.compile(address, liveOperand_) || as.overflowed()) {
         blockAt_[address] = -2;
         context_->entry[address] = stepStub_;
         return false;
     }
-    const std::uint8_t* ram = memory_.bus().ram();
     Block block;
     block.start = address;
     for (const auto& d : compiler.instructions) {
         block.instructions.push_back(static_cast<std::uint16_t>(d.address));
-        context_->mark[d.address] = 1;
-        // A live operand stays unmarked here; another block may hold the
-        // same bytes as a translated operand.
-        if (!d.live)
-            for (unsigned i = 1; i < d.length; ++i) context_->mark[d.address + i] = 1;
-        for (unsigned i = 0; i < d.length; ++i) shadow_[d.address + i] = ram[d.address + i];
+        block.lengths.push_back(static_cast<std::uint8_t>(d.length));
+        block.live.push_back(d.live ? 1 : 0);
         block.end = d.address + d.length;
     }
-    blockAt_[address] = static_cast<std::int32_t>(blocks_.size());
+    block.bytes.assign(ram + block.start, ram + block.end);
+    block.code = code_->executable() + codeSize_;
+    markBlock(block, +1);
+    const auto index = static_cast<std::int32_t>(blocks_.size());
+    blockAt_[address] = index;
+    blocksByStart_[address].push_back(index);
+    context_->entry[address] = block.code;
     blocks_.push_back(std::move(block));
-    context_->entry[address] = code_->executable() + codeSize_;
     codeSize_ = (as.size() + 15) & ~std::size_t{15};
     rangesDirty_ = true;
     ++stats_.blocksTranslated;
     return true;
 }
 
-void RoutineTranslator::remark(std::uint32_t start, std::uint32_t end) {
-    for (std::uint32_t b = start; b < end; ++b) context_->mark[b] = 0;
-    for (const Block& block : blocks_) {
-        if (!block.alive || block.end <= start || block.start >= end) continue;
-        for (std::uint16_t i : block.instructions) {
-            context_->mark[i] = 1;
-            const unsigned length = 1 + operandLength(kOpcodeMap[shadow_[i]].mode);
-            if (liveOperand_[i] == 0)
-                for (unsigned k = 1; k < length; ++k) context_->mark[i + k] = 1;
-        }
-    }
-}
-
 void RoutineTranslator::invalidateAt(std::uint16_t address, bool makeOperandLive) {
-    std::uint32_t low = 0x10000, high = 0;
     for (Block& block : blocks_) {
         if (!block.alive || address < block.start || address >= block.end) continue;
         block.alive = false;
+        markBlock(block, -1);
         ++stats_.invalidatedBlocks;
         blockAt_[block.start] = -1;
         context_->entry[block.start] = missStub_;
-        low = std::min<std::uint32_t>(low, block.start);
-        high = std::max(high, block.end);
         if (makeOperandLive) {
             // The instruction holding the byte: the last one starting at or before it.
             std::uint16_t holder = block.instructions.front();
             for (std::uint16_t i : block.instructions)
                 if (i <= address) holder = i;
+            if (holder == address) ++stats_.opcodeWrites;
             if (holder < address && liveOperand_[holder] == 0) {
                 liveOperand_[holder] = 1;
                 ++stats_.liveOperands;
@@ -1121,7 +1156,6 @@ void RoutineTranslator::invalidateAt(std::uint16_t address, bool makeOperandLive
         blockAt_[address] = -1;
         context_->entry[address] = missStub_;
     }
-    if (low < high) remark(low, high);
     rangesDirty_ = true;
 }
 
@@ -1130,10 +1164,9 @@ void RoutineTranslator::checkTranslatedBytes() {
         ranges_.clear();
         for (const Block& block : blocks_) {
             if (!block.alive) continue;
-            for (std::uint16_t i : block.instructions) {
-                const unsigned length = 1 + operandLength(kOpcodeMap[shadow_[i]].mode);
-                const std::uint32_t end = liveOperand_[i] != 0 ? i + 1u : i + length;
-                ranges_.push_back(Range{i, end});
+            for (std::size_t i = 0; i < block.instructions.size(); ++i) {
+                const std::uint32_t at = block.instructions[i];
+                ranges_.push_back(Range{at, at + (block.live[i] != 0 ? 1u : block.lengths[i])});
             }
         }
         std::sort(ranges_.begin(), ranges_.end(), [](const Range& l, const Range& r) { return l.start < r.start; });
@@ -1149,11 +1182,12 @@ void RoutineTranslator::checkTranslatedBytes() {
         rangesDirty_ = false;
     }
     const std::uint8_t* ram = memory_.bus().ram();
+    const std::uint8_t* shadow = context_->shadow;
     std::vector<std::uint16_t> changed;
     for (const Range& r : ranges_) {
-        if (std::memcmp(ram + r.start, shadow_.data() + r.start, r.end - r.start) == 0) continue;
+        if (std::memcmp(ram + r.start, shadow + r.start, r.end - r.start) == 0) continue;
         for (std::uint32_t b = r.start; b < r.end; ++b)
-            if (ram[b] != shadow_[b]) changed.push_back(static_cast<std::uint16_t>(b));
+            if (ram[b] != shadow[b]) changed.push_back(static_cast<std::uint16_t>(b));
     }
     if (changed.empty()) return;
     ++stats_.outsideChanges;
@@ -1165,13 +1199,14 @@ void RoutineTranslator::refreshBanking() {
     if (context_->ram[1] != context_->bankPort) refreshRomPages(*context_);
 }
 
+bool RoutineTranslator::changedCode(std::uint16_t address) const {
+    return context_->mark[address] != 0 && memory_.bus().ram()[address] != context_->shadow[address];
+}
+
 void RoutineTranslator::afterStep(const RoutineWriteLog& log) {
     ++stats_.steppedInstructions;
-    const std::uint8_t* ram = memory_.bus().ram();
-    for (unsigned i = 0; i < log.count && i < 4; ++i) {
-        const std::uint16_t address = log.address[i];
-        if (context_->mark[address] != 0 && ram[address] != shadow_[address]) invalidateAt(address, true);
-    }
+    for (unsigned i = 0; i < log.count && i < 4; ++i)
+        if (changedCode(log.address[i])) invalidateAt(log.address[i], true);
     refreshBanking();
 }
 
@@ -1184,7 +1219,7 @@ RoutineResult RoutineTranslator::run(std::uint16_t address, std::uint8_t port, s
     memory_.writeFlags().clearGateFlags();
     refreshBanking();
     // The port byte is RAM too, and random code may run there.
-    if (context_->mark[1] != 0 && ram[1] != shadow_[1]) invalidateAt(1, false);
+    if (changedCode(1)) invalidateAt(1, false);
     if (memory_.ramGeneration() != seenGeneration_) {
         seenGeneration_ = memory_.ramGeneration();
         checkTranslatedBytes();
@@ -1236,10 +1271,9 @@ RoutineResult RoutineTranslator::run(std::uint16_t address, std::uint8_t port, s
                     if (context_->mark[written] != 0) invalidateAt(static_cast<std::uint16_t>(written), true);
                 } else {
                     // A JSR's two pushes, just above SP now.
-                    const std::uint8_t* image = memory_.bus().ram();
                     for (std::uint32_t k = 1; k <= 2; ++k) {
                         const auto pushed = static_cast<std::uint16_t>(s.sp + k);
-                        if (context_->mark[pushed] != 0 && image[pushed] != shadow_[pushed]) invalidateAt(pushed, true);
+                        if (changedCode(pushed)) invalidateAt(pushed, true);
                     }
                 }
                 continue;

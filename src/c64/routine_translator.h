@@ -34,6 +34,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "c64/cpu6510.h"
@@ -53,6 +54,8 @@ struct TranslatorStats {
     std::uint64_t invalidatedBlocks = 0;
     std::uint64_t outsideChanges = 0;  // calls that found translated bytes changed from outside
     std::uint64_t liveOperands = 0;    // instructions now reading their operand at run time
+    std::uint64_t opcodeWrites = 0;    // stores that changed a translated opcode byte
+    std::uint64_t revivedBlocks = 0;   // dropped blocks whose bytes came back
     std::uint64_t flushes = 0;
 };
 
@@ -60,6 +63,7 @@ class RoutineTranslator {
 public:
     static constexpr unsigned kMaxBlockInstructions = 48;
     static constexpr std::size_t kCodeBufferSize = std::size_t{4} << 20;
+    static constexpr std::size_t kMaxBlocks = 30000;
 
     static bool available();
 
@@ -83,7 +87,11 @@ private:
         std::uint16_t start = 0;
         std::uint32_t end = 0;  // one past the last byte
         bool alive = true;
+        const std::uint8_t* code = nullptr;
         std::vector<std::uint16_t> instructions;  // start addresses
+        std::vector<std::uint8_t> lengths;
+        std::vector<std::uint8_t> live;   // 1: the operand is read at run time
+        std::vector<std::uint8_t> bytes;  // the block's bytes when it was translated
     };
     struct Range {
         std::uint32_t start;
@@ -92,8 +100,10 @@ private:
 
     bool translate(std::uint16_t address);
     void flush();
+    bool revive(std::uint16_t address);
+    void markBlock(const Block& block, int change);
     void invalidateAt(std::uint16_t address, bool makeOperandLive);
-    void remark(std::uint32_t start, std::uint32_t end);
+    bool changedCode(std::uint16_t address) const;
     void checkTranslatedBytes();
     void refreshBanking();
     void afterStep(const RoutineWriteLog& log);
@@ -110,8 +120,10 @@ private:
     std::size_t exitOffset_ = 0;
 
     std::vector<Block> blocks_;
+    // Every block made at an address, live or dropped: a dropped block whose
+    // bytes are back (a player that switches an opcode to and fro) runs again.
+    std::unordered_map<std::uint16_t, std::vector<std::int32_t>> blocksByStart_;
     std::vector<std::int32_t> blockAt_;      // per address: the block starting there, -1 none, -2 untranslatable
-    std::vector<std::uint8_t> shadow_;       // the translated bytes as they were translated
     std::vector<std::uint8_t> liveOperand_;  // per instruction address
     std::vector<Range> ranges_;              // the translated bytes, merged
     bool rangesDirty_ = false;

@@ -79,7 +79,7 @@ void fillProgram(Random& random, std::uint8_t* ram, std::uint16_t codeStart, uns
 
 TEST(CpuTranslatorTest, randomProgramsLeaveWhatTheInterpreterLeaves) {
     if (!RoutineTranslator::available()) GTEST_SKIP() << "no translator on this host";
-    std::mt19937 engine(std::getenv("SEED") ? std::atoi(std::getenv("SEED")) : 0x7A51);
+    std::mt19937 engine(static_cast<std::uint32_t>(std::getenv("SEED") ? std::atoi(std::getenv("SEED")) : 0x7A51));
     auto random = [&engine] { return static_cast<std::uint32_t>(engine()); };
     TwoMachines machines;
     ASSERT_TRUE(machines.translated.cpu.translation());

@@ -69,11 +69,13 @@ TEST(EngineTranslator, everySharedSongPlaysAsInterpreted) {
         total.liveOperands += st.liveOperands;
         total.flushes += st.flushes;
         if (std::getenv("RESONOTE_TRANSLATOR_STATS") != nullptr)
-            std::printf("%s: blocks %llu stepped %llu codeWriteExits %llu invalidated %llu outside %llu live %llu\n",
-                        path.filename().string().c_str(), (unsigned long long)st.blocksTranslated,
-                        (unsigned long long)st.steppedInstructions, (unsigned long long)st.codeWriteExits,
-                        (unsigned long long)st.invalidatedBlocks, (unsigned long long)st.outsideChanges,
-                        (unsigned long long)st.liveOperands);
+            std::printf(
+                "%s: blocks %llu stepped %llu codeWriteExits %llu invalidated %llu outside %llu live %llu opcode "
+                "%llu\n",
+                path.filename().string().c_str(), (unsigned long long)st.blocksTranslated,
+                (unsigned long long)st.steppedInstructions, (unsigned long long)st.codeWriteExits,
+                (unsigned long long)st.invalidatedBlocks, (unsigned long long)st.outsideChanges,
+                (unsigned long long)st.liveOperands, (unsigned long long)st.opcodeWrites);
     }
     std::printf(
         "translator over the shared songs: blocks %llu, stepped instructions %llu, code-write exits %llu, "
