@@ -78,7 +78,7 @@ constexpr std::int32_t kEntry = RESONOTE_CTX(entry);
 #undef RESONOTE_CTX
 
 constexpr Reg kRam = Reg::Rbx, kCtx = Reg::R12, kA = Reg::R13, kX = Reg::R14, kY = Reg::R15, kNz = Reg::Rbp,
-              kC = Reg::R8, kSp = Reg::R9, kVdib = Reg::R10;
+              kC = Reg::R8, kSp = Reg::R9, kVdib = Reg::R10, kRemainingReg = Reg::R11;
 
 // Data reads and writes that leave the RAM fast paths. They run the
 // memory's own paths; the write reports a store into translated code.
@@ -253,6 +253,7 @@ struct BlockCompiler {
         as.store32(at(kCtx, kSpField), kSp);
         as.store32(at(kCtx, kVdibField), kVdib);
         as.store32(at(kCtx, kSavedEcx), Reg::Rcx);
+        as.store32(at(kCtx, kRemaining), kRemainingReg);
         as.mov64(Reg::Rdi, kCtx);
         as.movImm64(Reg::Rax, reinterpret_cast<std::uint64_t>(function));
         as.callReg(Reg::Rax);
@@ -260,26 +261,30 @@ struct BlockCompiler {
         as.load32(kSp, at(kCtx, kSpField));
         as.load32(kVdib, at(kCtx, kVdibField));
         as.load32(Reg::Rcx, at(kCtx, kSavedEcx));
+        as.load32(kRemainingReg, at(kCtx, kRemaining));
     }
 
     // Continues at a known 6510 address through the entry table.
+    // (The entry-table stubs that return to the dispatcher take the 6510
+    // address from eax.)
     void chain(std::uint32_t target) {
-        as.store32Imm(at(kCtx, kPc), target);
         if (target >= 0xFFFE) {
+            as.store32Imm(at(kCtx, kPc), target);
             as.movImm(Reg::Rax, kLookup);
             as.jmp(exitOffset);
         } else {
+            as.movImm(Reg::Rax, target);
             as.jmpMem(at(kCtx, static_cast<std::int32_t>(kEntry + static_cast<std::int32_t>(target) * 8)));
         }
     }
 
     // Continues at the address in eax (at most $10000).
     void chainDynamic() {
-        as.store32(at(kCtx, kPc), Reg::Rax);
         as.aluImm(Alu::Cmp, Reg::Rax, 0xFFFE);
         const std::size_t high = as.jccForward(Cond::AE);
         as.jmpMem(atScaled(kCtx, Reg::Rax, 3, kEntry));
         as.bind(high);
+        as.store32(at(kCtx, kPc), Reg::Rax);
         as.movImm(Reg::Rax, kLookup);
         as.jmp(exitOffset);
     }
@@ -900,7 +905,7 @@ struct BlockCompiler {
             switch (s.kind) {
             case StubKind::Before: {
                 const unsigned undone = n - s.index;
-                if (undone != 0) as.aluMemImm(Alu::Add, at(kCtx, kRemaining), static_cast<std::int32_t>(undone));
+                if (undone != 0) as.aluImm(Alu::Add, kRemainingReg, static_cast<std::int32_t>(undone));
                 as.store32Imm(at(kCtx, kPc), instructions[s.index].address);
                 as.movImm(Reg::Rax, kStep);
                 as.jmp(exitOffset);
@@ -928,7 +933,7 @@ struct BlockCompiler {
                     as.store32Imm(at(kCtx, kCodeWriteAddress), ~0u);
                 }
                 const unsigned undone = n - s.index - 1;
-                if (undone != 0) as.aluMemImm(Alu::Add, at(kCtx, kRemaining), static_cast<std::int32_t>(undone));
+                if (undone != 0) as.aluImm(Alu::Add, kRemainingReg, static_cast<std::int32_t>(undone));
                 if (s.kind == StubKind::Lookup) {
                     // A JSR with a live target: the target is in esi.
                     as.store32(at(kCtx, kPc), Reg::Rsi);
@@ -973,12 +978,12 @@ struct BlockCompiler {
 
         const unsigned n = count();
         // Enough instructions left for the whole block, else interpreted.
-        as.aluMemImm(Alu::Cmp, at(kCtx, kRemaining), static_cast<std::int32_t>(n));
+        as.aluImm(Alu::Sub, kRemainingReg, static_cast<std::int32_t>(n));
         const std::size_t fewLeft = as.jccForward(Cond::BE);
-        as.aluMemImm(Alu::Sub, at(kCtx, kRemaining), static_cast<std::int32_t>(n));
         for (unsigned i = 0; i < n; ++i) instruction(instructions[i], i);
         if (!endsBlock(instructions.back().instruction.op)) chain(pc);
         as.bind(fewLeft);
+        as.aluImm(Alu::Add, kRemainingReg, static_cast<std::int32_t>(n));
         as.store32Imm(at(kCtx, kPc), start);
         as.movImm(Reg::Rax, kStep);
         as.jmp(exitOffset);
@@ -1023,6 +1028,7 @@ void RoutineTranslator::emitStubs() {
     as.load32(kC, at(kCtx, kCField));
     as.load32(kSp, at(kCtx, kSpField));
     as.load32(kVdib, at(kCtx, kVdibField));
+    as.load32(kRemainingReg, at(kCtx, kRemaining));
     as.jmpReg(Reg::Rsi);
     // exit, with the exit code in eax.
     exitOffset_ = as.size();
@@ -1033,13 +1039,16 @@ void RoutineTranslator::emitStubs() {
     as.store32(at(kCtx, kCField), kC);
     as.store32(at(kCtx, kSpField), kSp);
     as.store32(at(kCtx, kVdibField), kVdib);
+    as.store32(at(kCtx, kRemaining), kRemainingReg);
     as.addRsp(8);
     for (Reg r : {Reg::R15, Reg::R14, Reg::R13, Reg::R12, Reg::Rbp, Reg::Rbx}) as.pop(r);
     as.ret();
     const std::size_t miss = as.size();
+    as.store32(at(kCtx, kPc), Reg::Rax);
     as.movImm(Reg::Rax, kLookup);
     as.jmp(exitOffset_);
     const std::size_t step = as.size();
+    as.store32(at(kCtx, kPc), Reg::Rax);
     as.movImm(Reg::Rax, kStep);
     as.jmp(exitOffset_);
     if (as.overflowed()) return;
