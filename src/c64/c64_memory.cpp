@@ -178,4 +178,23 @@ void C64Memory::resetMemory(int clockStandard) {
     io_[0xD418] = 15;  // master volume
 }
 
+C64Memory::Bus::Layout C64Memory::Bus::layout() const {
+    const auto* base = reinterpret_cast<const std::uint8_t*>(ram_.data());
+    auto offset = [base](const void* member) {
+        return static_cast<std::int32_t>(static_cast<const std::uint8_t*>(member) - base);
+    };
+    static_assert(sizeof(WriteTarget) == 1);
+    Layout layout{};
+    layout.readMap = offset(readMap_.data());
+    layout.writeMap = offset(writeMap_.data());
+    layout.sidRegisters = offset(&sid_);
+    layout.lastSidWrite = offset(&lastSidWrite_);
+    layout.sidWriteCount = offset(&sidWriteCount_);
+    layout.setWritten = offset(writeFlags_.setWritten.data());
+    layout.clearWritten = offset(writeFlags_.clearWritten.data());
+    layout.ramTarget = static_cast<std::uint8_t>(WriteTarget::Ram);
+    layout.sidTarget = static_cast<std::uint8_t>(WriteTarget::Sid);
+    return layout;
+}
+
 }  // namespace resonote

@@ -260,6 +260,21 @@ public:
 
     void updateBanking() { owner_.updateBanking(); }
 
+    // Where the data paths keep their state, as byte offsets from the RAM
+    // image, for code generated to run them inline (RoutineTranslator).
+    struct Layout {
+        std::int32_t readMap;        // const std::uint8_t*[16]
+        std::int32_t writeMap;       // std::uint8_t[256], one WriteTarget per page
+        std::int32_t sidRegisters;   // std::uint8_t*: the first SID's registers
+        std::int32_t lastSidWrite;   // std::uint8_t
+        std::int32_t sidWriteCount;  // std::uint32_t
+        std::int32_t setWritten;     // std::uint8_t[SidWriteFlags::kRegisterCount]
+        std::int32_t clearWritten;   // the same
+        std::uint8_t ramTarget;      // the writeMap values of a RAM page and a SID page
+        std::uint8_t sidTarget;
+    };
+    Layout layout() const;
+
 private:
     friend class C64Memory;
 

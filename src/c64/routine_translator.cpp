@@ -218,6 +218,7 @@ struct BlockCompiler {
     X86Assembler& as;
     const std::uint8_t* ram;
     std::size_t exitOffset;
+    C64Memory::Bus::Layout layout;
 
     struct Decoded {
         std::uint32_t address;
@@ -399,11 +400,19 @@ struct BlockCompiler {
         if (a.kind == Address::Static) {
             if (a.zeroPage || C64Memory::readsRamAlways(static_cast<std::uint16_t>(a.value))) {
                 as.loadByte(dst, at(kRam, static_cast<std::int32_t>(a.value)));
-            } else {
-                as.movImm(Reg::Rsi, a.value);
-                callHelper(reinterpret_cast<const void*>(&helperRead));
-                as.mov(dst, Reg::Rax);
+                return;
             }
+            // The page's image from the read map; the I/O area has none.
+            as.load64(Reg::Rdx, at(kRam, layout.readMap + static_cast<std::int32_t>(a.value >> 12) * 8));
+            as.test64(Reg::Rdx, Reg::Rdx);
+            const std::size_t io = as.jccForward(Cond::E);
+            as.loadByte(dst, at(Reg::Rdx, static_cast<std::int32_t>(a.value)));
+            const std::size_t mapped = as.jmpForward();
+            as.bind(io);
+            as.movImm(Reg::Rsi, a.value);
+            callHelper(reinterpret_cast<const void*>(&helperRead));
+            as.mov(dst, Reg::Rax);
+            as.bind(mapped);
             return;
         }
         if (a.zeroPage) {
@@ -411,14 +420,39 @@ struct BlockCompiler {
             return;
         }
         as.aluImm(Alu::Cmp, Reg::Rcx, 0xA000);
-        const std::size_t slow = as.jccForward(Cond::AE);
+        const std::size_t high = as.jccForward(Cond::AE);
         as.loadByte(dst, at(kRam, Reg::Rcx, 0));
         const std::size_t done = as.jmpForward();
+        as.bind(high);
+        as.mov(Reg::Rdx, Reg::Rcx);
+        as.shrImm(Reg::Rdx, 12);
+        as.load64(Reg::Rdx, atScaled(kRam, Reg::Rdx, 3, layout.readMap));
+        as.test64(Reg::Rdx, Reg::Rdx);
+        const std::size_t slow = as.jccForward(Cond::E);
+        as.loadByte(dst, at(Reg::Rdx, Reg::Rcx, 0));
+        const std::size_t mapped = as.jmpForward();
         as.bind(slow);
         as.mov(Reg::Rsi, Reg::Rcx);
         callHelper(reinterpret_cast<const void*>(&helperRead));
         as.mov(dst, Reg::Rax);
         as.bind(done);
+        as.bind(mapped);
+    }
+
+    // The first SID's store path, inline: the register in edx (below 29),
+    // the value in src; the caller checked that the page is a SID page.
+    void sidStore(Reg src, Mem registerAt, Mem setAt, Mem clearAt) {
+        as.storeByte(at(kRam, layout.lastSidWrite), src);
+        as.aluMemImm(Alu::Add, at(kRam, layout.sidWriteCount), 1);
+        as.load64(Reg::Rsi, at(kRam, layout.sidRegisters));
+        registerAt.base = Reg::Rsi;
+        as.storeByte(registerAt, src);
+        // The gate-write flags: which of a one and a zero bit 0 has seen.
+        as.mov(Reg::Rsi, src);
+        as.aluImm(Alu::And, Reg::Rsi, 1);
+        as.alu8Mem(Alu::Or, setAt, Reg::Rsi);
+        as.aluImm(Alu::Xor, Reg::Rsi, 1);
+        as.alu8Mem(Alu::Or, clearAt, Reg::Rsi);
     }
 
     // Every 256-byte page but page 0 and $D000-$DFFF takes a plain RAM store
@@ -445,11 +479,24 @@ struct BlockCompiler {
                 as.cmpByteMemImm(at(kCtx, kMark + static_cast<std::int32_t>(a.value)), 0);
                 stub(as.jccForward(Cond::NE), StubKind::CodeWrite, index, next, a);
             } else {
+                std::size_t done = 0;
+                const std::uint32_t reg = a.value & 0x1F;
+                const bool sidPage = a.value >= 0xD400 && a.value < 0xD800 && reg < SidWriteFlags::kRegisterCount;
+                if (sidPage) {
+                    as.cmpByteMemImm(at(kRam, layout.writeMap + static_cast<std::int32_t>(a.value >> 8)),
+                                     layout.sidTarget);
+                    const std::size_t other = as.jccForward(Cond::NE);
+                    const auto r = static_cast<std::int32_t>(reg);
+                    sidStore(src, at(Reg::Rsi, r), at(kRam, layout.setWritten + r), at(kRam, layout.clearWritten + r));
+                    done = as.jmpForward();
+                    as.bind(other);
+                }
                 as.mov(Reg::Rdx, src);
                 as.movImm(Reg::Rsi, a.value);
                 callHelper(reinterpret_cast<const void*>(&helperWrite));
                 as.test(Reg::Rax, Reg::Rax);
                 stub(as.jccForward(Cond::NE), StubKind::CodeWriteKnown, index, next);
+                if (sidPage) as.bind(done);
             }
             return;
         }
@@ -467,12 +514,27 @@ struct BlockCompiler {
         stub(as.jccForward(Cond::NE), StubKind::CodeWrite, index, next, a);
         const std::size_t done = as.jmpForward();
         as.bind(slow);
+        // A SID page: the register path inline.
+        as.mov(Reg::Rdx, Reg::Rcx);
+        as.shrImm(Reg::Rdx, 8);
+        as.cmpByteMemImm(at(kRam, Reg::Rdx, layout.writeMap), layout.sidTarget);
+        const std::size_t other = as.jccForward(Cond::NE);
+        as.mov(Reg::Rdx, Reg::Rcx);
+        as.aluImm(Alu::And, Reg::Rdx, 0x1F);
+        as.aluImm(Alu::Cmp, Reg::Rdx, SidWriteFlags::kRegisterCount);
+        const std::size_t sample = as.jccForward(Cond::AE);
+        sidStore(src, at(Reg::Rsi, Reg::Rdx, 0), at(kRam, Reg::Rdx, layout.setWritten),
+                 at(kRam, Reg::Rdx, layout.clearWritten));
+        const std::size_t sidDone = as.jmpForward();
+        as.bind(other);
+        as.bind(sample);
         as.mov(Reg::Rdx, src);
         as.mov(Reg::Rsi, Reg::Rcx);
         callHelper(reinterpret_cast<const void*>(&helperWrite));
         as.test(Reg::Rax, Reg::Rax);
         stub(as.jccForward(Cond::NE), StubKind::CodeWriteKnown, index, next);
         as.bind(done);
+        as.bind(sidDone);
     }
 
     // The operand of a reading instruction, into eax.
@@ -1111,7 +1173,7 @@ bool RoutineTranslator::translate(std::uint16_t address) {
     if (codeSize_ + kBlockRoom > code_->size() || blocks_.size() >= kMaxBlocks) flush();
     X86Assembler as(code_->writable(), code_->size(), codeSize_);
     const std::uint8_t* ram = memory_.bus().ram();
-    BlockCompiler compiler{*context_, as, ram, exitOffset_, {}, {}};
+    BlockCompiler compiler{*context_, as, ram, exitOffset_, memory_.bus().layout(), {}, {}};
     if (!compiler.compile(address, liveOperand_) || as.overflowed()) {
         blockAt_[address] = -2;
         context_->entry[address] = stepStub_;

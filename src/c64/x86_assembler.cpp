@@ -98,6 +98,9 @@ void X86Assembler::alu(Alu op, Reg dst, Reg src) {
 void X86Assembler::alu8(Alu op, Reg dst, Reg src) {
     regInstruction({static_cast<std::uint8_t>(static_cast<unsigned>(op) << 3)}, false, code(src), code(dst), true);
 }
+void X86Assembler::alu8Mem(Alu op, Mem m, Reg src) {
+    memInstruction({static_cast<std::uint8_t>(static_cast<unsigned>(op) << 3)}, false, code(src), m, true);
+}
 void X86Assembler::aluImm(Alu op, Reg dst, std::int32_t imm) {
     if (imm >= -128 && imm <= 127) {
         regInstruction({0x83}, false, static_cast<unsigned>(op), code(dst));
@@ -116,6 +119,7 @@ void X86Assembler::cmpByteMemImm(Mem m, std::uint8_t imm) {
     byte(imm);
 }
 void X86Assembler::test(Reg a, Reg b) { regInstruction({0x85}, false, code(b), code(a)); }
+void X86Assembler::test64(Reg a, Reg b) { regInstruction({0x85}, true, code(b), code(a)); }
 void X86Assembler::testImm(Reg r, std::uint32_t imm) {
     regInstruction({0xF7}, false, 0, code(r));
     dword(imm);

@@ -93,12 +93,14 @@ public:
     void lea(Reg dst, Mem m);               // 32-bit result
 
     // ALU.
-    void alu(Alu op, Reg dst, Reg src);   // 32-bit
-    void alu8(Alu op, Reg dst, Reg src);  // 8-bit
+    void alu(Alu op, Reg dst, Reg src);    // 32-bit
+    void alu8(Alu op, Reg dst, Reg src);   // 8-bit
+    void alu8Mem(Alu op, Mem m, Reg src);  // byte [m] op= src
     void aluImm(Alu op, Reg dst, std::int32_t imm);
     void aluMemImm(Alu op, Mem m, std::int32_t imm);  // dword [m]
     void cmpByteMemImm(Mem m, std::uint8_t imm);
     void test(Reg a, Reg b);
+    void test64(Reg a, Reg b);
     void testImm(Reg r, std::uint32_t imm);
     void testMemImm(Mem m, std::uint32_t imm);  // dword [m]
     void shlImm(Reg r, std::uint8_t count);
