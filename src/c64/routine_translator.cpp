@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <cstdlib>
+#include <string>
 
 #include "c64/c64_memory.h"
 #include "c64/code_buffer.h"
@@ -128,8 +130,28 @@ bool writesMemory(Op op, Mode mode) {
 
 // The documented instructions the translator handles; every other one is
 // interpreted. `live` when its operand is read at run time.
+bool debugExcluded(std::uint8_t opcode) {
+    static const std::vector<bool> excluded = [] {
+        std::vector<bool> e(256, false);
+        if (const char* list = std::getenv("TR_EXCLUDE")) {
+            std::string text(list);
+            std::size_t pos = 0;
+            while (pos < text.size()) {
+                const std::size_t comma = text.find(',', pos);
+                const std::string item = text.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+                if (!item.empty()) e[std::stoul(item, nullptr, 16)] = true;
+                if (comma == std::string::npos) break;
+                pos = comma + 1;
+            }
+        }
+        return e;
+    }();
+    return excluded[opcode];
+}
+
 bool translatable(const Instruction& instruction, const std::uint8_t* ram, std::uint32_t address, bool live) {
     using enum Op;
+    if (debugExcluded(ram[address])) return false;
     const Op op = instruction.op;
     const Mode mode = instruction.mode;
     switch (op) {
@@ -1332,6 +1354,12 @@ RoutineResult RoutineTranslator::run(std::uint16_t address, std::uint8_t port, s
 #endif
             if (code == kLookup) continue;
             if (code == kStackEnd) {
+                // A JSR that overflowed the stack left before its pushes
+                // were checked against translated code.
+                for (std::uint32_t k = 1; k <= 2; ++k) {
+                    const auto pushed = static_cast<std::uint16_t>(s.sp + k);
+                    if (changedCode(pushed)) invalidateAt(pushed, true);
+                }
                 end = s.sp < 0x0100 ? RoutineEnd::StackOverflow : RoutineEnd::Returned;
                 break;
             }
