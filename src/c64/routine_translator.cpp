@@ -12,8 +12,8 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "c64/c64_memory.h"
@@ -263,6 +263,13 @@ struct BlockCompiler {
     };
     std::vector<Stub> stubs;
 
+    // Direct jumps to other blocks, to be linked once the target exists.
+    struct Link {
+        std::size_t site;  // of the jump's 32-bit displacement
+        std::uint32_t target;
+    };
+    std::vector<Link> links;
+
     unsigned count() const { return static_cast<unsigned>(instructions.size()); }
 
     void stub(std::size_t displacement, StubKind kind, unsigned index, std::uint32_t pc = 0, Address address = {}) {
@@ -296,6 +303,11 @@ struct BlockCompiler {
             as.movImm(Reg::Rax, kLookup);
             as.jmp(exitOffset);
         } else {
+            // A direct jump, linked to the target's block while it lives;
+            // unlinked it jumps to the entry-table path right after it.
+            const std::size_t site = as.jmpForward();
+            as.bind(site);
+            links.push_back(Link{site, target});
             as.movImm(Reg::Rax, target);
             as.jmpMem(at(kCtx, static_cast<std::int32_t>(kEntry + static_cast<std::int32_t>(target) * 8)));
         }
@@ -1149,9 +1161,38 @@ void RoutineTranslator::flush() {
     std::memset(context_->mark, 0, sizeof context_->mark);
     blocks_.clear();
     blocksByStart_.clear();
+    pendingLinks_.clear();
     ranges_.clear();
     rangesDirty_ = false;
     codeSize_ = stubsEnd_;
+}
+
+void RoutineTranslator::patchJump(std::size_t site, std::size_t destination) {
+    const auto displacement =
+        static_cast<std::uint32_t>(static_cast<std::int64_t>(destination) - static_cast<std::int64_t>(site + 4));
+    std::memcpy(code_->writable() + site, &displacement, sizeof displacement);
+}
+
+void RoutineTranslator::linkPending(std::int32_t index) {
+    Block& block = blocks_[static_cast<std::size_t>(index)];
+    const auto found = pendingLinks_.find(block.start);
+    if (found == pendingLinks_.end()) return;
+    const auto destination = static_cast<std::size_t>(block.code - code_->executable());
+    for (const std::size_t site : found->second) {
+        patchJump(site, destination);
+        block.incoming.push_back(site);
+    }
+    pendingLinks_.erase(found);
+}
+
+void RoutineTranslator::unlink(Block& block) {
+    if (block.incoming.empty()) return;
+    std::vector<std::size_t>& pending = pendingLinks_[block.start];
+    for (const std::size_t site : block.incoming) {
+        patchJump(site, site + 4);
+        pending.push_back(site);
+    }
+    block.incoming.clear();
 }
 
 void RoutineTranslator::markBlock(const Block& block, int change) {
@@ -1182,6 +1223,7 @@ bool RoutineTranslator::revive(std::uint16_t address) {
         markBlock(block, +1);
         blockAt_[address] = index;
         context_->entry[address] = block.code;
+        linkPending(index);
         rangesDirty_ = true;
         ++stats_.revivedBlocks;
         return true;
@@ -1195,7 +1237,7 @@ bool RoutineTranslator::translate(std::uint16_t address) {
     if (codeSize_ + kBlockRoom > code_->size() || blocks_.size() >= kMaxBlocks) flush();
     X86Assembler as(code_->writable(), code_->size(), codeSize_);
     const std::uint8_t* ram = memory_.bus().ram();
-    BlockCompiler compiler{*context_, as, ram, exitOffset_, memory_.bus().layout(), {}, {}};
+    BlockCompiler compiler{*context_, as, ram, exitOffset_, memory_.bus().layout(), {}, {}, {}};
     if (!compiler.compile(address, liveOperand_) || as.overflowed()) {
         blockAt_[address] = -2;
         context_->entry[address] = stepStub_;
@@ -1217,6 +1259,12 @@ bool RoutineTranslator::translate(std::uint16_t address) {
     blocksByStart_[address].push_back(index);
     context_->entry[address] = block.code;
     blocks_.push_back(std::move(block));
+    for (const auto& link : compiler.links) pendingLinks_[static_cast<std::uint16_t>(link.target)].push_back(link.site);
+    linkPending(index);
+    for (const auto& link : compiler.links) {
+        const std::int32_t target = blockAt_[link.target];
+        if (target >= 0 && target != index) linkPending(target);
+    }
     codeSize_ = (as.size() + 15) & ~std::size_t{15};
     rangesDirty_ = true;
     ++stats_.blocksTranslated;
@@ -1228,6 +1276,7 @@ void RoutineTranslator::invalidateAt(std::uint16_t address, bool makeOperandLive
         if (!block.alive || address < block.start || address >= block.end) continue;
         block.alive = false;
         markBlock(block, -1);
+        unlink(block);
         ++stats_.invalidatedBlocks;
         blockAt_[block.start] = -1;
         context_->entry[block.start] = missStub_;

@@ -90,8 +90,9 @@ private:
         const std::uint8_t* code = nullptr;
         std::vector<std::uint16_t> instructions;  // start addresses
         std::vector<std::uint8_t> lengths;
-        std::vector<std::uint8_t> live;   // 1: the operand is read at run time
-        std::vector<std::uint8_t> bytes;  // the block's bytes when it was translated
+        std::vector<std::uint8_t> live;     // 1: the operand is read at run time
+        std::vector<std::uint8_t> bytes;    // the block's bytes when it was translated
+        std::vector<std::size_t> incoming;  // jumps of other blocks linked to this one
     };
     struct Range {
         std::uint32_t start;
@@ -101,6 +102,9 @@ private:
     bool translate(std::uint16_t address);
     void flush();
     bool revive(std::uint16_t address);
+    void patchJump(std::size_t site, std::size_t destination);
+    void linkPending(std::int32_t index);
+    void unlink(Block& block);
     void markBlock(const Block& block, int change);
     void invalidateAt(std::uint16_t address, bool makeOperandLive);
     bool changedCode(std::uint16_t address) const;
@@ -123,6 +127,8 @@ private:
     // Every block made at an address, live or dropped: a dropped block whose
     // bytes are back (a player that switches an opcode to and fro) runs again.
     std::unordered_map<std::uint16_t, std::vector<std::int32_t>> blocksByStart_;
+    // Direct jumps waiting for a block at their target address.
+    std::unordered_map<std::uint16_t, std::vector<std::size_t>> pendingLinks_;
     std::vector<std::int32_t> blockAt_;      // per address: the block starting there, -1 none, -2 untranslatable
     std::vector<std::uint8_t> liveOperand_;  // per instruction address
     std::vector<Range> ranges_;              // the translated bytes, merged
