@@ -129,6 +129,7 @@ void BM_RunawayRoutineToLimit(benchmark::State& state) {
     poke(memory, 0x1000, {0xEE, 0x20, 0xD0, 0xBD, 0x00, 0x12, 0xE8, 0xD0, 0xF7, 0x4C, 0x00, 0x10});
     Cpu6510 cpu(memory);
     cpu.setInstructionLimit(1'000'000);
+    cpu.setTranslation(false);
 
     std::uint64_t instructions = 0;
     for (auto _ : state) {
@@ -155,7 +156,7 @@ struct StartedSong {
     }
 };
 
-std::vector<StartedSong> startSongs(const std::vector<std::filesystem::path>& files, bool translated = false) {
+std::vector<StartedSong> startSongs(const std::vector<std::filesystem::path>& files, bool translated) {
     std::vector<StartedSong> songs;
     for (const auto& file : files) {
         StartedSong song;
@@ -208,13 +209,13 @@ void runPlayCalls(benchmark::State& state, std::vector<StartedSong>& songs) {
 }
 
 void BM_ExampleTunePlayCalls(benchmark::State& state) {
-    static std::vector<StartedSong> songs = startSongs(sidFilesIn(RESONOTE_EXAMPLES_DIR));
+    static std::vector<StartedSong> songs = startSongs(sidFilesIn(RESONOTE_EXAMPLES_DIR), false);
     runPlayCalls(state, songs);
 }
 BENCHMARK(BM_ExampleTunePlayCalls)->Repetitions(5)->DisplayAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 void BM_SharedTunePlayCalls(benchmark::State& state) {
-    static std::vector<StartedSong> songs = startSongs(sidFilesIn(RESONOTE_SHARED_TUNES_DIR));
+    static std::vector<StartedSong> songs = startSongs(sidFilesIn(RESONOTE_SHARED_TUNES_DIR), false);
     runPlayCalls(state, songs);
 }
 BENCHMARK(BM_SharedTunePlayCalls)->Repetitions(5)->DisplayAggregatesOnly(true)->Unit(benchmark::kMillisecond);

@@ -871,7 +871,7 @@ struct Core {
 
 }  // namespace
 
-Cpu6510::Cpu6510(C64Memory& memory) : memory_(memory) {}
+Cpu6510::Cpu6510(C64Memory& memory) : memory_(memory) { setTranslation(true); }
 
 Cpu6510::~Cpu6510() = default;
 

@@ -136,8 +136,9 @@ public:
     }
 
     // Whether routine calls run as translated host code (RoutineTranslator)
-    // instead of being interpreted; the results are the same. Stays off on
-    // hosts without a translator.
+    // instead of being interpreted; the results are the same. On from the
+    // start where the host has a translator, and always off where it has
+    // none.
     void setTranslation(bool on);
     bool translation() const { return translator_ != nullptr; }
     const RoutineTranslator* translator() const { return translator_.get(); }

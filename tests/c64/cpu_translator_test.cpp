@@ -42,7 +42,10 @@ struct TwoMachines {
     C64Rig interpreted;
     C64Rig translated;
 
-    TwoMachines() { translated.cpu.setTranslation(true); }
+    TwoMachines() {
+        interpreted.cpu.setTranslation(false);
+        translated.cpu.setTranslation(true);
+    }
 
     void copyRam() { std::memcpy(translated.memory.ram(), interpreted.memory.ram(), C64Memory::kImageSize); }
 };

@@ -38,6 +38,7 @@ TEST(EngineTranslator, everySharedSongPlaysAsInterpreted) {
         SCOPED_TRACE(path.string());
         EmuEngine interpreted;
         EmuEngine translated;
+        interpreted.cpu().setTranslation(false);
         translated.cpu().setTranslation(true);
         ASSERT_TRUE(translated.cpu().translation());
         const int songCount = std::min<int>(tune.info().songCount, 8);
