@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -1264,6 +1265,12 @@ bool RoutineTranslator::translate(std::uint16_t address) {
     for (const auto& link : compiler.links) {
         const std::int32_t target = blockAt_[link.target];
         if (target >= 0 && target != index) linkPending(target);
+    }
+    if (const char* dump = std::getenv("TR_DUMP")) {
+        if (FILE* f = std::fopen(dump, "ab")) {
+            std::fwrite(code_->writable() + codeSize_, 1, as.size() - codeSize_, f);
+            std::fclose(f);
+        }
     }
     codeSize_ = (as.size() + 15) & ~std::size_t{15};
     rangesDirty_ = true;

@@ -29,11 +29,20 @@ void X86Assembler::rex(bool w, unsigned reg, unsigned index, unsigned base, bool
 }
 
 void X86Assembler::memOperand(unsigned reg, Mem m) {
-    // mod 10 (disp32), rm 100 (SIB); index 100 without REX.X is "none".
-    byte(static_cast<std::uint8_t>(0x84 | ((reg & 7) << 3)));
-    const unsigned index = m.index < 0 ? 4u : static_cast<unsigned>(m.index) & 7;
-    byte(static_cast<std::uint8_t>((static_cast<unsigned>(m.scale) << 6) | (index << 3) | (code(m.base) & 7)));
-    dword(static_cast<std::uint32_t>(m.disp));
+    // The shortest form: no displacement when it is 0 (base 101 always has
+    // one), else 8 bits when it fits, else 32. rm 100 takes a SIB byte, which
+    // an index or a base of 100 (RSP, R12) needs; index 100 without REX.X is
+    // "none".
+    const unsigned base = code(m.base) & 7;
+    const bool sib = m.index >= 0 || base == 4;
+    const unsigned mod = m.disp == 0 && base != 5 ? 0u : m.disp >= -128 && m.disp <= 127 ? 1u : 2u;
+    byte(static_cast<std::uint8_t>((mod << 6) | ((reg & 7) << 3) | (sib ? 4u : base)));
+    if (sib) {
+        const unsigned index = m.index < 0 ? 4u : static_cast<unsigned>(m.index) & 7;
+        byte(static_cast<std::uint8_t>((static_cast<unsigned>(m.scale) << 6) | (index << 3) | base));
+    }
+    if (mod == 1) byte(static_cast<std::uint8_t>(m.disp));
+    if (mod == 2) dword(static_cast<std::uint32_t>(m.disp));
 }
 
 void X86Assembler::regOperand(unsigned reg, unsigned rm) {

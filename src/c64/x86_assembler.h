@@ -1,8 +1,8 @@
 // X86Assembler: encodes the few x86-64 instructions that translated 6510
 // code is made of, into a caller's buffer.
 //
-// Memory operands are always [base + index * scale + disp32] (SIB form, 32-bit
-// displacement), which every base register allows; index -1 means none. The
+// Memory operands are [base + index * scale + disp] in their shortest
+// encoding; index -1 means none. The
 // 32-bit operations zero the upper half of their destination, as the
 // processor does. The buffer has a fixed size: writing past it sets
 // overflowed() and writes nothing, so a caller checks once per block.
