@@ -12,9 +12,9 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "c64/c64_memory.h"
@@ -39,7 +39,7 @@ struct TranslatorContext {
     RoutineState regs;
     std::uint32_t codeWriteAddress = 0;  // of the store that ended a block; ~0 when unknown
     std::uint32_t savedEcx = 0;
-    std::uint32_t bankPort = 0x100;  // the port value romPage was made for
+    std::uint32_t bankKey = ~0u;  // the banking flags romPage was made for (bankingKey)
     C64Memory* memory = nullptr;
     std::uint8_t* ram = nullptr;
     std::uint8_t romPage[16] = {};  // a JSR or JMP into the 4 KiB page returns
@@ -89,9 +89,18 @@ std::uint32_t helperRead(TranslatorContext* context, std::uint32_t address) {
     return context->memory->bus().readByte(static_cast<std::uint16_t>(address));
 }
 
+// The memory's banking as it decodes now. Not RAM byte 1 itself: a push to
+// $0001 changes the byte and leaves the banking as it was, as on the
+// interpreted path.
+std::uint32_t bankingKey(const C64Memory& memory) {
+    return (memory.basicVisible() ? 1u : 0u) | (memory.ioVisible() ? 2u : 0u) | (memory.kernalVisible() ? 4u : 0u);
+}
+
 void refreshRomPages(TranslatorContext& context) {
     const C64Memory& memory = *context.memory;
-    context.bankPort = context.ram[1];
+    const std::uint32_t key = bankingKey(memory);
+    if (key == context.bankKey) return;
+    context.bankKey = key;
     for (unsigned page = 0; page < 16; ++page)
         context.romPage[page] = memory.romMapped(static_cast<std::uint16_t>(page << 12)) ? 1 : 0;
 }
@@ -106,7 +115,7 @@ std::uint32_t helperCodeWritten(TranslatorContext* context, std::uint32_t addres
 
 std::uint32_t helperWrite(TranslatorContext* context, std::uint32_t address, std::uint32_t value) {
     context->memory->bus().writeByte(static_cast<std::uint16_t>(address), static_cast<std::uint8_t>(value));
-    if (context->ram[1] != context->bankPort) refreshRomPages(*context);
+    refreshRomPages(*context);
     if (context->mark[address] != 0) return helperCodeWritten(context, address);
     return 0;
 }
@@ -131,28 +140,8 @@ bool writesMemory(Op op, Mode mode) {
 
 // The documented instructions the translator handles; every other one is
 // interpreted. `live` when its operand is read at run time.
-bool debugExcluded(std::uint8_t opcode) {
-    static const std::vector<bool> excluded = [] {
-        std::vector<bool> e(256, false);
-        if (const char* list = std::getenv("TR_EXCLUDE")) {
-            std::string text(list);
-            std::size_t pos = 0;
-            while (pos < text.size()) {
-                const std::size_t comma = text.find(',', pos);
-                const std::string item = text.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
-                if (!item.empty()) e[std::stoul(item, nullptr, 16)] = true;
-                if (comma == std::string::npos) break;
-                pos = comma + 1;
-            }
-        }
-        return e;
-    }();
-    return excluded[opcode];
-}
-
 bool translatable(const Instruction& instruction, const std::uint8_t* ram, std::uint32_t address, bool live) {
     using enum Op;
-    if (debugExcluded(ram[address])) return false;
     const Op op = instruction.op;
     const Mode mode = instruction.mode;
     switch (op) {
@@ -268,8 +257,37 @@ struct BlockCompiler {
     struct Link {
         std::size_t site;  // of the jump's 32-bit displacement
         std::uint32_t target;
+        std::size_t fallback;  // where the jump goes while unlinked
     };
     std::vector<Link> links;
+
+    // Code off the straight path, emitted after the block: entered by the
+    // jump at `displacement`, and going on at `resume` (0: it jumps away
+    // by itself).
+    struct Cold {
+        std::size_t displacement;
+        std::size_t resume;
+        std::function<void()> body;
+        int link;  // the index in links whose fallback this is, or -1
+    };
+    std::vector<Cold> cold;
+
+    // The caller ends the straight path's part with resumeAfter().
+    std::size_t coldPath(Cond cc, std::function<void()> body) {
+        const std::size_t displacement = as.jccForward(cc);
+        cold.push_back(Cold{displacement, 0, std::move(body), -1});
+        return cold.size() - 1;
+    }
+    void resumeAfter(std::size_t path) { cold[path].resume = as.size(); }
+
+    void emitCold() {
+        for (std::size_t i = 0; i < cold.size(); ++i) {
+            as.bind(cold[i].displacement);
+            if (cold[i].link >= 0) links[static_cast<std::size_t>(cold[i].link)].fallback = as.size();
+            cold[i].body();
+            if (cold[i].resume != 0) as.jmp(cold[i].resume);
+        }
+    }
 
     unsigned count() const { return static_cast<unsigned>(instructions.size()); }
 
@@ -307,10 +325,14 @@ struct BlockCompiler {
             // A direct jump, linked to the target's block while it lives;
             // unlinked it jumps to the entry-table path right after it.
             const std::size_t site = as.jmpForward();
-            as.bind(site);
-            links.push_back(Link{site, target});
-            as.movImm(Reg::Rax, target);
-            as.jmpMem(at(kCtx, static_cast<std::int32_t>(kEntry + static_cast<std::int32_t>(target) * 8)));
+            links.push_back(Link{site, target, 0});
+            cold.push_back(
+                Cold{site, 0,
+                     [this, target] {
+                         as.movImm(Reg::Rax, target);
+                         as.jmpMem(at(kCtx, static_cast<std::int32_t>(kEntry + static_cast<std::int32_t>(target) * 8)));
+                     },
+                     static_cast<int>(links.size() - 1)});
         }
     }
 
@@ -387,6 +409,13 @@ struct BlockCompiler {
         }
         case Mode::Izx:
         case Mode::Izy: {
+            if (mode == Mode::Izy && !d.live && operandByte(d) != 0xFF) {
+                // Both pointer bytes in one little-endian load.
+                as.loadWord(Reg::Rcx, at(kRam, static_cast<std::int32_t>(operandByte(d))));
+                as.alu(Alu::Add, Reg::Rcx, kY);
+                as.zeroExtendWord(Reg::Rcx, Reg::Rcx);
+                break;
+            }
             // The pointer's high byte wraps in page 0.
             if (d.live)
                 liveByte(Reg::Rdx, d);
@@ -442,12 +471,14 @@ struct BlockCompiler {
             as.test64(Reg::Rdx, Reg::Rdx);
             const std::size_t io = as.jccForward(Cond::E);
             as.loadByte(dst, at(Reg::Rdx, static_cast<std::int32_t>(a.value)));
-            const std::size_t mapped = as.jmpForward();
-            as.bind(io);
-            as.movImm(Reg::Rsi, a.value);
-            callHelper(reinterpret_cast<const void*>(&helperRead));
-            as.mov(dst, Reg::Rax);
-            as.bind(mapped);
+            const std::size_t resume = as.size();
+            cold.push_back(Cold{io, resume,
+                                [this, a, dst] {
+                                    as.movImm(Reg::Rsi, a.value);
+                                    callHelper(reinterpret_cast<const void*>(&helperRead));
+                                    as.mov(dst, Reg::Rax);
+                                },
+                                -1});
             return;
         }
         if (a.zeroPage) {
@@ -455,23 +486,22 @@ struct BlockCompiler {
             return;
         }
         as.aluImm(Alu::Cmp, Reg::Rcx, 0xA000);
-        const std::size_t high = as.jccForward(Cond::AE);
+        const std::size_t high = coldPath(Cond::AE, [this, dst] {
+            as.mov(Reg::Rdx, Reg::Rcx);
+            as.shrImm(Reg::Rdx, 12);
+            as.load64(Reg::Rdx, atScaled(kRam, Reg::Rdx, 3, layout.readMap));
+            as.test64(Reg::Rdx, Reg::Rdx);
+            const std::size_t slow = as.jccForward(Cond::E);
+            as.loadByte(dst, at(Reg::Rdx, Reg::Rcx, 0));
+            const std::size_t mapped = as.jmpForward();
+            as.bind(slow);
+            as.mov(Reg::Rsi, Reg::Rcx);
+            callHelper(reinterpret_cast<const void*>(&helperRead));
+            as.mov(dst, Reg::Rax);
+            as.bind(mapped);
+        });
         as.loadByte(dst, at(kRam, Reg::Rcx, 0));
-        const std::size_t done = as.jmpForward();
-        as.bind(high);
-        as.mov(Reg::Rdx, Reg::Rcx);
-        as.shrImm(Reg::Rdx, 12);
-        as.load64(Reg::Rdx, atScaled(kRam, Reg::Rdx, 3, layout.readMap));
-        as.test64(Reg::Rdx, Reg::Rdx);
-        const std::size_t slow = as.jccForward(Cond::E);
-        as.loadByte(dst, at(Reg::Rdx, Reg::Rcx, 0));
-        const std::size_t mapped = as.jmpForward();
-        as.bind(slow);
-        as.mov(Reg::Rsi, Reg::Rcx);
-        callHelper(reinterpret_cast<const void*>(&helperRead));
-        as.mov(dst, Reg::Rax);
-        as.bind(done);
-        as.bind(mapped);
+        resumeAfter(high);
     }
 
     // The first SID's store path, inline: the register in edx (below 29),
@@ -543,13 +573,17 @@ struct BlockCompiler {
         }
         as.lea(Reg::Rdx, at(Reg::Rcx, -0x100));
         as.aluImm(Alu::Cmp, Reg::Rdx, 0xCF00);
-        const std::size_t slow = as.jccForward(Cond::AE);
+        const std::size_t other =
+            coldPath(Cond::AE, [this, src, index, next] { writeOutsidePlainRam(src, index, next); });
         as.storeByte(at(kRam, Reg::Rcx, 0), src);
         as.cmpByteMemImm(at(kCtx, Reg::Rcx, kMark), 0);
         stub(as.jccForward(Cond::NE), StubKind::CodeWrite, index, next, a);
-        const std::size_t done = as.jmpForward();
-        as.bind(slow);
-        // A SID page: the register path inline.
+        resumeAfter(other);
+    }
+
+    // A store at the address in ecx outside $0100-$CFFF: a SID register
+    // inline, everything else through the memory's own path.
+    void writeOutsidePlainRam(Reg src, unsigned index, std::uint32_t next) {
         as.mov(Reg::Rdx, Reg::Rcx);
         as.shrImm(Reg::Rdx, 8);
         as.cmpByteMemImm(at(kRam, Reg::Rdx, layout.writeMap), layout.sidTarget);
@@ -568,7 +602,6 @@ struct BlockCompiler {
         callHelper(reinterpret_cast<const void*>(&helperWrite));
         as.test(Reg::Rax, Reg::Rax);
         stub(as.jccForward(Cond::NE), StubKind::CodeWriteKnown, index, next);
-        as.bind(done);
         as.bind(sidDone);
     }
 
@@ -1084,6 +1117,7 @@ struct BlockCompiler {
         as.store32Imm(at(kCtx, kPc), start);
         as.movImm(Reg::Rax, kStep);
         as.jmp(exitOffset);
+        emitCold();
         emitStubs();
         return true;
     }
@@ -1179,8 +1213,8 @@ void RoutineTranslator::linkPending(std::int32_t index) {
     const auto found = pendingLinks_.find(block.start);
     if (found == pendingLinks_.end()) return;
     const auto destination = static_cast<std::size_t>(block.code - code_->executable());
-    for (const std::size_t site : found->second) {
-        patchJump(site, destination);
+    for (const LinkSite& site : found->second) {
+        patchJump(site.site, destination);
         block.incoming.push_back(site);
     }
     pendingLinks_.erase(found);
@@ -1188,9 +1222,9 @@ void RoutineTranslator::linkPending(std::int32_t index) {
 
 void RoutineTranslator::unlink(Block& block) {
     if (block.incoming.empty()) return;
-    std::vector<std::size_t>& pending = pendingLinks_[block.start];
-    for (const std::size_t site : block.incoming) {
-        patchJump(site, site + 4);
+    std::vector<LinkSite>& pending = pendingLinks_[block.start];
+    for (const LinkSite& site : block.incoming) {
+        patchJump(site.site, site.fallback);
         pending.push_back(site);
     }
     block.incoming.clear();
@@ -1238,7 +1272,7 @@ bool RoutineTranslator::translate(std::uint16_t address) {
     if (codeSize_ + kBlockRoom > code_->size() || blocks_.size() >= kMaxBlocks) flush();
     X86Assembler as(code_->writable(), code_->size(), codeSize_);
     const std::uint8_t* ram = memory_.bus().ram();
-    BlockCompiler compiler{*context_, as, ram, exitOffset_, memory_.bus().layout(), {}, {}, {}};
+    BlockCompiler compiler{*context_, as, ram, exitOffset_, memory_.bus().layout(), {}, {}, {}, {}};
     if (!compiler.compile(address, liveOperand_) || as.overflowed()) {
         blockAt_[address] = -2;
         context_->entry[address] = stepStub_;
@@ -1260,17 +1294,12 @@ bool RoutineTranslator::translate(std::uint16_t address) {
     blocksByStart_[address].push_back(index);
     context_->entry[address] = block.code;
     blocks_.push_back(std::move(block));
-    for (const auto& link : compiler.links) pendingLinks_[static_cast<std::uint16_t>(link.target)].push_back(link.site);
+    for (const auto& link : compiler.links)
+        pendingLinks_[static_cast<std::uint16_t>(link.target)].push_back(LinkSite{link.site, link.fallback});
     linkPending(index);
     for (const auto& link : compiler.links) {
         const std::int32_t target = blockAt_[link.target];
         if (target >= 0 && target != index) linkPending(target);
-    }
-    if (const char* dump = std::getenv("TR_DUMP")) {
-        if (FILE* f = std::fopen(dump, "ab")) {
-            std::fwrite(code_->writable() + codeSize_, 1, as.size() - codeSize_, f);
-            std::fclose(f);
-        }
     }
     codeSize_ = (as.size() + 15) & ~std::size_t{15};
     rangesDirty_ = true;
@@ -1344,9 +1373,7 @@ void RoutineTranslator::checkTranslatedBytes() {
         if (context_->mark[b] != 0) invalidateAt(b, false);
 }
 
-void RoutineTranslator::refreshBanking() {
-    if (context_->ram[1] != context_->bankPort) refreshRomPages(*context_);
-}
+void RoutineTranslator::refreshBanking() { refreshRomPages(*context_); }
 
 bool RoutineTranslator::changedCode(std::uint16_t address) const {
     return context_->mark[address] != 0 && memory_.bus().ram()[address] != context_->shadow[address];

@@ -83,6 +83,12 @@ public:
     const TranslatorStats& stats() const { return stats_; }
 
 private:
+    // A direct jump of a block to another: the offset of its displacement,
+    // and where it jumps while its target has no block.
+    struct LinkSite {
+        std::size_t site;
+        std::size_t fallback;
+    };
     struct Block {
         std::uint16_t start = 0;
         std::uint32_t end = 0;  // one past the last byte
@@ -90,9 +96,9 @@ private:
         const std::uint8_t* code = nullptr;
         std::vector<std::uint16_t> instructions;  // start addresses
         std::vector<std::uint8_t> lengths;
-        std::vector<std::uint8_t> live;     // 1: the operand is read at run time
-        std::vector<std::uint8_t> bytes;    // the block's bytes when it was translated
-        std::vector<std::size_t> incoming;  // jumps of other blocks linked to this one
+        std::vector<std::uint8_t> live;   // 1: the operand is read at run time
+        std::vector<std::uint8_t> bytes;  // the block's bytes when it was translated
+        std::vector<LinkSite> incoming;   // jumps of other blocks linked to this one
     };
     struct Range {
         std::uint32_t start;
@@ -128,7 +134,7 @@ private:
     // bytes are back (a player that switches an opcode to and fro) runs again.
     std::unordered_map<std::uint16_t, std::vector<std::int32_t>> blocksByStart_;
     // Direct jumps waiting for a block at their target address.
-    std::unordered_map<std::uint16_t, std::vector<std::size_t>> pendingLinks_;
+    std::unordered_map<std::uint16_t, std::vector<LinkSite>> pendingLinks_;
     std::vector<std::int32_t> blockAt_;      // per address: the block starting there, -1 none, -2 untranslatable
     std::vector<std::uint8_t> liveOperand_;  // per instruction address
     std::vector<Range> ranges_;              // the translated bytes, merged
