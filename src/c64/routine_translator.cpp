@@ -1232,12 +1232,10 @@ void RoutineTranslator::unlink(Block& block) {
 
 void RoutineTranslator::markBlock(const Block& block, int change) {
     std::uint8_t* mark = context_->mark;
-    std::size_t k = 0;
     for (std::size_t i = 0; i < block.instructions.size(); ++i) {
         const std::uint32_t at = block.instructions[i];
         const unsigned marked = block.live[i] != 0 ? 1u : block.lengths[i];
         for (unsigned b = 0; b < marked; ++b) mark[at + b] = static_cast<std::uint8_t>(mark[at + b] + change);
-        k += block.lengths[i];
     }
     if (change > 0) std::memcpy(context_->shadow + block.start, block.bytes.data(), block.bytes.size());
 }
