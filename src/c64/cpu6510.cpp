@@ -1,7 +1,8 @@
 // Cpu6510: the opcode map, the addressing modes and the operations.
 //
-// The opcode map below is the whole instruction set: one {operation, mode,
-// cycles} entry per opcode, laid out as the chip's 16 x 16 matrix.
+// The opcode map (opcode_map.h) is the whole instruction set: one
+// {operation, mode, cycles} entry per opcode, laid out as the chip's 16 x 16
+// matrix.
 // runRoutine() and runMachine() dispatch through a table of 256 handlers
 // generated from the same grid; handler XX expands into
 // execute<kOpcodeMap[0xXX].op, kOpcodeMap[0xXX].mode>, so each opcode is
@@ -15,6 +16,8 @@
 // the start of the Bus, so one pointer serves both. Machine mode fetches
 // instructions through the banking too (C64Memory::codeByte) and sends data
 // accesses through machineRead and machineWrite, with the cycle of each.
+// stepRoutine runs one instruction of a routine call from a given state, for
+// the translator (RoutineTranslator), with the same Core logging its stores.
 // Read-modify-write exists once (modify()): one read and one write of the
 // final value, and in machine mode the NMOS chip's extra write of the
 // unmodified value.

@@ -1200,6 +1200,7 @@ void RoutineTranslator::flush() {
     ranges_.clear();
     rangesDirty_ = false;
     codeSize_ = stubsEnd_;
+    stats_.translatedInstructions = 0;
 }
 
 void RoutineTranslator::patchJump(std::size_t site, std::size_t destination) {
@@ -1300,6 +1301,8 @@ bool RoutineTranslator::translate(std::uint16_t address) {
         if (target >= 0 && target != index) linkPending(target);
     }
     codeSize_ = (as.size() + 15) & ~std::size_t{15};
+    stats_.codeBytes = codeSize_ - stubsEnd_;
+    stats_.translatedInstructions += compiler.instructions.size();
     rangesDirty_ = true;
     ++stats_.blocksTranslated;
     return true;

@@ -5,28 +5,32 @@
 // branch, jump, call or return (at most kMaxBlockInstructions). It is
 // translated when it first runs and then runs directly: A, X, Y, the flags
 // and SP live in host registers, operands and static addresses are resolved
-// at translation, a 6510 branch becomes a host branch, and blocks chain to
-// each other through a table of entry points, one per 6510 address. What a
-// block does not translate (the undocumented opcodes, decimal-mode ADC and
-// SBC, a zero-page store to the processor port, a jump into a mapped ROM
-// area, code near $FFFF, the last instructions before the limit) goes to
-// the interpreter one instruction at a time (stepRoutine), and the call goes
-// on from there.
+// at translation, a 6510 branch becomes a host branch, and a block jumps
+// straight to the blocks it continues in (through a table of entry points,
+// one per 6510 address, until they exist). What a block does not translate
+// (the undocumented opcodes, decimal-mode ADC and SBC, a zero-page store to
+// the processor port, a jump into a mapped ROM area, code near $FFFF, the
+// last instructions before the limit) goes to the interpreter one
+// instruction at a time (stepRoutine), and the call goes on from there.
 //
 // Generated code reads and writes the RAM image only at 16-bit addresses,
-// or calls the memory's own readByte/writeByte; it jumps only within its
-// block, to other blocks' entries and to the translator's stubs, and it is
-// never writable while executable (CodeBuffer). When the buffer is full
-// every block is dropped and translation starts afresh.
+// or runs the memory's own paths (inline for the first SID and the mapped
+// pages, else through readByte/writeByte); it jumps only within its block,
+// to the start of live blocks and to the translator's stubs, and it is never
+// writable while executable (CodeBuffer). When the buffer is full every
+// block is dropped and translation starts afresh.
 //
 // Self-modifying code: the bytes of translated instructions are marked.
-// A store to a marked byte ends the block after the store, and every block
-// holding the byte is dropped. When the byte is an operand (a patched
-// address, an immediate value), the instruction is translated again to read
-// its operand from RAM when it runs, so that the next patch costs nothing.
-// Writes made by the interpreted instructions are checked the same way, and
-// changes from outside the processor (the engine restoring memory) are
-// found by comparing the translated bytes with a copy at every call.
+// A store that changes a marked byte ends the block after the store, and
+// every block holding the byte is dropped (a store of the byte that was
+// there goes on). When the byte is an operand (a patched address, an
+// immediate value), the instruction is translated again to read its operand
+// from RAM when it runs, so that the next patch costs nothing; when it is an
+// opcode, a dropped block whose bytes come back is used again. Writes made
+// by the interpreted instructions are checked the same way, and changes from
+// outside the processor (the engine loading a tune) are found by comparing
+// the translated bytes with their copy at the next call after the memory's
+// ramGeneration moved.
 //
 // Available on x86-64 Linux with GCC or Clang; elsewhere available() is
 // false and Cpu6510 keeps interpreting.
@@ -57,6 +61,8 @@ struct TranslatorStats {
     std::uint64_t opcodeWrites = 0;    // stores that changed a translated opcode byte
     std::uint64_t revivedBlocks = 0;   // dropped blocks whose bytes came back
     std::uint64_t flushes = 0;
+    std::uint64_t codeBytes = 0;            // generated since the last flush
+    std::uint64_t translatedInstructions = 0;  // in the blocks translated since then
 };
 
 class RoutineTranslator {

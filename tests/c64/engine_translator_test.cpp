@@ -72,11 +72,12 @@ TEST(EngineTranslator, everySharedSongPlaysAsInterpreted) {
         if (std::getenv("RESONOTE_TRANSLATOR_STATS") != nullptr)
             std::printf(
                 "%s: blocks %llu stepped %llu codeWriteExits %llu invalidated %llu outside %llu live %llu opcode "
-                "%llu\n",
+                "%llu bytes %llu instr %llu\n",
                 path.filename().string().c_str(), (unsigned long long)st.blocksTranslated,
                 (unsigned long long)st.steppedInstructions, (unsigned long long)st.codeWriteExits,
                 (unsigned long long)st.invalidatedBlocks, (unsigned long long)st.outsideChanges,
-                (unsigned long long)st.liveOperands, (unsigned long long)st.opcodeWrites);
+                (unsigned long long)st.liveOperands, (unsigned long long)st.opcodeWrites,
+                        (unsigned long long)st.codeBytes, (unsigned long long)st.translatedInstructions);
     }
     std::printf(
         "translator over the shared songs: blocks %llu, stepped instructions %llu, code-write exits %llu, "
