@@ -227,7 +227,11 @@ struct Address {
 // Translates one block into the code buffer.
 struct BlockCompiler {
     TranslatorContext& context;
-    X86Assembler& as;
+    // The straight paths go to one part of the buffer, the exits and slow
+    // paths to another, so that the code that runs lies close together.
+    X86Assembler& hotCode;
+    X86Assembler& coldCode;
+    X86Assembler* out;
     const std::uint8_t* ram;
     std::size_t exitOffset;
     C64Memory::Bus::Layout layout;
@@ -274,18 +278,19 @@ struct BlockCompiler {
 
     // The caller ends the straight path's part with resumeAfter().
     std::size_t coldPath(Cond cc, std::function<void()> body) {
-        const std::size_t displacement = as.jccForward(cc);
+        const std::size_t displacement = out->jccForward(cc);
         cold.push_back(Cold{displacement, 0, std::move(body), -1});
         return cold.size() - 1;
     }
-    void resumeAfter(std::size_t path) { cold[path].resume = as.size(); }
+    void resumeAfter(std::size_t path) { cold[path].resume = out->size(); }
 
     void emitCold() {
+        out = &coldCode;
         for (std::size_t i = 0; i < cold.size(); ++i) {
-            as.bind(cold[i].displacement);
-            if (cold[i].link >= 0) links[static_cast<std::size_t>(cold[i].link)].fallback = as.size();
+            out->bind(cold[i].displacement);
+            if (cold[i].link >= 0) links[static_cast<std::size_t>(cold[i].link)].fallback = out->size();
             cold[i].body();
-            if (cold[i].resume != 0) as.jmp(cold[i].resume);
+            if (cold[i].resume != 0) out->jmp(cold[i].resume);
         }
     }
 
@@ -298,19 +303,19 @@ struct BlockCompiler {
     // --- helpers -------------------------------------------------------------
 
     void callHelper(const void* function) {
-        as.store32(at(kCtx, kCField), kC);
-        as.store32(at(kCtx, kSpField), kSp);
-        as.store32(at(kCtx, kVdibField), kVdib);
-        as.store32(at(kCtx, kSavedEcx), Reg::Rcx);
-        as.store32(at(kCtx, kRemaining), kRemainingReg);
-        as.mov64(Reg::Rdi, kCtx);
-        as.movImm64(Reg::Rax, reinterpret_cast<std::uint64_t>(function));
-        as.callReg(Reg::Rax);
-        as.load32(kC, at(kCtx, kCField));
-        as.load32(kSp, at(kCtx, kSpField));
-        as.load32(kVdib, at(kCtx, kVdibField));
-        as.load32(Reg::Rcx, at(kCtx, kSavedEcx));
-        as.load32(kRemainingReg, at(kCtx, kRemaining));
+        out->store32(at(kCtx, kCField), kC);
+        out->store32(at(kCtx, kSpField), kSp);
+        out->store32(at(kCtx, kVdibField), kVdib);
+        out->store32(at(kCtx, kSavedEcx), Reg::Rcx);
+        out->store32(at(kCtx, kRemaining), kRemainingReg);
+        out->mov64(Reg::Rdi, kCtx);
+        out->movImm64(Reg::Rax, reinterpret_cast<std::uint64_t>(function));
+        out->callReg(Reg::Rax);
+        out->load32(kC, at(kCtx, kCField));
+        out->load32(kSp, at(kCtx, kSpField));
+        out->load32(kVdib, at(kCtx, kVdibField));
+        out->load32(Reg::Rcx, at(kCtx, kSavedEcx));
+        out->load32(kRemainingReg, at(kCtx, kRemaining));
     }
 
     // Continues at a known 6510 address through the entry table.
@@ -318,40 +323,40 @@ struct BlockCompiler {
     // address from eax.)
     void chain(std::uint32_t target) {
         if (target >= 0xFFFE) {
-            as.store32Imm(at(kCtx, kPc), target);
-            as.movImm(Reg::Rax, kLookup);
-            as.jmp(exitOffset);
+            out->store32Imm(at(kCtx, kPc), target);
+            out->movImm(Reg::Rax, kLookup);
+            out->jmp(exitOffset);
         } else {
             // A direct jump, linked to the target's block while it lives;
             // unlinked it jumps to the entry-table path right after it.
-            const std::size_t site = as.jmpForward();
+            const std::size_t site = out->jmpForward();
             links.push_back(Link{site, target, 0});
-            cold.push_back(
-                Cold{site, 0,
-                     [this, target] {
-                         as.movImm(Reg::Rax, target);
-                         as.jmpMem(at(kCtx, static_cast<std::int32_t>(kEntry + static_cast<std::int32_t>(target) * 8)));
-                     },
-                     static_cast<int>(links.size() - 1)});
+            cold.push_back(Cold{
+                site, 0,
+                [this, target] {
+                    out->movImm(Reg::Rax, target);
+                    out->jmpMem(at(kCtx, static_cast<std::int32_t>(kEntry + static_cast<std::int32_t>(target) * 8)));
+                },
+                static_cast<int>(links.size() - 1)});
         }
     }
 
     // Continues at the address in eax (at most $10000).
     void chainDynamic() {
-        as.aluImm(Alu::Cmp, Reg::Rax, 0xFFFE);
-        const std::size_t high = as.jccForward(Cond::AE);
-        as.jmpMem(atScaled(kCtx, Reg::Rax, 3, kEntry));
-        as.bind(high);
-        as.store32(at(kCtx, kPc), Reg::Rax);
-        as.movImm(Reg::Rax, kLookup);
-        as.jmp(exitOffset);
+        out->aluImm(Alu::Cmp, Reg::Rax, 0xFFFE);
+        const std::size_t high = out->jccForward(Cond::AE);
+        out->jmpMem(atScaled(kCtx, Reg::Rax, 3, kEntry));
+        out->bind(high);
+        out->store32(at(kCtx, kPc), Reg::Rax);
+        out->movImm(Reg::Rax, kLookup);
+        out->jmp(exitOffset);
     }
 
     // --- addressing ------------------------------------------------------------
 
     // The operand byte or word, read from RAM at run time when live.
-    void liveByte(Reg dst, const Decoded& d) { as.loadByte(dst, at(kRam, static_cast<std::int32_t>(d.address + 1))); }
-    void liveWord(Reg dst, const Decoded& d) { as.loadWord(dst, at(kRam, static_cast<std::int32_t>(d.address + 1))); }
+    void liveByte(Reg dst, const Decoded& d) { out->loadByte(dst, at(kRam, static_cast<std::int32_t>(d.address + 1))); }
+    void liveWord(Reg dst, const Decoded& d) { out->loadWord(dst, at(kRam, static_cast<std::int32_t>(d.address + 1))); }
     std::uint32_t operandByte(const Decoded& d) const { return ram[d.address + 1]; }
     std::uint32_t operandWord(const Decoded& d) const {
         return static_cast<std::uint32_t>(ram[d.address + 1] | (ram[d.address + 2] << 8));
@@ -379,11 +384,11 @@ struct BlockCompiler {
             result.zeroPage = true;
             if (d.live) {
                 liveByte(Reg::Rcx, d);
-                as.alu(Alu::Add, Reg::Rcx, reg);
+                out->alu(Alu::Add, Reg::Rcx, reg);
             } else {
-                as.lea(Reg::Rcx, at(reg, static_cast<std::int32_t>(operandByte(d))));
+                out->lea(Reg::Rcx, at(reg, static_cast<std::int32_t>(operandByte(d))));
             }
-            as.zeroExtendByte(Reg::Rcx, Reg::Rcx);
+            out->zeroExtendByte(Reg::Rcx, Reg::Rcx);
             break;
         }
         case Mode::Abs:
@@ -403,35 +408,35 @@ struct BlockCompiler {
                 return result;
             }
             liveWord(Reg::Rcx, d);
-            as.alu(Alu::Add, Reg::Rcx, reg);
-            as.zeroExtendWord(Reg::Rcx, Reg::Rcx);
+            out->alu(Alu::Add, Reg::Rcx, reg);
+            out->zeroExtendWord(Reg::Rcx, Reg::Rcx);
             break;
         }
         case Mode::Izx:
         case Mode::Izy: {
             if (mode == Mode::Izy && !d.live && operandByte(d) != 0xFF) {
                 // Both pointer bytes in one little-endian load.
-                as.loadWord(Reg::Rcx, at(kRam, static_cast<std::int32_t>(operandByte(d))));
-                as.alu(Alu::Add, Reg::Rcx, kY);
-                as.zeroExtendWord(Reg::Rcx, Reg::Rcx);
+                out->loadWord(Reg::Rcx, at(kRam, static_cast<std::int32_t>(operandByte(d))));
+                out->alu(Alu::Add, Reg::Rcx, kY);
+                out->zeroExtendWord(Reg::Rcx, Reg::Rcx);
                 break;
             }
             // The pointer's high byte wraps in page 0.
             if (d.live)
                 liveByte(Reg::Rdx, d);
             else
-                as.movImm(Reg::Rdx, operandByte(d));
-            if (mode == Mode::Izx) as.alu(Alu::Add, Reg::Rdx, kX);
-            as.zeroExtendByte(Reg::Rdx, Reg::Rdx);
-            as.loadByte(Reg::Rcx, at(kRam, Reg::Rdx, 0));
-            as.aluImm(Alu::Add, Reg::Rdx, 1);
-            as.zeroExtendByte(Reg::Rdx, Reg::Rdx);
-            as.loadByte(Reg::Rdx, at(kRam, Reg::Rdx, 0));
-            as.shlImm(Reg::Rdx, 8);
-            as.alu(Alu::Or, Reg::Rcx, Reg::Rdx);
+                out->movImm(Reg::Rdx, operandByte(d));
+            if (mode == Mode::Izx) out->alu(Alu::Add, Reg::Rdx, kX);
+            out->zeroExtendByte(Reg::Rdx, Reg::Rdx);
+            out->loadByte(Reg::Rcx, at(kRam, Reg::Rdx, 0));
+            out->aluImm(Alu::Add, Reg::Rdx, 1);
+            out->zeroExtendByte(Reg::Rdx, Reg::Rdx);
+            out->loadByte(Reg::Rdx, at(kRam, Reg::Rdx, 0));
+            out->shlImm(Reg::Rdx, 8);
+            out->alu(Alu::Or, Reg::Rcx, Reg::Rdx);
             if (mode == Mode::Izy) {
-                as.alu(Alu::Add, Reg::Rcx, kY);
-                as.zeroExtendWord(Reg::Rcx, Reg::Rcx);
+                out->alu(Alu::Add, Reg::Rcx, kY);
+                out->zeroExtendWord(Reg::Rcx, Reg::Rcx);
             }
             break;
         }
@@ -439,16 +444,16 @@ struct BlockCompiler {
         }
         result.kind = Address::Dynamic;
         if (writes && result.zeroPage) {
-            as.aluImm(Alu::Cmp, Reg::Rcx, 1);
-            stub(as.jccForward(Cond::E), StubKind::Before, index);
+            out->aluImm(Alu::Cmp, Reg::Rcx, 1);
+            stub(out->jccForward(Cond::E), StubKind::Before, index);
         }
         return result;
     }
 
     // An indexed address that has no fast path becomes a dynamic one.
     void toDynamic(Address& a) {
-        as.lea(Reg::Rcx, at(a.index, static_cast<std::int32_t>(a.value)));
-        as.zeroExtendWord(Reg::Rcx, Reg::Rcx);
+        out->lea(Reg::Rcx, at(a.index, static_cast<std::int32_t>(a.value)));
+        out->zeroExtendWord(Reg::Rcx, Reg::Rcx);
         a.kind = Address::Dynamic;
     }
 
@@ -456,68 +461,68 @@ struct BlockCompiler {
     void read(Address a, Reg dst) {
         if (a.kind == Address::Indexed) {
             if (a.value + 0xFF < 0xA000) {
-                as.loadByte(dst, at(kRam, a.index, static_cast<std::int32_t>(a.value)));
+                out->loadByte(dst, at(kRam, a.index, static_cast<std::int32_t>(a.value)));
                 return;
             }
             toDynamic(a);
         }
         if (a.kind == Address::Static) {
             if (a.zeroPage || C64Memory::readsRamAlways(static_cast<std::uint16_t>(a.value))) {
-                as.loadByte(dst, at(kRam, static_cast<std::int32_t>(a.value)));
+                out->loadByte(dst, at(kRam, static_cast<std::int32_t>(a.value)));
                 return;
             }
             // The page's image from the read map; the I/O area has none.
-            as.load64(Reg::Rdx, at(kRam, layout.readMap + static_cast<std::int32_t>(a.value >> 12) * 8));
-            as.test64(Reg::Rdx, Reg::Rdx);
-            const std::size_t io = as.jccForward(Cond::E);
-            as.loadByte(dst, at(Reg::Rdx, static_cast<std::int32_t>(a.value)));
-            const std::size_t resume = as.size();
+            out->load64(Reg::Rdx, at(kRam, layout.readMap + static_cast<std::int32_t>(a.value >> 12) * 8));
+            out->test64(Reg::Rdx, Reg::Rdx);
+            const std::size_t io = out->jccForward(Cond::E);
+            out->loadByte(dst, at(Reg::Rdx, static_cast<std::int32_t>(a.value)));
+            const std::size_t resume = out->size();
             cold.push_back(Cold{io, resume,
                                 [this, a, dst] {
-                                    as.movImm(Reg::Rsi, a.value);
+                                    out->movImm(Reg::Rsi, a.value);
                                     callHelper(reinterpret_cast<const void*>(&helperRead));
-                                    as.mov(dst, Reg::Rax);
+                                    out->mov(dst, Reg::Rax);
                                 },
                                 -1});
             return;
         }
         if (a.zeroPage) {
-            as.loadByte(dst, at(kRam, Reg::Rcx, 0));
+            out->loadByte(dst, at(kRam, Reg::Rcx, 0));
             return;
         }
-        as.aluImm(Alu::Cmp, Reg::Rcx, 0xA000);
+        out->aluImm(Alu::Cmp, Reg::Rcx, 0xA000);
         const std::size_t high = coldPath(Cond::AE, [this, dst] {
-            as.mov(Reg::Rdx, Reg::Rcx);
-            as.shrImm(Reg::Rdx, 12);
-            as.load64(Reg::Rdx, atScaled(kRam, Reg::Rdx, 3, layout.readMap));
-            as.test64(Reg::Rdx, Reg::Rdx);
-            const std::size_t slow = as.jccForward(Cond::E);
-            as.loadByte(dst, at(Reg::Rdx, Reg::Rcx, 0));
-            const std::size_t mapped = as.jmpForward();
-            as.bind(slow);
-            as.mov(Reg::Rsi, Reg::Rcx);
+            out->mov(Reg::Rdx, Reg::Rcx);
+            out->shrImm(Reg::Rdx, 12);
+            out->load64(Reg::Rdx, atScaled(kRam, Reg::Rdx, 3, layout.readMap));
+            out->test64(Reg::Rdx, Reg::Rdx);
+            const std::size_t slow = out->jccForward(Cond::E);
+            out->loadByte(dst, at(Reg::Rdx, Reg::Rcx, 0));
+            const std::size_t mapped = out->jmpForward();
+            out->bind(slow);
+            out->mov(Reg::Rsi, Reg::Rcx);
             callHelper(reinterpret_cast<const void*>(&helperRead));
-            as.mov(dst, Reg::Rax);
-            as.bind(mapped);
+            out->mov(dst, Reg::Rax);
+            out->bind(mapped);
         });
-        as.loadByte(dst, at(kRam, Reg::Rcx, 0));
+        out->loadByte(dst, at(kRam, Reg::Rcx, 0));
         resumeAfter(high);
     }
 
     // The first SID's store path, inline: the register in edx (below 29),
     // the value in src; the caller checked that the page is a SID page.
     void sidStore(Reg src, Mem registerAt, Mem setAt, Mem clearAt) {
-        as.storeByte(at(kRam, layout.lastSidWrite), src);
-        as.aluMemImm(Alu::Add, at(kRam, layout.sidWriteCount), 1);
-        as.load64(Reg::Rsi, at(kRam, layout.sidRegisters));
+        out->storeByte(at(kRam, layout.lastSidWrite), src);
+        out->aluMemImm(Alu::Add, at(kRam, layout.sidWriteCount), 1);
+        out->load64(Reg::Rsi, at(kRam, layout.sidRegisters));
         registerAt.base = Reg::Rsi;
-        as.storeByte(registerAt, src);
+        out->storeByte(registerAt, src);
         // The gate-write flags: which of a one and a zero bit 0 has seen.
-        as.mov(Reg::Rsi, src);
-        as.aluImm(Alu::And, Reg::Rsi, 1);
-        as.alu8Mem(Alu::Or, setAt, Reg::Rsi);
-        as.aluImm(Alu::Xor, Reg::Rsi, 1);
-        as.alu8Mem(Alu::Or, clearAt, Reg::Rsi);
+        out->mov(Reg::Rsi, src);
+        out->aluImm(Alu::And, Reg::Rsi, 1);
+        out->alu8Mem(Alu::Or, setAt, Reg::Rsi);
+        out->aluImm(Alu::Xor, Reg::Rsi, 1);
+        out->alu8Mem(Alu::Or, clearAt, Reg::Rsi);
     }
 
     // Every 256-byte page but page 0 and $D000-$DFFF takes a plain RAM store
@@ -531,78 +536,78 @@ struct BlockCompiler {
     void write(Address a, Reg src, unsigned index, std::uint32_t next) {
         if (a.kind == Address::Indexed) {
             if (a.value >= 0x0100 && a.value + 0xFF < 0xD000) {
-                as.storeByte(at(kRam, a.index, static_cast<std::int32_t>(a.value)), src);
-                as.cmpByteMemImm(at(kCtx, a.index, kMark + static_cast<std::int32_t>(a.value)), 0);
-                stub(as.jccForward(Cond::NE), StubKind::CodeWrite, index, next, a);
+                out->storeByte(at(kRam, a.index, static_cast<std::int32_t>(a.value)), src);
+                out->cmpByteMemImm(at(kCtx, a.index, kMark + static_cast<std::int32_t>(a.value)), 0);
+                stub(out->jccForward(Cond::NE), StubKind::CodeWrite, index, next, a);
                 return;
             }
             toDynamic(a);
         }
         if (a.kind == Address::Static) {
             if (a.zeroPage || plainRamStore(a.value)) {
-                as.storeByte(at(kRam, static_cast<std::int32_t>(a.value)), src);
-                as.cmpByteMemImm(at(kCtx, kMark + static_cast<std::int32_t>(a.value)), 0);
-                stub(as.jccForward(Cond::NE), StubKind::CodeWrite, index, next, a);
+                out->storeByte(at(kRam, static_cast<std::int32_t>(a.value)), src);
+                out->cmpByteMemImm(at(kCtx, kMark + static_cast<std::int32_t>(a.value)), 0);
+                stub(out->jccForward(Cond::NE), StubKind::CodeWrite, index, next, a);
             } else {
                 std::size_t done = 0;
                 const std::uint32_t reg = a.value & 0x1F;
                 const bool sidPage = a.value >= 0xD400 && a.value < 0xD800 && reg < SidWriteFlags::kRegisterCount;
                 if (sidPage) {
-                    as.cmpByteMemImm(at(kRam, layout.writeMap + static_cast<std::int32_t>(a.value >> 8)),
-                                     layout.sidTarget);
-                    const std::size_t other = as.jccForward(Cond::NE);
+                    out->cmpByteMemImm(at(kRam, layout.writeMap + static_cast<std::int32_t>(a.value >> 8)),
+                                       layout.sidTarget);
+                    const std::size_t other = out->jccForward(Cond::NE);
                     const auto r = static_cast<std::int32_t>(reg);
                     sidStore(src, at(Reg::Rsi, r), at(kRam, layout.setWritten + r), at(kRam, layout.clearWritten + r));
-                    done = as.jmpForward();
-                    as.bind(other);
+                    done = out->jmpForward();
+                    out->bind(other);
                 }
-                as.mov(Reg::Rdx, src);
-                as.movImm(Reg::Rsi, a.value);
+                out->mov(Reg::Rdx, src);
+                out->movImm(Reg::Rsi, a.value);
                 callHelper(reinterpret_cast<const void*>(&helperWrite));
-                as.test(Reg::Rax, Reg::Rax);
-                stub(as.jccForward(Cond::NE), StubKind::CodeWriteKnown, index, next);
-                if (sidPage) as.bind(done);
+                out->test(Reg::Rax, Reg::Rax);
+                stub(out->jccForward(Cond::NE), StubKind::CodeWriteKnown, index, next);
+                if (sidPage) out->bind(done);
             }
             return;
         }
         if (a.zeroPage) {
-            as.storeByte(at(kRam, Reg::Rcx, 0), src);
-            as.cmpByteMemImm(at(kCtx, Reg::Rcx, kMark), 0);
-            stub(as.jccForward(Cond::NE), StubKind::CodeWrite, index, next, a);
+            out->storeByte(at(kRam, Reg::Rcx, 0), src);
+            out->cmpByteMemImm(at(kCtx, Reg::Rcx, kMark), 0);
+            stub(out->jccForward(Cond::NE), StubKind::CodeWrite, index, next, a);
             return;
         }
-        as.lea(Reg::Rdx, at(Reg::Rcx, -0x100));
-        as.aluImm(Alu::Cmp, Reg::Rdx, 0xCF00);
+        out->lea(Reg::Rdx, at(Reg::Rcx, -0x100));
+        out->aluImm(Alu::Cmp, Reg::Rdx, 0xCF00);
         const std::size_t other =
             coldPath(Cond::AE, [this, src, index, next] { writeOutsidePlainRam(src, index, next); });
-        as.storeByte(at(kRam, Reg::Rcx, 0), src);
-        as.cmpByteMemImm(at(kCtx, Reg::Rcx, kMark), 0);
-        stub(as.jccForward(Cond::NE), StubKind::CodeWrite, index, next, a);
+        out->storeByte(at(kRam, Reg::Rcx, 0), src);
+        out->cmpByteMemImm(at(kCtx, Reg::Rcx, kMark), 0);
+        stub(out->jccForward(Cond::NE), StubKind::CodeWrite, index, next, a);
         resumeAfter(other);
     }
 
     // A store at the address in ecx outside $0100-$CFFF: a SID register
     // inline, everything else through the memory's own path.
     void writeOutsidePlainRam(Reg src, unsigned index, std::uint32_t next) {
-        as.mov(Reg::Rdx, Reg::Rcx);
-        as.shrImm(Reg::Rdx, 8);
-        as.cmpByteMemImm(at(kRam, Reg::Rdx, layout.writeMap), layout.sidTarget);
-        const std::size_t other = as.jccForward(Cond::NE);
-        as.mov(Reg::Rdx, Reg::Rcx);
-        as.aluImm(Alu::And, Reg::Rdx, 0x1F);
-        as.aluImm(Alu::Cmp, Reg::Rdx, SidWriteFlags::kRegisterCount);
-        const std::size_t sample = as.jccForward(Cond::AE);
+        out->mov(Reg::Rdx, Reg::Rcx);
+        out->shrImm(Reg::Rdx, 8);
+        out->cmpByteMemImm(at(kRam, Reg::Rdx, layout.writeMap), layout.sidTarget);
+        const std::size_t other = out->jccForward(Cond::NE);
+        out->mov(Reg::Rdx, Reg::Rcx);
+        out->aluImm(Alu::And, Reg::Rdx, 0x1F);
+        out->aluImm(Alu::Cmp, Reg::Rdx, SidWriteFlags::kRegisterCount);
+        const std::size_t sample = out->jccForward(Cond::AE);
         sidStore(src, at(Reg::Rsi, Reg::Rdx, 0), at(kRam, Reg::Rdx, layout.setWritten),
                  at(kRam, Reg::Rdx, layout.clearWritten));
-        const std::size_t sidDone = as.jmpForward();
-        as.bind(other);
-        as.bind(sample);
-        as.mov(Reg::Rdx, src);
-        as.mov(Reg::Rsi, Reg::Rcx);
+        const std::size_t sidDone = out->jmpForward();
+        out->bind(other);
+        out->bind(sample);
+        out->mov(Reg::Rdx, src);
+        out->mov(Reg::Rsi, Reg::Rcx);
         callHelper(reinterpret_cast<const void*>(&helperWrite));
-        as.test(Reg::Rax, Reg::Rax);
-        stub(as.jccForward(Cond::NE), StubKind::CodeWriteKnown, index, next);
-        as.bind(sidDone);
+        out->test(Reg::Rax, Reg::Rax);
+        stub(out->jccForward(Cond::NE), StubKind::CodeWriteKnown, index, next);
+        out->bind(sidDone);
     }
 
     // The operand of a reading instruction, into eax.
@@ -611,71 +616,71 @@ struct BlockCompiler {
             if (d.live)
                 liveByte(Reg::Rax, d);
             else
-                as.movImm(Reg::Rax, operandByte(d));
+                out->movImm(Reg::Rax, operandByte(d));
             return;
         }
         read(address(d, index), Reg::Rax);
     }
 
-    void setNz(Reg r) { as.mov(kNz, r); }
+    void setNz(Reg r) { out->mov(kNz, r); }
 
     // --- stack -------------------------------------------------------------------
 
     // Pushes src (not ecx) through SP; the mark check comes after SP moved.
     void push(Reg src, unsigned index, std::uint32_t next) {
-        as.mov(Reg::Rcx, kSp);
-        as.storeByte(at(kRam, Reg::Rcx, 0), src);
-        as.lea(kSp, at(Reg::Rcx, -1));
-        as.zeroExtendWord(kSp, kSp);
-        as.cmpByteMemImm(at(kCtx, Reg::Rcx, kMark), 0);
+        out->mov(Reg::Rcx, kSp);
+        out->storeByte(at(kRam, Reg::Rcx, 0), src);
+        out->lea(kSp, at(Reg::Rcx, -1));
+        out->zeroExtendWord(kSp, kSp);
+        out->cmpByteMemImm(at(kCtx, Reg::Rcx, kMark), 0);
         Address a;
         a.kind = Address::Dynamic;
-        stub(as.jccForward(Cond::NE), StubKind::CodeWrite, index, next, a);
+        stub(out->jccForward(Cond::NE), StubKind::CodeWrite, index, next, a);
     }
 
     void pull(Reg dst) {
-        as.lea(kSp, at(kSp, 1));
-        as.zeroExtendWord(kSp, kSp);
-        as.loadByte(dst, at(kRam, kSp, 0));
+        out->lea(kSp, at(kSp, 1));
+        out->zeroExtendWord(kSp, kSp);
+        out->loadByte(dst, at(kRam, kSp, 0));
     }
 
     // The return of RTS, RTI and BRK: pc from the two bytes above SP.
     void returnFromSubroutine(unsigned index) {
-        as.lea(Reg::Rcx, at(kSp, 1));
-        as.zeroExtendWord(Reg::Rcx, Reg::Rcx);
-        as.loadByte(Reg::Rax, at(kRam, Reg::Rcx, 0));
-        as.lea(Reg::Rcx, at(kSp, 2));
-        as.zeroExtendWord(Reg::Rcx, Reg::Rcx);
-        as.loadByte(Reg::Rdx, at(kRam, Reg::Rcx, 0));
-        as.shlImm(Reg::Rdx, 8);
-        as.alu(Alu::Or, Reg::Rax, Reg::Rdx);
-        as.aluImm(Alu::Add, Reg::Rax, 1);
-        as.mov(kSp, Reg::Rcx);
+        out->lea(Reg::Rcx, at(kSp, 1));
+        out->zeroExtendWord(Reg::Rcx, Reg::Rcx);
+        out->loadByte(Reg::Rax, at(kRam, Reg::Rcx, 0));
+        out->lea(Reg::Rcx, at(kSp, 2));
+        out->zeroExtendWord(Reg::Rcx, Reg::Rcx);
+        out->loadByte(Reg::Rdx, at(kRam, Reg::Rcx, 0));
+        out->shlImm(Reg::Rdx, 8);
+        out->alu(Alu::Or, Reg::Rax, Reg::Rdx);
+        out->aluImm(Alu::Add, Reg::Rax, 1);
+        out->mov(kSp, Reg::Rcx);
         stackCheck(index, StubKind::StackEndDynamic, 0);
         chainDynamic();
     }
 
     // Leaves the call when SP is outside page 1.
     void stackCheck(unsigned index, StubKind kind, std::uint32_t pc) {
-        as.lea(Reg::Rdx, at(kSp, -0x100));
-        as.aluImm(Alu::Cmp, Reg::Rdx, 0x100);
-        stub(as.jccForward(Cond::AE), kind, index, pc);
+        out->lea(Reg::Rdx, at(kSp, -0x100));
+        out->aluImm(Alu::Cmp, Reg::Rdx, 0x100);
+        stub(out->jccForward(Cond::AE), kind, index, pc);
     }
 
     // A JSR or JMP into a mapped ROM area returns at once: interpreted.
     void romCheck(std::uint32_t target, unsigned index) {
         if (target < 0xA000) return;
-        as.cmpByteMemImm(at(kCtx, kRomPage + static_cast<std::int32_t>(target >> 12)), 0);
-        stub(as.jccForward(Cond::NE), StubKind::Before, index);
+        out->cmpByteMemImm(at(kCtx, kRomPage + static_cast<std::int32_t>(target >> 12)), 0);
+        stub(out->jccForward(Cond::NE), StubKind::Before, index);
     }
     void romCheckDynamic(Reg target, unsigned index) {
-        as.aluImm(Alu::Cmp, target, 0xA000);
-        const std::size_t low = as.jccForward(Cond::B);
-        as.mov(Reg::Rdx, target);
-        as.shrImm(Reg::Rdx, 12);
-        as.cmpByteMemImm(at(kCtx, Reg::Rdx, kRomPage), 0);
-        stub(as.jccForward(Cond::NE), StubKind::Before, index);
-        as.bind(low);
+        out->aluImm(Alu::Cmp, target, 0xA000);
+        const std::size_t low = out->jccForward(Cond::B);
+        out->mov(Reg::Rdx, target);
+        out->shrImm(Reg::Rdx, 12);
+        out->cmpByteMemImm(at(kCtx, Reg::Rdx, kRomPage), 0);
+        stub(out->jccForward(Cond::NE), StubKind::Before, index);
+        out->bind(low);
     }
 
     // --- instructions ------------------------------------------------------------
@@ -697,39 +702,39 @@ struct BlockCompiler {
         using enum Op;
         switch (op) {
         case ASL:
-            as.mov(kC, Reg::Rax);
-            as.shrImm(kC, 7);
-            as.shlImm(Reg::Rax, 1);
-            as.zeroExtendByte(Reg::Rax, Reg::Rax);
+            out->mov(kC, Reg::Rax);
+            out->shrImm(kC, 7);
+            out->shlImm(Reg::Rax, 1);
+            out->zeroExtendByte(Reg::Rax, Reg::Rax);
             break;
         case LSR:
-            as.mov(kC, Reg::Rax);
-            as.aluImm(Alu::And, kC, 1);
-            as.shrImm(Reg::Rax, 1);
+            out->mov(kC, Reg::Rax);
+            out->aluImm(Alu::And, kC, 1);
+            out->shrImm(Reg::Rax, 1);
             break;
         case ROL:
-            as.mov(Reg::Rdx, Reg::Rax);
-            as.shlImm(Reg::Rax, 1);
-            as.alu(Alu::Or, Reg::Rax, kC);
-            as.zeroExtendByte(Reg::Rax, Reg::Rax);
-            as.shrImm(Reg::Rdx, 7);
-            as.mov(kC, Reg::Rdx);
+            out->mov(Reg::Rdx, Reg::Rax);
+            out->shlImm(Reg::Rax, 1);
+            out->alu(Alu::Or, Reg::Rax, kC);
+            out->zeroExtendByte(Reg::Rax, Reg::Rax);
+            out->shrImm(Reg::Rdx, 7);
+            out->mov(kC, Reg::Rdx);
             break;
         case ROR:
-            as.mov(Reg::Rdx, Reg::Rax);
-            as.shrImm(Reg::Rax, 1);
-            as.shlImm(kC, 7);
-            as.alu(Alu::Or, Reg::Rax, kC);
-            as.aluImm(Alu::And, Reg::Rdx, 1);
-            as.mov(kC, Reg::Rdx);
+            out->mov(Reg::Rdx, Reg::Rax);
+            out->shrImm(Reg::Rax, 1);
+            out->shlImm(kC, 7);
+            out->alu(Alu::Or, Reg::Rax, kC);
+            out->aluImm(Alu::And, Reg::Rdx, 1);
+            out->mov(kC, Reg::Rdx);
             break;
         case INC:
-            as.aluImm(Alu::Add, Reg::Rax, 1);
-            as.zeroExtendByte(Reg::Rax, Reg::Rax);
+            out->aluImm(Alu::Add, Reg::Rax, 1);
+            out->zeroExtendByte(Reg::Rax, Reg::Rax);
             break;
         default:  // DEC
-            as.aluImm(Alu::Sub, Reg::Rax, 1);
-            as.zeroExtendByte(Reg::Rax, Reg::Rax);
+            out->aluImm(Alu::Sub, Reg::Rax, 1);
+            out->zeroExtendByte(Reg::Rax, Reg::Rax);
             break;
         }
         setNz(Reg::Rax);
@@ -737,11 +742,11 @@ struct BlockCompiler {
 
     // V from the host's overflow flag.
     void overflowFromHost() {
-        as.setcc(Cond::O, Reg::Rdx);
-        as.zeroExtendByte(Reg::Rdx, Reg::Rdx);
-        as.shlImm(Reg::Rdx, 6);
-        as.aluImm(Alu::And, kVdib, ~std::int32_t{0x40});
-        as.alu(Alu::Or, kVdib, Reg::Rdx);
+        out->setcc(Cond::O, Reg::Rdx);
+        out->zeroExtendByte(Reg::Rdx, Reg::Rdx);
+        out->shlImm(Reg::Rdx, 6);
+        out->aluImm(Alu::And, kVdib, ~std::int32_t{0x40});
+        out->alu(Alu::Or, kVdib, Reg::Rdx);
     }
 
     void branch(const Decoded& d) {
@@ -754,41 +759,41 @@ struct BlockCompiler {
         Cond taken = Cond::NE;
         switch (d.instruction.op) {
         case BPL:
-            as.testImm(kNz, 0x180);
+            out->testImm(kNz, 0x180);
             taken = Cond::E;
             break;
         case BMI:
-            as.testImm(kNz, 0x180);
+            out->testImm(kNz, 0x180);
             taken = Cond::NE;
             break;
         case BNE:
-            as.testImm(kNz, 0xFF);
+            out->testImm(kNz, 0xFF);
             taken = Cond::NE;
             break;
         case BEQ:
-            as.testImm(kNz, 0xFF);
+            out->testImm(kNz, 0xFF);
             taken = Cond::E;
             break;
         case BCC:
-            as.test(kC, kC);
+            out->test(kC, kC);
             taken = Cond::E;
             break;
         case BCS:
-            as.test(kC, kC);
+            out->test(kC, kC);
             taken = Cond::NE;
             break;
         case BVC:
-            as.testImm(kVdib, 0x40);
+            out->testImm(kVdib, 0x40);
             taken = Cond::E;
             break;
         default:
-            as.testImm(kVdib, 0x40);
+            out->testImm(kVdib, 0x40);
             taken = Cond::NE;
             break;  // BVS
         }
-        const std::size_t jump = as.jccForward(taken);
+        const std::size_t jump = out->jccForward(taken);
         chain(next);
-        as.bind(jump);
+        out->bind(jump);
         chain(target);
     }
 
@@ -806,7 +811,7 @@ struct BlockCompiler {
                 if (d.live)
                     liveByte(r, d);
                 else
-                    as.movImm(r, operandByte(d));
+                    out->movImm(r, operandByte(d));
             } else {
                 read(address(d, index), r);
             }
@@ -817,33 +822,33 @@ struct BlockCompiler {
         case STX:
         case STY: write(address(d, index), registerOf(op), index, next); break;
         case TAX:
-            as.mov(kX, kA);
+            out->mov(kX, kA);
             setNz(kX);
             break;
         case TAY:
-            as.mov(kY, kA);
+            out->mov(kY, kA);
             setNz(kY);
             break;
         case TXA:
-            as.mov(kA, kX);
+            out->mov(kA, kX);
             setNz(kA);
             break;
         case TYA:
-            as.mov(kA, kY);
+            out->mov(kA, kY);
             setNz(kA);
             break;
         case TSX:
-            as.zeroExtendByte(kX, kSp);
+            out->zeroExtendByte(kX, kSp);
             setNz(kX);
             break;
-        case TXS: as.lea(kSp, at(kX, 0x100)); break;
+        case TXS: out->lea(kSp, at(kX, 0x100)); break;
         case INX:
         case INY:
         case DEX:
         case DEY: {
             const Reg r = op == INX || op == DEX ? kX : kY;
-            as.aluImm(op == INX || op == INY ? Alu::Add : Alu::Sub, r, 1);
-            as.zeroExtendByte(r, r);
+            out->aluImm(op == INX || op == INY ? Alu::Add : Alu::Sub, r, 1);
+            out->zeroExtendByte(r, r);
             setNz(r);
             break;
         }
@@ -851,24 +856,24 @@ struct BlockCompiler {
         case AND:
         case EOR:
             operand(d, index);
-            as.alu(op == ORA ? Alu::Or : op == AND ? Alu::And : Alu::Xor, kA, Reg::Rax);
+            out->alu(op == ORA ? Alu::Or : op == AND ? Alu::And : Alu::Xor, kA, Reg::Rax);
             setNz(kA);
             break;
         case ADC:
         case SBC:
             // Decimal mode is interpreted; the check comes before the
             // operand is read (an I/O read has effects).
-            as.testImm(kVdib, 0x08);
-            stub(as.jccForward(Cond::NE), StubKind::Before, index);
+            out->testImm(kVdib, 0x08);
+            stub(out->jccForward(Cond::NE), StubKind::Before, index);
             operand(d, index);
-            as.btImm(kC, 0);
+            out->btImm(kC, 0);
             if (op == ADC) {
-                as.alu8(Alu::Adc, kA, Reg::Rax);
-                as.setcc(Cond::B, kC);
+                out->alu8(Alu::Adc, kA, Reg::Rax);
+                out->setcc(Cond::B, kC);
             } else {
-                as.cmc();
-                as.alu8(Alu::Sbb, kA, Reg::Rax);
-                as.setcc(Cond::AE, kC);
+                out->cmc();
+                out->alu8(Alu::Sbb, kA, Reg::Rax);
+                out->setcc(Cond::AE, kC);
             }
             overflowFromHost();
             setNz(kA);
@@ -878,26 +883,26 @@ struct BlockCompiler {
         case CPY: {
             const Reg r = registerOf(op);
             operand(d, index);
-            as.alu8(Alu::Cmp, r, Reg::Rax);
-            as.setcc(Cond::AE, kC);
-            as.mov(kNz, r);
-            as.alu(Alu::Sub, kNz, Reg::Rax);
-            as.zeroExtendByte(kNz, kNz);
+            out->alu8(Alu::Cmp, r, Reg::Rax);
+            out->setcc(Cond::AE, kC);
+            out->mov(kNz, r);
+            out->alu(Alu::Sub, kNz, Reg::Rax);
+            out->zeroExtendByte(kNz, kNz);
             break;
         }
         case BIT:
             operand(d, index);
-            as.mov(Reg::Rdx, Reg::Rax);
-            as.aluImm(Alu::And, Reg::Rdx, 0x80);
-            as.shlImm(Reg::Rdx, 1);
-            as.test(kA, Reg::Rax);
-            as.setcc(Cond::NE, Reg::Rcx);
-            as.zeroExtendByte(Reg::Rcx, Reg::Rcx);
-            as.alu(Alu::Or, Reg::Rdx, Reg::Rcx);
-            as.mov(kNz, Reg::Rdx);
-            as.aluImm(Alu::And, Reg::Rax, 0x40);
-            as.aluImm(Alu::And, kVdib, ~std::int32_t{0x40});
-            as.alu(Alu::Or, kVdib, Reg::Rax);
+            out->mov(Reg::Rdx, Reg::Rax);
+            out->aluImm(Alu::And, Reg::Rdx, 0x80);
+            out->shlImm(Reg::Rdx, 1);
+            out->test(kA, Reg::Rax);
+            out->setcc(Cond::NE, Reg::Rcx);
+            out->zeroExtendByte(Reg::Rcx, Reg::Rcx);
+            out->alu(Alu::Or, Reg::Rdx, Reg::Rcx);
+            out->mov(kNz, Reg::Rdx);
+            out->aluImm(Alu::And, Reg::Rax, 0x40);
+            out->aluImm(Alu::And, kVdib, ~std::int32_t{0x40});
+            out->alu(Alu::Or, kVdib, Reg::Rax);
             break;
         case ASL:
         case LSR:
@@ -906,9 +911,9 @@ struct BlockCompiler {
         case INC:
         case DEC:
             if (mode == Mode::Acc) {
-                as.mov(Reg::Rax, kA);
+                out->mov(Reg::Rax, kA);
                 modifyValue(op);
-                as.mov(kA, Reg::Rax);
+                out->mov(kA, Reg::Rax);
             } else {
                 Address a = address(d, index);
                 if (a.kind == Address::Indexed && !(a.value >= 0x0100 && a.value + 0xFF < 0xA000)) toDynamic(a);
@@ -917,28 +922,28 @@ struct BlockCompiler {
                 write(a, Reg::Rax, index, next);
             }
             break;
-        case CLC: as.alu(Alu::Xor, kC, kC); break;
-        case SEC: as.movImm(kC, 1); break;
-        case CLV: as.aluImm(Alu::And, kVdib, ~std::int32_t{0x40}); break;
-        case CLD: as.aluImm(Alu::And, kVdib, ~std::int32_t{0x08}); break;
-        case SED: as.aluImm(Alu::Or, kVdib, 0x08); break;
-        case CLI: as.aluImm(Alu::And, kVdib, ~std::int32_t{0x04}); break;
-        case SEI: as.aluImm(Alu::Or, kVdib, 0x04); break;
+        case CLC: out->alu(Alu::Xor, kC, kC); break;
+        case SEC: out->movImm(kC, 1); break;
+        case CLV: out->aluImm(Alu::And, kVdib, ~std::int32_t{0x40}); break;
+        case CLD: out->aluImm(Alu::And, kVdib, ~std::int32_t{0x08}); break;
+        case SED: out->aluImm(Alu::Or, kVdib, 0x08); break;
+        case CLI: out->aluImm(Alu::And, kVdib, ~std::int32_t{0x04}); break;
+        case SEI: out->aluImm(Alu::Or, kVdib, 0x04); break;
         case PHA: push(kA, index, next); break;
         case PHP:
             // P as the interpreter packs it (B as kept in a routine call).
-            as.alu(Alu::Xor, Reg::Rax, Reg::Rax);
-            as.testImm(kNz, 0x180);
-            as.setcc(Cond::NE, Reg::Rax);
-            as.shlImm(Reg::Rax, 7);
-            as.aluImm(Alu::Or, Reg::Rax, 0x20);
-            as.alu(Alu::Or, Reg::Rax, kVdib);
-            as.alu(Alu::Or, Reg::Rax, kC);
-            as.alu(Alu::Xor, Reg::Rdx, Reg::Rdx);
-            as.testImm(kNz, 0xFF);
-            as.setcc(Cond::E, Reg::Rdx);
-            as.shlImm(Reg::Rdx, 1);
-            as.alu(Alu::Or, Reg::Rax, Reg::Rdx);
+            out->alu(Alu::Xor, Reg::Rax, Reg::Rax);
+            out->testImm(kNz, 0x180);
+            out->setcc(Cond::NE, Reg::Rax);
+            out->shlImm(Reg::Rax, 7);
+            out->aluImm(Alu::Or, Reg::Rax, 0x20);
+            out->alu(Alu::Or, Reg::Rax, kVdib);
+            out->alu(Alu::Or, Reg::Rax, kC);
+            out->alu(Alu::Xor, Reg::Rdx, Reg::Rdx);
+            out->testImm(kNz, 0xFF);
+            out->setcc(Cond::E, Reg::Rdx);
+            out->shlImm(Reg::Rdx, 1);
+            out->alu(Alu::Or, Reg::Rax, Reg::Rdx);
             push(Reg::Rax, index, next);
             break;
         case PLA:
@@ -947,20 +952,20 @@ struct BlockCompiler {
             break;
         case PLP:
             pull(Reg::Rax);
-            as.aluImm(Alu::Or, Reg::Rax, 0x20);
-            as.mov(Reg::Rdx, Reg::Rax);
-            as.aluImm(Alu::And, Reg::Rdx, 0x80);
-            as.shlImm(Reg::Rdx, 1);
-            as.mov(Reg::Rcx, Reg::Rax);
-            as.shrImm(Reg::Rcx, 1);
-            as.aluImm(Alu::And, Reg::Rcx, 1);
-            as.aluImm(Alu::Xor, Reg::Rcx, 1);
-            as.alu(Alu::Or, Reg::Rdx, Reg::Rcx);
-            as.mov(kNz, Reg::Rdx);
-            as.mov(kC, Reg::Rax);
-            as.aluImm(Alu::And, kC, 1);
-            as.mov(kVdib, Reg::Rax);
-            as.aluImm(Alu::And, kVdib, 0x5C);
+            out->aluImm(Alu::Or, Reg::Rax, 0x20);
+            out->mov(Reg::Rdx, Reg::Rax);
+            out->aluImm(Alu::And, Reg::Rdx, 0x80);
+            out->shlImm(Reg::Rdx, 1);
+            out->mov(Reg::Rcx, Reg::Rax);
+            out->shrImm(Reg::Rcx, 1);
+            out->aluImm(Alu::And, Reg::Rcx, 1);
+            out->aluImm(Alu::Xor, Reg::Rcx, 1);
+            out->alu(Alu::Or, Reg::Rdx, Reg::Rcx);
+            out->mov(kNz, Reg::Rdx);
+            out->mov(kC, Reg::Rax);
+            out->aluImm(Alu::And, kC, 1);
+            out->mov(kVdib, Reg::Rax);
+            out->aluImm(Alu::And, kVdib, 0x5C);
             break;
         case JMP:
             if (d.live) {
@@ -981,15 +986,15 @@ struct BlockCompiler {
             }
             // The pushed address is that of the JSR's last byte.
             const std::uint32_t last = d.address + 2;
-            as.mov(Reg::Rcx, kSp);
-            as.storeByteImm(at(kRam, Reg::Rcx, 0), static_cast<std::uint8_t>(last >> 8));
-            as.lea(Reg::Rdx, at(Reg::Rcx, -1));
-            as.zeroExtendWord(Reg::Rdx, Reg::Rdx);
-            as.storeByteImm(at(kRam, Reg::Rdx, 0), static_cast<std::uint8_t>(last));
-            as.lea(kSp, at(Reg::Rcx, -2));
-            as.zeroExtendWord(kSp, kSp);
+            out->mov(Reg::Rcx, kSp);
+            out->storeByteImm(at(kRam, Reg::Rcx, 0), static_cast<std::uint8_t>(last >> 8));
+            out->lea(Reg::Rdx, at(Reg::Rcx, -1));
+            out->zeroExtendWord(Reg::Rdx, Reg::Rdx);
+            out->storeByteImm(at(kRam, Reg::Rdx, 0), static_cast<std::uint8_t>(last));
+            out->lea(kSp, at(Reg::Rcx, -2));
+            out->zeroExtendWord(kSp, kSp);
             if (d.live) {
-                as.mov(Reg::Rax, Reg::Rsi);
+                out->mov(Reg::Rax, Reg::Rsi);
                 stackCheckKeepingEcxEdx(index, StubKind::StackEndDynamic, 0);
             } else {
                 stackCheckKeepingEcxEdx(index, StubKind::StackEndStatic, operandWord(d));
@@ -997,10 +1002,10 @@ struct BlockCompiler {
             Address unknown;
             unknown.kind = Address::Dynamic;
             const std::uint32_t target = d.live ? 0x10000u : operandWord(d);
-            as.cmpByteMemImm(at(kCtx, Reg::Rcx, kMark), 0);
-            stub(as.jccForward(Cond::NE), d.live ? StubKind::Lookup : StubKind::CodeWrite, index, target, unknown);
-            as.cmpByteMemImm(at(kCtx, Reg::Rdx, kMark), 0);
-            stub(as.jccForward(Cond::NE), d.live ? StubKind::Lookup : StubKind::CodeWrite, index, target, unknown);
+            out->cmpByteMemImm(at(kCtx, Reg::Rcx, kMark), 0);
+            stub(out->jccForward(Cond::NE), d.live ? StubKind::Lookup : StubKind::CodeWrite, index, target, unknown);
+            out->cmpByteMemImm(at(kCtx, Reg::Rdx, kMark), 0);
+            stub(out->jccForward(Cond::NE), d.live ? StubKind::Lookup : StubKind::CodeWrite, index, target, unknown);
             if (d.live)
                 chainDynamic();
             else
@@ -1010,7 +1015,7 @@ struct BlockCompiler {
         case RTS:
         case RTI: returnFromSubroutine(index); break;
         case BRK:
-            as.aluImm(Alu::Or, kVdib, 0x14);
+            out->aluImm(Alu::Or, kVdib, 0x14);
             returnFromSubroutine(index);
             break;
         case NOP: break;
@@ -1023,22 +1028,22 @@ struct BlockCompiler {
     // The stack check of JSR, which must keep ecx and edx (the pushed
     // addresses) for the mark checks after it.
     void stackCheckKeepingEcxEdx(unsigned index, StubKind kind, std::uint32_t pc) {
-        as.lea(Reg::Rdi, at(kSp, -0x100));
-        as.aluImm(Alu::Cmp, Reg::Rdi, 0x100);
-        stub(as.jccForward(Cond::AE), kind, index, pc);
+        out->lea(Reg::Rdi, at(kSp, -0x100));
+        out->aluImm(Alu::Cmp, Reg::Rdi, 0x100);
+        stub(out->jccForward(Cond::AE), kind, index, pc);
     }
 
     void emitStubs() {
         const unsigned n = count();
         for (const Stub& s : stubs) {
-            as.bind(s.displacement);
+            out->bind(s.displacement);
             switch (s.kind) {
             case StubKind::Before: {
                 const unsigned undone = n - s.index;
-                if (undone != 0) as.aluImm(Alu::Add, kRemainingReg, static_cast<std::int32_t>(undone));
-                as.store32Imm(at(kCtx, kPc), instructions[s.index].address);
-                as.movImm(Reg::Rax, kStep);
-                as.jmp(exitOffset);
+                if (undone != 0) out->aluImm(Alu::Add, kRemainingReg, static_cast<std::int32_t>(undone));
+                out->store32Imm(at(kCtx, kPc), instructions[s.index].address);
+                out->movImm(Reg::Rax, kStep);
+                out->jmp(exitOffset);
                 break;
             }
             case StubKind::CodeWrite:
@@ -1046,43 +1051,43 @@ struct BlockCompiler {
             case StubKind::Lookup: {
                 const bool jsr = instructions[s.index].instruction.op == Op::JSR;
                 if (s.kind == StubKind::CodeWrite && jsr) {
-                    as.store32Imm(at(kCtx, kCodeWriteAddress), ~0u);
+                    out->store32Imm(at(kCtx, kCodeWriteAddress), ~0u);
                 } else if (s.kind == StubKind::CodeWrite) {
                     // A store of the byte that was there changes nothing.
                     const Address& a = s.address;
                     if (a.kind == Address::Static)
-                        as.movImm(Reg::Rsi, a.value);
+                        out->movImm(Reg::Rsi, a.value);
                     else if (a.kind == Address::Indexed)
-                        as.lea(Reg::Rsi, at(a.index, static_cast<std::int32_t>(a.value)));
+                        out->lea(Reg::Rsi, at(a.index, static_cast<std::int32_t>(a.value)));
                     else
-                        as.mov(Reg::Rsi, Reg::Rcx);
+                        out->mov(Reg::Rsi, Reg::Rcx);
                     callHelper(reinterpret_cast<const void*>(&helperCodeWritten));
-                    as.test(Reg::Rax, Reg::Rax);
-                    as.jcc(Cond::E, s.resume);
+                    out->test(Reg::Rax, Reg::Rax);
+                    out->jcc(Cond::E, s.resume);
                 } else if (s.kind == StubKind::Lookup) {
-                    as.store32Imm(at(kCtx, kCodeWriteAddress), ~0u);
+                    out->store32Imm(at(kCtx, kCodeWriteAddress), ~0u);
                 }
                 const unsigned undone = n - s.index - 1;
-                if (undone != 0) as.aluImm(Alu::Add, kRemainingReg, static_cast<std::int32_t>(undone));
+                if (undone != 0) out->aluImm(Alu::Add, kRemainingReg, static_cast<std::int32_t>(undone));
                 if (s.kind == StubKind::Lookup) {
                     // A JSR with a live target: the target is in esi.
-                    as.store32(at(kCtx, kPc), Reg::Rsi);
+                    out->store32(at(kCtx, kPc), Reg::Rsi);
                 } else {
-                    as.store32Imm(at(kCtx, kPc), s.pc);
+                    out->store32Imm(at(kCtx, kPc), s.pc);
                 }
-                as.movImm(Reg::Rax, kCodeWrite);
-                as.jmp(exitOffset);
+                out->movImm(Reg::Rax, kCodeWrite);
+                out->jmp(exitOffset);
                 break;
             }
             case StubKind::StackEndStatic:
-                as.store32Imm(at(kCtx, kPc), s.pc);
-                as.movImm(Reg::Rax, kStackEnd);
-                as.jmp(exitOffset);
+                out->store32Imm(at(kCtx, kPc), s.pc);
+                out->movImm(Reg::Rax, kStackEnd);
+                out->jmp(exitOffset);
                 break;
             case StubKind::StackEndDynamic:
-                as.store32(at(kCtx, kPc), Reg::Rax);
-                as.movImm(Reg::Rax, kStackEnd);
-                as.jmp(exitOffset);
+                out->store32(at(kCtx, kPc), Reg::Rax);
+                out->movImm(Reg::Rax, kStackEnd);
+                out->jmp(exitOffset);
                 break;
             }
         }
@@ -1108,16 +1113,16 @@ struct BlockCompiler {
 
         const unsigned n = count();
         // Enough instructions left for the whole block, else interpreted.
-        as.aluImm(Alu::Sub, kRemainingReg, static_cast<std::int32_t>(n));
-        const std::size_t fewLeft = as.jccForward(Cond::BE);
+        out->aluImm(Alu::Sub, kRemainingReg, static_cast<std::int32_t>(n));
+        const std::size_t fewLeft = out->jccForward(Cond::BE);
         for (unsigned i = 0; i < n; ++i) instruction(instructions[i], i);
         if (!endsBlock(instructions.back().instruction.op)) chain(pc);
-        as.bind(fewLeft);
-        as.aluImm(Alu::Add, kRemainingReg, static_cast<std::int32_t>(n));
-        as.store32Imm(at(kCtx, kPc), start);
-        as.movImm(Reg::Rax, kStep);
-        as.jmp(exitOffset);
         emitCold();
+        out->bind(fewLeft);
+        out->aluImm(Alu::Add, kRemainingReg, static_cast<std::int32_t>(n));
+        out->store32Imm(at(kCtx, kPc), start);
+        out->movImm(Reg::Rax, kStep);
+        out->jmp(exitOffset);
         emitStubs();
         return true;
     }
@@ -1184,6 +1189,7 @@ void RoutineTranslator::emitStubs() {
     as.jmp(exitOffset_);
     if (as.overflowed()) return;
     stubsEnd_ = codeSize_ = (as.size() + 63) & ~std::size_t{63};
+    coldStart_ = coldSize_ = code_->size() / 2;
     enterStub_ = code_->executable() + enter;
     missStub_ = code_->executable() + miss;
     stepStub_ = code_->executable() + step;
@@ -1200,6 +1206,7 @@ void RoutineTranslator::flush() {
     ranges_.clear();
     rangesDirty_ = false;
     codeSize_ = stubsEnd_;
+    coldSize_ = coldStart_;
     stats_.translatedInstructions = 0;
 }
 
@@ -1268,11 +1275,13 @@ bool RoutineTranslator::revive(std::uint16_t address) {
 bool RoutineTranslator::translate(std::uint16_t address) {
     if (revive(address)) return true;
     constexpr std::size_t kBlockRoom = 64 * 1024;  // far more than one block needs
-    if (codeSize_ + kBlockRoom > code_->size() || blocks_.size() >= kMaxBlocks) flush();
-    X86Assembler as(code_->writable(), code_->size(), codeSize_);
+    if (codeSize_ + kBlockRoom > coldStart_ || coldSize_ + kBlockRoom > code_->size() || blocks_.size() >= kMaxBlocks)
+        flush();
+    X86Assembler as(code_->writable(), coldStart_, codeSize_);
+    X86Assembler cold(code_->writable(), code_->size(), coldSize_);
     const std::uint8_t* ram = memory_.bus().ram();
-    BlockCompiler compiler{*context_, as, ram, exitOffset_, memory_.bus().layout(), {}, {}, {}, {}};
-    if (!compiler.compile(address, liveOperand_) || as.overflowed()) {
+    BlockCompiler compiler{*context_, as, cold, &as, ram, exitOffset_, memory_.bus().layout(), {}, {}, {}, {}};
+    if (!compiler.compile(address, liveOperand_) || as.overflowed() || cold.overflowed()) {
         blockAt_[address] = -2;
         context_->entry[address] = stepStub_;
         return false;
@@ -1301,6 +1310,7 @@ bool RoutineTranslator::translate(std::uint16_t address) {
         if (target >= 0 && target != index) linkPending(target);
     }
     codeSize_ = (as.size() + 15) & ~std::size_t{15};
+    coldSize_ = cold.size();
     stats_.codeBytes = codeSize_ - stubsEnd_;
     stats_.translatedInstructions += compiler.instructions.size();
     rangesDirty_ = true;

@@ -61,7 +61,7 @@ struct TranslatorStats {
     std::uint64_t opcodeWrites = 0;    // stores that changed a translated opcode byte
     std::uint64_t revivedBlocks = 0;   // dropped blocks whose bytes came back
     std::uint64_t flushes = 0;
-    std::uint64_t codeBytes = 0;            // generated since the last flush
+    std::uint64_t codeBytes = 0;               // generated since the last flush
     std::uint64_t translatedInstructions = 0;  // in the blocks translated since then
 };
 
@@ -129,7 +129,9 @@ private:
     std::unique_ptr<CodeBuffer> code_;
     std::unique_ptr<TranslatorContext> context_;
     std::size_t stubsEnd_ = 0;
-    std::size_t codeSize_ = 0;
+    std::size_t codeSize_ = 0;   // the straight paths fill the buffer's first half
+    std::size_t coldStart_ = 0;  // exits and slow paths its second
+    std::size_t coldSize_ = 0;
     const std::uint8_t* enterStub_ = nullptr;
     const std::uint8_t* missStub_ = nullptr;
     const std::uint8_t* stepStub_ = nullptr;

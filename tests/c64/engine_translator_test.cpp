@@ -77,7 +77,7 @@ TEST(EngineTranslator, everySharedSongPlaysAsInterpreted) {
                 (unsigned long long)st.steppedInstructions, (unsigned long long)st.codeWriteExits,
                 (unsigned long long)st.invalidatedBlocks, (unsigned long long)st.outsideChanges,
                 (unsigned long long)st.liveOperands, (unsigned long long)st.opcodeWrites,
-                        (unsigned long long)st.codeBytes, (unsigned long long)st.translatedInstructions);
+                (unsigned long long)st.codeBytes, (unsigned long long)st.translatedInstructions);
     }
     std::printf(
         "translator over the shared songs: blocks %llu, stepped instructions %llu, code-write exits %llu, "
