@@ -1402,7 +1402,8 @@ RoutineResult RoutineTranslator::run(std::uint16_t address, std::uint8_t port, s
     std::uint8_t* ram = memory_.bus().ram();
     ram[1] = port;
     memory_.updateBanking();
-    memory_.mirrorWrapBytes();
+    // No refresh of the wrap bytes here: translated code never reaches
+    // $FFFE, and stepRoutine refreshes them before running there.
     memory_.writeFlags().clearGateFlags();
     refreshBanking();
     // The port byte is RAM too, and random code may run there.
