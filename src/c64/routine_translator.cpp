@@ -624,6 +624,9 @@ struct BlockCompiler {
 
     void setNz(Reg r) { out->mov(kNz, r); }
 
+    // An immediate operand known at translation.
+    static bool staticImmediate(const Decoded& d) { return d.instruction.mode == Mode::Imm && !d.live; }
+
     // --- stack -------------------------------------------------------------------
 
     // Pushes src (not ecx) through SP; the mark check comes after SP moved.
@@ -854,27 +857,31 @@ struct BlockCompiler {
         }
         case ORA:
         case AND:
-        case EOR:
-            operand(d, index);
-            out->alu(op == ORA ? Alu::Or : op == AND ? Alu::And : Alu::Xor, kA, Reg::Rax);
+        case EOR: {
+            const Alu alu = op == ORA ? Alu::Or : op == AND ? Alu::And : Alu::Xor;
+            if (staticImmediate(d)) {
+                out->aluImm(alu, kA, static_cast<std::int32_t>(operandByte(d)));
+            } else {
+                operand(d, index);
+                out->alu(alu, kA, Reg::Rax);
+            }
             setNz(kA);
             break;
+        }
         case ADC:
         case SBC:
             // Decimal mode is interpreted; the check comes before the
             // operand is read (an I/O read has effects).
             out->testImm(kVdib, 0x08);
             stub(out->jccForward(Cond::NE), StubKind::Before, index);
-            operand(d, index);
+            if (!staticImmediate(d)) operand(d, index);
             out->btImm(kC, 0);
-            if (op == ADC) {
-                out->alu8(Alu::Adc, kA, Reg::Rax);
-                out->setcc(Cond::B, kC);
-            } else {
-                out->cmc();
-                out->alu8(Alu::Sbb, kA, Reg::Rax);
-                out->setcc(Cond::AE, kC);
-            }
+            if (op == SBC) out->cmc();
+            if (staticImmediate(d))
+                out->alu8Imm(op == ADC ? Alu::Adc : Alu::Sbb, kA, static_cast<std::uint8_t>(operandByte(d)));
+            else
+                out->alu8(op == ADC ? Alu::Adc : Alu::Sbb, kA, Reg::Rax);
+            out->setcc(op == ADC ? Cond::B : Cond::AE, kC);
             overflowFromHost();
             setNz(kA);
             break;
@@ -882,11 +889,18 @@ struct BlockCompiler {
         case CPX:
         case CPY: {
             const Reg r = registerOf(op);
-            operand(d, index);
-            out->alu8(Alu::Cmp, r, Reg::Rax);
-            out->setcc(Cond::AE, kC);
-            out->mov(kNz, r);
-            out->alu(Alu::Sub, kNz, Reg::Rax);
+            if (staticImmediate(d)) {
+                const auto m = static_cast<std::uint8_t>(operandByte(d));
+                out->alu8Imm(Alu::Cmp, r, m);
+                out->setcc(Cond::AE, kC);
+                out->lea(kNz, at(r, -static_cast<std::int32_t>(m)));
+            } else {
+                operand(d, index);
+                out->alu8(Alu::Cmp, r, Reg::Rax);
+                out->setcc(Cond::AE, kC);
+                out->mov(kNz, r);
+                out->alu(Alu::Sub, kNz, Reg::Rax);
+            }
             out->zeroExtendByte(kNz, kNz);
             break;
         }

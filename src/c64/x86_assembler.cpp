@@ -110,6 +110,12 @@ void X86Assembler::alu8(Alu op, Reg dst, Reg src) {
 void X86Assembler::alu8Mem(Alu op, Mem m, Reg src) {
     memInstruction({static_cast<std::uint8_t>(static_cast<unsigned>(op) << 3)}, false, code(src), m, true);
 }
+void X86Assembler::alu8Imm(Alu op, Reg dst, std::uint8_t imm) {
+    rex(false, 0, 0, code(dst), code(dst) >= 4 && code(dst) < 8);
+    byte(0x80);
+    regOperand(static_cast<unsigned>(op), code(dst));
+    byte(imm);
+}
 void X86Assembler::aluImm(Alu op, Reg dst, std::int32_t imm) {
     if (imm >= -128 && imm <= 127) {
         regInstruction({0x83}, false, static_cast<unsigned>(op), code(dst));

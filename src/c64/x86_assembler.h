@@ -96,6 +96,7 @@ public:
     void alu(Alu op, Reg dst, Reg src);    // 32-bit
     void alu8(Alu op, Reg dst, Reg src);   // 8-bit
     void alu8Mem(Alu op, Mem m, Reg src);  // byte [m] op= src
+    void alu8Imm(Alu op, Reg dst, std::uint8_t imm);
     void aluImm(Alu op, Reg dst, std::int32_t imm);
     void aluMemImm(Alu op, Mem m, std::int32_t imm);  // dword [m]
     void cmpByteMemImm(Mem m, std::uint8_t imm);
