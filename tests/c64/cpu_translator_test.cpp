@@ -9,7 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <random>
+#include <sstream>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "c64/routine_translator.h"
@@ -82,13 +86,24 @@ void fillProgram(Random& random, std::uint8_t* ram, std::uint16_t codeStart, uns
     }
 }
 
-TEST(CpuTranslatorTest, randomProgramsLeaveWhatTheInterpreterLeaves) {
+// SEED and RUNS in the environment run another sample, for a longer search.
+std::uint32_t environmentNumber(const char* name, std::uint32_t otherwise) {
+    const char* text = std::getenv(name);
+    return text != nullptr ? static_cast<std::uint32_t>(std::strtoul(text, nullptr, 0)) : otherwise;
+}
+
+// The first sample found most faults; the second found a push to $0001 (which
+// changes the byte but not the banking) followed by a jump into ROM.
+class CpuTranslatorTest : public ::testing::TestWithParam<std::pair<std::uint32_t, int>> {};
+
+TEST_P(CpuTranslatorTest, randomProgramsLeaveWhatTheInterpreterLeaves) {
     if (!RoutineTranslator::available()) GTEST_SKIP() << "no translator on this host";
-    std::mt19937 engine(static_cast<std::uint32_t>(std::getenv("SEED") ? std::atoi(std::getenv("SEED")) : 0x7A51));
+    std::mt19937 engine(environmentNumber("SEED", GetParam().first));
     auto random = [&engine] { return static_cast<std::uint32_t>(engine()); };
+    const auto runs = static_cast<int>(environmentNumber("RUNS", static_cast<std::uint32_t>(GetParam().second)));
     TwoMachines machines;
     ASSERT_TRUE(machines.translated.cpu.translation());
-    for (int run = 0; run < (std::getenv("RUNS") ? std::atoi(std::getenv("RUNS")) : 400); ++run) {
+    for (int run = 0; run < runs; ++run) {
         const auto codeStart = static_cast<std::uint16_t>(random() % 4 == 0 ? random() : 0x0800 + random() % 0x8000);
         const unsigned codeSize = 64 + random() % 1024;
         fillProgram(random, machines.interpreted.memory.ram(), codeStart, codeSize);
@@ -121,13 +136,44 @@ TEST(CpuTranslatorTest, randomProgramsLeaveWhatTheInterpreterLeaves) {
         }
     }
     const TranslatorStats& stats = machines.translated.cpu.translator()->stats();
-    std::printf("blocks %llu stepped %llu codeWriteExits %llu invalidated %llu outside %llu live %llu\n",
+    std::printf("blocks %llu stepped %llu codeWriteExits %llu invalidated %llu outside %llu live %llu flushes %llu\n",
                 (unsigned long long)stats.blocksTranslated, (unsigned long long)stats.steppedInstructions,
                 (unsigned long long)stats.codeWriteExits, (unsigned long long)stats.invalidatedBlocks,
-                (unsigned long long)stats.outsideChanges, (unsigned long long)stats.liveOperands);
+                (unsigned long long)stats.outsideChanges, (unsigned long long)stats.liveOperands,
+                (unsigned long long)stats.flushes);
     EXPECT_GT(stats.blocksTranslated, 0u);
     EXPECT_GT(stats.invalidatedBlocks, 0u);
     EXPECT_GT(stats.codeWriteExits, 0u);
+    // The block table filled up and everything was dropped on the way.
+    if (runs >= 250) {
+        EXPECT_GT(stats.flushes, 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, CpuTranslatorTest,
+                         ::testing::Values(std::make_pair(0x7A51u, 400), std::make_pair(50u, 250)));
+
+// Generated code lives in pages that are never writable and executable at
+// once.
+TEST(CpuTranslatorCode, noMappingIsWritableAndExecutable) {
+    if (!RoutineTranslator::available()) GTEST_SKIP() << "no translator on this host";
+    C64Rig rig;
+    rig.cpu.setTranslation(true);
+    rig.poke(0x1000, {0xA2, 0x05, 0xCA, 0xD0, 0xFD, 0x60});  // LDX #5; DEX; BNE; RTS
+    ASSERT_EQ(rig.run(0x1000).end, RoutineEnd::Returned);
+    ASSERT_GT(rig.cpu.translator()->stats().blocksTranslated, 0u);
+    std::ifstream maps("/proc/self/maps");
+    if (!maps) GTEST_SKIP() << "no /proc/self/maps";
+    std::string line;
+    bool codeSeen = false;
+    while (std::getline(maps, line)) {
+        std::istringstream fields(line);
+        std::string range, permissions;
+        fields >> range >> permissions;
+        EXPECT_FALSE(permissions.size() >= 3 && permissions[1] == 'w' && permissions[2] == 'x') << line;
+        if (line.find("resonote-code") != std::string::npos && permissions[2] == 'x') codeSeen = true;
+    }
+    EXPECT_TRUE(codeSeen);
 }
 
 }  // namespace
