@@ -825,21 +825,14 @@ struct BlockCompiler {
         case STX:
         case STY: write(address(d, index), registerOf(op), index, next); break;
         case TAX:
-            out->mov(kX, kA);
-            setNz(kX);
-            break;
         case TAY:
-            out->mov(kY, kA);
-            setNz(kY);
-            break;
         case TXA:
-            out->mov(kA, kX);
-            setNz(kA);
+        case TYA: {
+            const Reg dst = op == TAX ? kX : op == TAY ? kY : kA;
+            out->mov(dst, op == TXA ? kX : op == TYA ? kY : kA);
+            setNz(dst);
             break;
-        case TYA:
-            out->mov(kA, kY);
-            setNz(kA);
-            break;
+        }
         case TSX:
             out->zeroExtendByte(kX, kSp);
             setNz(kX);
