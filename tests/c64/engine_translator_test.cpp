@@ -32,6 +32,8 @@ TEST(EngineTranslator, everySharedSongPlaysAsInterpreted) {
     if (paths.empty()) GTEST_SKIP() << "no shared tunes at " << RESONOTE_SHARED_TUNES_DIR;
     int songs = 0;
     TranslatorStats total;
+    std::uint64_t calls = 0;
+    std::uint64_t instructions = 0;
     for (const auto& path : paths) {
         Tune tune(path.string());
         if (!tune.ok()) continue;
@@ -54,6 +56,8 @@ TEST(EngineTranslator, everySharedSongPlaysAsInterpreted) {
                 for (int frame = 0; frame < kFrames; ++frame) {
                     const RoutineResult ir = playFrame(interpreted);
                     const RoutineResult tr = playFrame(translated);
+                    ++calls;
+                    instructions += tr.instructions;
                     ASSERT_TRUE(sameCallOutcome(interpreted.memory(), interpreted.cpu(), ir, translated.memory(),
                                                 translated.cpu(), tr))
                         << "song " << song << " start " << start << " frame " << frame;
@@ -69,6 +73,8 @@ TEST(EngineTranslator, everySharedSongPlaysAsInterpreted) {
         total.outsideChanges += st.outsideChanges;
         total.liveOperands += st.liveOperands;
         total.flushes += st.flushes;
+        total.revivedBlocks += st.revivedBlocks;
+        total.opcodeWrites += st.opcodeWrites;
         if (std::getenv("RESONOTE_TRANSLATOR_STATS") != nullptr)
             std::printf(
                 "%s: blocks %llu stepped %llu codeWriteExits %llu invalidated %llu outside %llu live %llu opcode "
@@ -79,11 +85,14 @@ TEST(EngineTranslator, everySharedSongPlaysAsInterpreted) {
                 (unsigned long long)st.liveOperands, (unsigned long long)st.opcodeWrites,
                 (unsigned long long)st.codeBytes, (unsigned long long)st.translatedInstructions);
     }
+    std::printf("%llu play calls, %llu instructions\n", (unsigned long long)calls, (unsigned long long)instructions);
     std::printf(
         "translator over the shared songs: blocks %llu, stepped instructions %llu, code-write exits %llu, "
-        "invalidated blocks %llu, outside changes %llu, live operands %llu, flushes %llu\n",
+        "invalidated blocks %llu (%llu by opcode writes), revived %llu, outside changes %llu, live operands %llu, "
+        "flushes %llu\n",
         (unsigned long long)total.blocksTranslated, (unsigned long long)total.steppedInstructions,
         (unsigned long long)total.codeWriteExits, (unsigned long long)total.invalidatedBlocks,
+        (unsigned long long)total.opcodeWrites, (unsigned long long)total.revivedBlocks,
         (unsigned long long)total.outsideChanges, (unsigned long long)total.liveOperands,
         (unsigned long long)total.flushes);
     EXPECT_GT(songs, 400);
