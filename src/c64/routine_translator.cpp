@@ -327,18 +327,21 @@ struct BlockCompiler {
             out->movImm(Reg::Rax, kLookup);
             out->jmp(exitOffset);
         } else {
-            // A direct jump, linked to the target's block while it lives;
-            // unlinked it jumps to the entry-table path right after it.
-            const std::size_t site = out->jmpForward();
-            links.push_back(Link{site, target, 0});
-            cold.push_back(Cold{
-                site, 0,
-                [this, target] {
-                    out->movImm(Reg::Rax, target);
-                    out->jmpMem(at(kCtx, static_cast<std::int32_t>(kEntry + static_cast<std::int32_t>(target) * 8)));
-                },
-                static_cast<int>(links.size() - 1)});
+            linkedJump(out->jmpForward(), target);
         }
+    }
+
+    // The jump (or conditional jump) whose displacement is at `site` goes to
+    // the target's block once it exists, else to the entry-table path.
+    void linkedJump(std::size_t site, std::uint32_t target) {
+        links.push_back(Link{site, target, 0});
+        cold.push_back(
+            Cold{site, 0,
+                 [this, target] {
+                     out->movImm(Reg::Rax, target);
+                     out->jmpMem(at(kCtx, static_cast<std::int32_t>(kEntry + static_cast<std::int32_t>(target) * 8)));
+                 },
+                 static_cast<int>(links.size() - 1)});
     }
 
     // Continues at the address in eax (at most $10000).
@@ -793,6 +796,12 @@ struct BlockCompiler {
             out->testImm(kVdib, 0x40);
             taken = Cond::NE;
             break;  // BVS
+        }
+        if (target < 0xFFFE) {
+            // The host branch itself is linked to the target's block.
+            linkedJump(out->jccForward(taken), target);
+            chain(next);
+            return;
         }
         const std::size_t jump = out->jccForward(taken);
         chain(next);
