@@ -33,7 +33,7 @@ add_real() {
 
 # max_len of each target: what its real inputs need, no more.
 declare -A max_len=(
-    [psid]=8192 [mus]=8192 [info_file]=2048 [icon]=2048 [powerpacker]=4096 [songlength]=8192 [loader]=4096 [machine]=4096
+    [psid]=8192 [mus]=8192 [info_file]=2048 [icon]=2048 [powerpacker]=4096 [songlength]=8192 [loader]=4096 [machine]=4096 [translator]=1024
 )
 
 pids=()
