@@ -67,8 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         machine->memory.clearMemory();
         machine->memory.resetMemory(1);
         std::uint8_t* ram = machine->memory.ram();
-        for (std::size_t i = kHeader; i < size; ++i)
-            ram[static_cast<std::uint16_t>(loadAt + i - kHeader)] = data[i];
+        for (std::size_t i = kHeader; i < size; ++i) ram[static_cast<std::uint16_t>(loadAt + i - kHeader)] = data[i];
         machine->cpu.setInstructionLimit(limit);
     }
 

@@ -874,17 +874,54 @@ struct Core {
 
 }  // namespace
 
-Cpu6510::Cpu6510(C64Memory& memory) : memory_(memory) { setTranslation(true); }
+Cpu6510::Cpu6510(C64Memory& memory) : memory_(memory) {
+    if (RoutineTranslator::available()) translation_ = Translation::Waiting;
+}
 
 Cpu6510::~Cpu6510() = default;
 
-void Cpu6510::setTranslation(bool on) {
-    if (!on) {
-        translator_.reset();
-    } else if (translator_ == nullptr && RoutineTranslator::available()) {
+bool Cpu6510::startTranslator() {
+    if (translator_ == nullptr && RoutineTranslator::available()) {
         translator_ = std::make_unique<RoutineTranslator>(memory_);
         if (!translator_->ok()) translator_.reset();
     }
+    return translator_ != nullptr;
+}
+
+void Cpu6510::setTranslation(bool on) {
+    if (on && startTranslator()) {
+        translation_ = Translation::Forced;
+    } else {
+        translator_.reset();
+        translation_ = Translation::Off;
+    }
+}
+
+void Cpu6510::countInterpreted(std::uint32_t instructions) {
+    reviewInstructions_ += instructions;
+    if (reviewInstructions_ < kInstructionsBeforeTranslation) return;
+    translation_ = startTranslator() ? Translation::Reviewed : Translation::Off;
+    reviewInstructions_ = 0;
+    reviewCalls_ = 0;
+    reviewCodeWrites_ = 0;
+    reviewStepped_ = 0;
+}
+
+void Cpu6510::reviewTranslation(std::uint32_t instructions) {
+    reviewInstructions_ += instructions;
+    if (++reviewCalls_ < kReviewCalls) return;
+    const TranslatorStats& stats = translator_->stats();
+    const std::uint64_t codeWrites = stats.codeWriteExits - reviewCodeWrites_;
+    const std::uint64_t stepped = stats.steppedInstructions - reviewStepped_;
+    if (2 * codeWrites > kReviewCalls || 8 * stepped > reviewInstructions_) {
+        translator_.reset();
+        translation_ = Translation::Off;
+        return;
+    }
+    reviewInstructions_ = 0;
+    reviewCalls_ = 0;
+    reviewCodeWrites_ = stats.codeWriteExits;
+    reviewStepped_ = stats.steppedInstructions;
 }
 
 RoutineResult Cpu6510::translateRoutine(std::uint16_t address, std::uint8_t port, std::uint8_t a, std::uint8_t x,
@@ -898,6 +935,7 @@ RoutineResult Cpu6510::translateRoutine(std::uint16_t address, std::uint8_t port
     sp_ = static_cast<std::uint16_t>(state.sp);
     pc_ = state.pc;
     stackInRange_ = result.end != RoutineEnd::Returned && result.end != RoutineEnd::StackOverflow;
+    if (translation_ == Translation::Reviewed) reviewTranslation(result.instructions);
     return result;
 }
 

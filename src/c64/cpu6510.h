@@ -132,13 +132,30 @@ public:
     // and runs the routine at the address until it ends.
     RoutineResult runRoutine(std::uint16_t address, std::uint8_t port, std::uint8_t a, std::uint8_t x, std::uint8_t y) {
         if (translator_ != nullptr) return translateRoutine(address, port, a, x, y);
-        return interpretRoutine(address, port, a, x, y);
+        const RoutineResult result = interpretRoutine(address, port, a, x, y);
+        if (translation_ == Translation::Waiting) countInterpreted(result.instructions);
+        return result;
     }
 
     // Whether routine calls run as translated host code (RoutineTranslator)
-    // instead of being interpreted; the results are the same. On from the
-    // start where the host has a translator, and always off where it has
-    // none.
+    // instead of being interpreted; the results are the same either way,
+    // only the speed differs.
+    //
+    // By default (where the host has a translator) the calls start
+    // interpreted, and the translator takes over once they have run
+    // kInstructionsBeforeTranslation instructions: making it costs about as
+    // much as interpreting that many, so a short or light conversion never
+    // pays for it. From then on every kReviewCalls calls are reviewed, and
+    // the translator is given up for good (interpreting again) when they
+    // rewrote translated code more than once every two calls, or handed
+    // more than an eighth of their instructions to the interpreter: a player
+    // that flips its own opcodes every frame runs faster interpreted.
+    //
+    // setTranslation(true) translates from the next call on, without the
+    // review; setTranslation(false) interprets. Both hold for good (tests
+    // and benchmarks compare the two ways).
+    static constexpr std::uint64_t kInstructionsBeforeTranslation = 1'000'000;
+    static constexpr std::uint32_t kReviewCalls = 256;
     void setTranslation(bool on);
     bool translation() const { return translator_ != nullptr; }
     const RoutineTranslator* translator() const { return translator_.get(); }
@@ -229,9 +246,25 @@ private:
                                    std::uint8_t y);
     RoutineResult translateRoutine(std::uint16_t address, std::uint8_t port, std::uint8_t a, std::uint8_t x,
                                    std::uint8_t y);
+    void countInterpreted(std::uint32_t instructions);
+    void reviewTranslation(std::uint32_t instructions);
+    bool startTranslator();
+
+    // Off: interpreting for good. Waiting: interpreting until the calls
+    // have run enough instructions. Reviewed: translating, under review.
+    // Forced: translating for good.
+    enum class Translation : std::uint8_t { Off, Waiting, Reviewed, Forced };
 
     C64Memory& memory_;
     std::unique_ptr<RoutineTranslator> translator_;
+    Translation translation_ = Translation::Off;
+    // Waiting: the instructions interpreted so far. Reviewed: the calls and
+    // instructions of the current review window, and the translator's
+    // counts of code rewrites and interpreted instructions at its start.
+    std::uint64_t reviewInstructions_ = 0;
+    std::uint32_t reviewCalls_ = 0;
+    std::uint64_t reviewCodeWrites_ = 0;
+    std::uint64_t reviewStepped_ = 0;
     std::uint32_t instructionLimit_ = kDefaultInstructionLimit;
 
     std::uint8_t a_ = 0;

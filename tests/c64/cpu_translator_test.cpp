@@ -176,4 +176,60 @@ TEST(CpuTranslatorCode, noMappingIsWritableAndExecutable) {
     EXPECT_TRUE(codeSeen);
 }
 
+// By default a processor interprets until its calls have run enough
+// instructions, then translates, and gives the translator up for good when
+// the code rewrites its own opcodes on most calls. Whichever way a call
+// runs, it leaves what the interpreter leaves.
+struct AutomaticCase {
+    const char* name;
+    std::vector<std::uint8_t> code;  // at $1000
+    bool translatedInTheEnd;
+};
+
+class CpuAutomaticTranslation : public ::testing::TestWithParam<AutomaticCase> {};
+
+TEST_P(CpuAutomaticTranslation, handsOverAtCallBoundariesWithTheSameResults) {
+    if (!RoutineTranslator::available()) GTEST_SKIP() << "no translator on this host";
+    const AutomaticCase& c = GetParam();
+    C64Rig reference;
+    reference.cpu.setTranslation(false);
+    C64Rig automatic;
+    EXPECT_FALSE(automatic.cpu.translation());
+    reference.poke(0x1000, c.code);
+    automatic.poke(0x1000, c.code);
+
+    std::uint64_t instructions = 0;
+    bool translatedOnce = false;
+    // Enough calls to start the translator and to review it twice.
+    while (instructions < Cpu6510::kInstructionsBeforeTranslation + 3000 * Cpu6510::kReviewCalls) {
+        const RoutineResult expected = reference.run(0x1000);
+        const RoutineResult actual = automatic.run(0x1000);
+        ASSERT_TRUE(sameCallOutcome(reference.memory, reference.cpu, expected, automatic.memory, automatic.cpu, actual))
+            << c.name << " after " << instructions << " instructions";
+        if (instructions + expected.instructions < Cpu6510::kInstructionsBeforeTranslation) {
+            ASSERT_FALSE(automatic.cpu.translation()) << c.name;
+        }
+        translatedOnce = translatedOnce || automatic.cpu.translation();
+        instructions += expected.instructions;
+    }
+    EXPECT_TRUE(translatedOnce) << c.name;
+    EXPECT_EQ(automatic.cpu.translation(), c.translatedInTheEnd) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, CpuAutomaticTranslation,
+    ::testing::Values(
+        // LDX #0; loop: LDA $1100,X; ADC #1; STA $1100,X; INX; BNE loop; RTS
+        AutomaticCase{
+            "a table walk", {0xA2, 0x00, 0xBD, 0x00, 0x11, 0x69, 0x01, 0x9D, 0x00, 0x11, 0xE8, 0xD0, 0xF5, 0x60}, true},
+        // Flips the opcode at $1014 between INX ($E8) and DEX ($CA) on every
+        // call, then runs it, the way some players switch a slide's
+        // direction: LDA $1014; EOR #$22; STA $1014; LDX #0; LDY #0;
+        // loop: JSR $1014; DEY; BNE loop; RTS; BRK; $1014: INX; RTS
+        AutomaticCase{"an opcode flipped on every call",
+                      {0xAD, 0x14, 0x10, 0x49, 0x22, 0x8D, 0x14, 0x10, 0xA2, 0x00, 0xA0,
+                       0x00, 0x20, 0x14, 0x10, 0x88, 0xD0, 0xFA, 0x60, 0x00, 0xE8, 0x60},
+                      false}),
+    [](const ::testing::TestParamInfo<AutomaticCase>& param) { return param.index == 0 ? "TableWalk" : "OpcodeFlip"; });
+
 }  // namespace
