@@ -72,11 +72,6 @@ constexpr bool takesPagePenalty(Op op, Mode m) {
     return indexed && readsOnly;
 }
 
-constexpr bool isBranch(Op op) {
-    using enum Op;
-    return op == BPL || op == BMI || op == BVC || op == BVS || op == BCC || op == BCS || op == BNE || op == BEQ;
-}
-
 // The branches that real tunes take more often than not. Over every play
 // call of the shared collection BPL is taken 67 % of the time, BVC 83 %,
 // BCS 64 % and BNE 65 %; BMI 50 %, BCC 47 %, BEQ 40 % and BVS 15 %.
@@ -86,6 +81,12 @@ constexpr bool usuallyTaken(Op op) {
 }
 
 constexpr bool inPageOne(std::uint16_t sp) { return sp >= 0x0100 && sp <= 0x01FF; }
+
+// A routine that did not end through the stack pointer found it in page 1
+// at its last check.
+constexpr bool stackStayedInRange(RoutineEnd end) {
+    return end != RoutineEnd::Returned && end != RoutineEnd::StackOverflow;
+}
 
 // The instructions after which the stack pointer may have left page 1 and
 // been found out: returns, and calls or jumps (a jump into ROM returns).
@@ -934,7 +935,7 @@ RoutineResult Cpu6510::translateRoutine(std::uint16_t address, std::uint8_t port
     p_ = packRoutineStatus(state);
     sp_ = static_cast<std::uint16_t>(state.sp);
     pc_ = state.pc;
-    stackInRange_ = result.end != RoutineEnd::Returned && result.end != RoutineEnd::StackOverflow;
+    stackInRange_ = stackStayedInRange(result.end);
     if (translation_ == Translation::Reviewed) reviewTranslation(result.instructions);
     return result;
 }
@@ -1019,9 +1020,7 @@ finished:
     cpu.p_ = core.packStatus();
     cpu.sp_ = core.sp;
     cpu.pc_ = core.pc;
-    // A routine that did not end through the stack pointer found it in page
-    // 1 at its last check.
-    cpu.stackInRange_ = end != RoutineEnd::Returned && end != RoutineEnd::StackOverflow;
+    cpu.stackInRange_ = stackStayedInRange(end);
     return result;
 }
 

@@ -79,6 +79,11 @@ constexpr std::array<Instruction, 256> kOpcodeMap{{
 
 using opmap::kOpcodeMap;
 
+constexpr bool isBranch(Op op) {
+    using enum Op;
+    return op == BPL || op == BMI || op == BVC || op == BVS || op == BCC || op == BCS || op == BNE || op == BEQ;
+}
+
 constexpr unsigned operandLength(Mode m) {
     switch (m) {
     case Mode::Imp:

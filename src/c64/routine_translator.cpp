@@ -120,15 +120,10 @@ std::uint32_t helperWrite(TranslatorContext* context, std::uint32_t address, std
     return 0;
 }
 
-bool branchOp(Op op) {
-    using enum Op;
-    return op == BPL || op == BMI || op == BVC || op == BVS || op == BCC || op == BCS || op == BNE || op == BEQ;
-}
-
 // Instructions that end a block: the next instruction is not the one after.
 bool endsBlock(Op op) {
     using enum Op;
-    return branchOp(op) || op == JMP || op == JSR || op == RTS || op == RTI || op == BRK;
+    return isBranch(op) || op == JMP || op == JSR || op == RTS || op == RTI || op == BRK;
 }
 
 bool writesMemory(Op op, Mode mode) {
@@ -1036,7 +1031,7 @@ struct BlockCompiler {
             break;
         case NOP: break;
         default:
-            if (branchOp(op)) branch(d);
+            if (isBranch(op)) branch(d);
             break;
         }
     }
