@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "c64/c64_memory.h"
@@ -215,6 +216,10 @@ struct Address {
     std::uint32_t value = 0;  // Static: the address; Indexed: the base
     Reg index = Reg::Rax;     // Indexed: X or Y
     bool zeroPage = false;    // a zero-page mode (the address is below $100)
+    // Dynamic: the address is likely above $9FFF (an indexed base there, or
+    // an instruction there), so the paths for those pages are the straight
+    // ones.
+    bool high = false;
 };
 
 }  // namespace
@@ -441,6 +446,8 @@ struct BlockCompiler {
         default: break;
         }
         result.kind = Address::Dynamic;
+        // A tune that runs above $9FFF mostly keeps its data there too.
+        result.high = d.address >= 0xA000;
         if (writes && result.zeroPage) {
             out->aluImm(Alu::Cmp, Reg::Rcx, 1);
             stub(out->jccForward(Cond::E), StubKind::Before, index);
@@ -458,11 +465,12 @@ struct BlockCompiler {
     // Reads the operand at the address into dst (a zero-extended byte).
     void read(Address a, Reg dst) {
         if (a.kind == Address::Indexed) {
-            if (a.value + 0xFF < 0xA000) {
+            if (readsRamInEveryBanking(a.value, a.value + 0xFF)) {
                 out->loadByte(dst, at(kRam, a.index, static_cast<std::int32_t>(a.value)));
                 return;
             }
             toDynamic(a);
+            a.high = true;
         }
         if (a.kind == Address::Static) {
             if (a.zeroPage || C64Memory::readsRamAlways(static_cast<std::uint16_t>(a.value))) {
@@ -488,6 +496,18 @@ struct BlockCompiler {
             out->loadByte(dst, at(kRam, Reg::Rcx, 0));
             return;
         }
+        if (a.high) {
+            // Likely above $9FFF: the page's image straight from the read
+            // map, the I/O area through the memory's path.
+            out->mov(Reg::Rdx, Reg::Rcx);
+            out->shrImm(Reg::Rdx, 12);
+            out->load64(Reg::Rdx, atScaled(kRam, Reg::Rdx, 3, layout.readMap));
+            out->test64(Reg::Rdx, Reg::Rdx);
+            const std::size_t io = coldPath(Cond::E, [this, dst] { readThroughMemory(dst); });
+            out->loadByte(dst, at(Reg::Rdx, Reg::Rcx, 0));
+            resumeAfter(io);
+            return;
+        }
         out->aluImm(Alu::Cmp, Reg::Rcx, 0xA000);
         const std::size_t high = coldPath(Cond::AE, [this, dst] {
             out->mov(Reg::Rdx, Reg::Rcx);
@@ -498,13 +518,23 @@ struct BlockCompiler {
             out->loadByte(dst, at(Reg::Rdx, Reg::Rcx, 0));
             const std::size_t mapped = out->jmpForward();
             out->bind(slow);
-            out->mov(Reg::Rsi, Reg::Rcx);
-            callHelper(reinterpret_cast<const void*>(&helperRead));
-            out->mov(dst, Reg::Rax);
+            readThroughMemory(dst);
             out->bind(mapped);
         });
         out->loadByte(dst, at(kRam, Reg::Rcx, 0));
         resumeAfter(high);
+    }
+
+    // The read at the address in ecx through the memory's own path.
+    void readThroughMemory(Reg dst) {
+        out->mov(Reg::Rsi, Reg::Rcx);
+        callHelper(reinterpret_cast<const void*>(&helperRead));
+        out->mov(dst, Reg::Rax);
+    }
+
+    // No ROM or I/O is ever mapped below $A000 or at $C000-$CFFF.
+    static bool readsRamInEveryBanking(std::uint32_t first, std::uint32_t last) {
+        return last < 0xA000 || (first >= 0xC000 && last < 0xD000);
     }
 
     // The first SID's store path, inline: the register in edx (below 29),
@@ -533,13 +563,20 @@ struct BlockCompiler {
     // translated code leaves the block after instruction `index`.
     void write(Address a, Reg src, unsigned index, std::uint32_t next) {
         if (a.kind == Address::Indexed) {
-            if (a.value >= 0x0100 && a.value + 0xFF < 0xD000) {
+            const std::uint32_t last = a.value + 0xFF;
+            if ((a.value >= 0x0100 && last < 0xD000) || (a.value >= 0xE000 && last <= 0xFFFF)) {
                 out->storeByte(at(kRam, a.index, static_cast<std::int32_t>(a.value)), src);
                 out->cmpByteMemImm(at(kCtx, a.index, kMark + static_cast<std::int32_t>(a.value)), 0);
                 stub(out->jccForward(Cond::NE), StubKind::CodeWrite, index, next, a);
                 return;
             }
             toDynamic(a);
+            // A base in the I/O area ($D400,X for the SID's voices): the
+            // store outside plain RAM is the straight path.
+            if (a.value >= 0xD000 && a.value < 0xE000) {
+                writeOutsidePlainRam(src, index, next, a, true);
+                return;
+            }
         }
         if (a.kind == Address::Static) {
             if (a.zeroPage || plainRamStore(a.value)) {
@@ -577,7 +614,7 @@ struct BlockCompiler {
         out->lea(Reg::Rdx, at(Reg::Rcx, -0x100));
         out->aluImm(Alu::Cmp, Reg::Rdx, 0xCF00);
         const std::size_t other =
-            coldPath(Cond::AE, [this, src, index, next] { writeOutsidePlainRam(src, index, next); });
+            coldPath(Cond::AE, [this, src, index, next, a] { writeOutsidePlainRam(src, index, next, a); });
         out->storeByte(at(kRam, Reg::Rcx, 0), src);
         out->cmpByteMemImm(at(kCtx, Reg::Rcx, kMark), 0);
         stub(out->jccForward(Cond::NE), StubKind::CodeWrite, index, next, a);
@@ -585,12 +622,14 @@ struct BlockCompiler {
     }
 
     // A store at the address in ecx outside $0100-$CFFF: a SID register
-    // inline, everything else through the memory's own path.
-    void writeOutsidePlainRam(Reg src, unsigned index, std::uint32_t next) {
+    // or a RAM page inline, everything else through the memory's own path
+    // (off the straight path when this is the straight path).
+    void writeOutsidePlainRam(Reg src, unsigned index, std::uint32_t next, Address a, bool straight = false) {
         out->mov(Reg::Rdx, Reg::Rcx);
         out->shrImm(Reg::Rdx, 8);
-        out->cmpByteMemImm(at(kRam, Reg::Rdx, layout.writeMap), layout.sidTarget);
-        const std::size_t other = out->jccForward(Cond::NE);
+        out->loadByte(Reg::Rdx, at(kRam, Reg::Rdx, layout.writeMap));
+        out->aluImm(Alu::Cmp, Reg::Rdx, layout.sidTarget);
+        const std::size_t notSid = out->jccForward(Cond::NE);
         out->mov(Reg::Rdx, Reg::Rcx);
         out->aluImm(Alu::And, Reg::Rdx, 0x1F);
         out->aluImm(Alu::Cmp, Reg::Rdx, SidWriteFlags::kRegisterCount);
@@ -598,14 +637,44 @@ struct BlockCompiler {
         sidStore(src, at(Reg::Rsi, Reg::Rdx, 0), at(kRam, Reg::Rdx, layout.setWritten),
                  at(kRam, Reg::Rdx, layout.clearWritten));
         const std::size_t sidDone = out->jmpForward();
+        out->bind(notSid);
+        // RAM under the KERNAL ROM, or the I/O area banked out.
+        out->aluImm(Alu::Cmp, Reg::Rdx, layout.ramTarget);
+        const std::size_t other = out->jccForward(Cond::NE);
+        out->storeByte(at(kRam, Reg::Rcx, 0), src);
+        out->cmpByteMemImm(at(kCtx, Reg::Rcx, kMark), 0);
+        a.kind = Address::Dynamic;
+        stub(out->jccForward(Cond::NE), StubKind::CodeWrite, index, next, a);
+        const std::size_t ramDone = out->jmpForward();
+        const auto throughMemory = [this, src, index, next] {
+            out->mov(Reg::Rdx, src);
+            out->mov(Reg::Rsi, Reg::Rcx);
+            callHelper(reinterpret_cast<const void*>(&helperWrite));
+            out->test(Reg::Rax, Reg::Rax);
+            stub(out->jccForward(Cond::NE), StubKind::CodeWriteKnown, index, next);
+        };
+        if (straight) {
+            // Both ways to the memory's path lead off the straight path, to
+            // one copy of it.
+            auto start = std::make_shared<std::size_t>(0);
+            cold.push_back(Cold{other, 0,
+                                [this, start, throughMemory] {
+                                    *start = out->size();
+                                    throughMemory();
+                                },
+                                -1});
+            const std::size_t first = cold.size() - 1;
+            cold.push_back(Cold{sample, 0, [this, start] { out->jmp(*start); }, -1});
+            out->bind(sidDone);
+            out->bind(ramDone);
+            resumeAfter(first);
+            return;
+        }
         out->bind(other);
         out->bind(sample);
-        out->mov(Reg::Rdx, src);
-        out->mov(Reg::Rsi, Reg::Rcx);
-        callHelper(reinterpret_cast<const void*>(&helperWrite));
-        out->test(Reg::Rax, Reg::Rax);
-        stub(out->jccForward(Cond::NE), StubKind::CodeWriteKnown, index, next);
+        throughMemory();
         out->bind(sidDone);
+        out->bind(ramDone);
     }
 
     // The operand of a reading instruction, into eax.
