@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <string>
 
 #include "c64/c64_memory.h"
@@ -622,59 +621,66 @@ struct BlockCompiler {
     }
 
     // A store at the address in ecx outside $0100-$CFFF: a SID register
-    // or a RAM page inline, everything else through the memory's own path
-    // (off the straight path when this is the straight path).
+    // or a RAM page inline, everything else through the memory's own path.
+    // As the straight path, only the SID store is on it.
     void writeOutsidePlainRam(Reg src, unsigned index, std::uint32_t next, Address a, bool straight = false) {
         out->mov(Reg::Rdx, Reg::Rcx);
         out->shrImm(Reg::Rdx, 8);
-        out->loadByte(Reg::Rdx, at(kRam, Reg::Rdx, layout.writeMap));
-        out->aluImm(Alu::Cmp, Reg::Rdx, layout.sidTarget);
-        const std::size_t notSid = out->jccForward(Cond::NE);
+        out->cmpByteMemImm(at(kRam, Reg::Rdx, layout.writeMap), layout.sidTarget);
+        std::size_t notSid = 0;
+        if (straight)
+            notSid = coldPath(Cond::NE, [this, src, index, next, a] { writeOutsideSid(src, index, next, a); });
+        else
+            notSid = out->jccForward(Cond::NE);
         out->mov(Reg::Rdx, Reg::Rcx);
         out->aluImm(Alu::And, Reg::Rdx, 0x1F);
         out->aluImm(Alu::Cmp, Reg::Rdx, SidWriteFlags::kRegisterCount);
-        const std::size_t sample = out->jccForward(Cond::AE);
+        std::size_t sample = 0;
+        if (straight)
+            sample = coldPath(Cond::AE, [this, src, index, next] { writeThroughMemory(src, index, next); });
+        else
+            sample = out->jccForward(Cond::AE);
         sidStore(src, at(Reg::Rsi, Reg::Rdx, 0), at(kRam, Reg::Rdx, layout.setWritten),
                  at(kRam, Reg::Rdx, layout.clearWritten));
+        if (straight) {
+            resumeAfter(notSid);
+            resumeAfter(sample);
+            return;
+        }
         const std::size_t sidDone = out->jmpForward();
         out->bind(notSid);
-        // RAM under the KERNAL ROM, or the I/O area banked out.
-        out->aluImm(Alu::Cmp, Reg::Rdx, layout.ramTarget);
+        writeOutsideSid(src, index, next, a);
+        const std::size_t done = out->jmpForward();
+        out->bind(sample);
+        writeThroughMemory(src, index, next);
+        out->bind(sidDone);
+        out->bind(done);
+    }
+
+    // The same store at a page that is not a SID page: a RAM page (RAM
+    // under the KERNAL ROM, the I/O area banked out) takes a plain store.
+    void writeOutsideSid(Reg src, unsigned index, std::uint32_t next, Address a) {
+        out->mov(Reg::Rdx, Reg::Rcx);
+        out->shrImm(Reg::Rdx, 8);
+        out->cmpByteMemImm(at(kRam, Reg::Rdx, layout.writeMap), layout.ramTarget);
         const std::size_t other = out->jccForward(Cond::NE);
         out->storeByte(at(kRam, Reg::Rcx, 0), src);
         out->cmpByteMemImm(at(kCtx, Reg::Rcx, kMark), 0);
         a.kind = Address::Dynamic;
         stub(out->jccForward(Cond::NE), StubKind::CodeWrite, index, next, a);
-        const std::size_t ramDone = out->jmpForward();
-        const auto throughMemory = [this, src, index, next] {
-            out->mov(Reg::Rdx, src);
-            out->mov(Reg::Rsi, Reg::Rcx);
-            callHelper(reinterpret_cast<const void*>(&helperWrite));
-            out->test(Reg::Rax, Reg::Rax);
-            stub(out->jccForward(Cond::NE), StubKind::CodeWriteKnown, index, next);
-        };
-        if (straight) {
-            // Both ways to the memory's path lead off the straight path, to
-            // one copy of it.
-            auto start = std::make_shared<std::size_t>(0);
-            cold.push_back(Cold{other, 0,
-                                [this, start, throughMemory] {
-                                    *start = out->size();
-                                    throughMemory();
-                                },
-                                -1});
-            const std::size_t first = cold.size() - 1;
-            cold.push_back(Cold{sample, 0, [this, start] { out->jmp(*start); }, -1});
-            out->bind(sidDone);
-            out->bind(ramDone);
-            resumeAfter(first);
-            return;
-        }
+        const std::size_t done = out->jmpForward();
         out->bind(other);
-        out->bind(sample);
-        throughMemory();
-        out->bind(sidDone);
-        out->bind(ramDone);
+        writeThroughMemory(src, index, next);
+        out->bind(done);
+    }
+
+    // The store at the address in ecx through the memory's own path.
+    void writeThroughMemory(Reg src, unsigned index, std::uint32_t next) {
+        out->mov(Reg::Rdx, src);
+        out->mov(Reg::Rsi, Reg::Rcx);
+        callHelper(reinterpret_cast<const void*>(&helperWrite));
+        out->test(Reg::Rax, Reg::Rax);
+        stub(out->jccForward(Cond::NE), StubKind::CodeWriteKnown, index, next);
     }
 
     // The operand of a reading instruction, into eax.
