@@ -105,6 +105,14 @@ void refreshRomPages(TranslatorContext& context) {
         context.romPage[page] = memory.romMapped(static_cast<std::uint16_t>(page << 12)) ? 1 : 0;
 }
 
+// After a store to the processor port: the banking it selects, for the data
+// paths and the ROM checks.
+std::uint32_t helperPortWritten(TranslatorContext* context) {
+    context->memory->updateBanking();
+    refreshRomPages(*context);
+    return 0;
+}
+
 // After a store to a marked byte: 1 (and the address noted) when it changed
 // translated code, 0 when it stored the byte it found.
 std::uint32_t helperCodeWritten(TranslatorContext* context, std::uint32_t address) {
@@ -187,7 +195,10 @@ bool translatable(const Instruction& instruction, const std::uint8_t* ram, std::
     case RTI:
     case BRK: break;
     case JMP:
-        if (mode != Mode::Abs) return false;
+        // JMP ($xxxx) reads its vector twice when the interpreter takes
+        // over (a target in ROM): not from the I/O area, where a read can
+        // change what it reads.
+        if (mode == Mode::Ind) return !live && (ram[address + 2] & 0xF0) != 0xD0;
         break;
     case NOP:
         if (mode != Mode::Imp) return false;
@@ -204,8 +215,6 @@ bool translatable(const Instruction& instruction, const std::uint8_t* ram, std::
         break;
     default: return false;
     }
-    // A zero-page store to the processor port rebanks: interpreted.
-    if (writesMemory(op, mode) && mode == Mode::Zp && !live && ram[address + 1] == 1) return false;
     return true;
 }
 
@@ -578,6 +587,15 @@ struct BlockCompiler {
             }
         }
         if (a.kind == Address::Static) {
+            if (a.zeroPage && a.value == 1) {
+                // The processor port: the new banking before anything else
+                // (the block may leave right after).
+                out->storeByte(at(kRam, 1), src);
+                callHelper(reinterpret_cast<const void*>(&helperPortWritten));
+                out->cmpByteMemImm(at(kCtx, kMark + 1), 0);
+                stub(out->jccForward(Cond::NE), StubKind::CodeWrite, index, next, a);
+                return;
+            }
             if (a.zeroPage || plainRamStore(a.value)) {
                 out->storeByte(at(kRam, static_cast<std::int32_t>(a.value)), src);
                 out->cmpByteMemImm(at(kCtx, kMark + static_cast<std::int32_t>(a.value)), 0);
@@ -743,11 +761,13 @@ struct BlockCompiler {
         stub(out->jccForward(Cond::AE), kind, index, pc);
     }
 
-    // A JSR or JMP into a mapped ROM area returns at once: interpreted.
+    // A JSR or JMP into a mapped ROM area returns at once. A JMP does that
+    // here (a player's JMP $EA31 at the end of its call); a JSR, which has
+    // pushed first, is interpreted.
     void romCheck(std::uint32_t target, unsigned index) {
         if (target < 0xA000) return;
         out->cmpByteMemImm(at(kCtx, kRomPage + static_cast<std::int32_t>(target >> 12)), 0);
-        stub(out->jccForward(Cond::NE), StubKind::Before, index);
+        inRom(index);
     }
     void romCheckDynamic(Reg target, unsigned index) {
         out->aluImm(Alu::Cmp, target, 0xA000);
@@ -755,8 +775,14 @@ struct BlockCompiler {
         out->mov(Reg::Rdx, target);
         out->shrImm(Reg::Rdx, 12);
         out->cmpByteMemImm(at(kCtx, Reg::Rdx, kRomPage), 0);
-        stub(out->jccForward(Cond::NE), StubKind::Before, index);
+        inRom(index);
         out->bind(low);
+    }
+    void inRom(unsigned index) {
+        if (instructions[index].instruction.op == Op::JMP)
+            coldPath(Cond::NE, [this, index] { returnFromSubroutine(index); });
+        else
+            stub(out->jccForward(Cond::NE), StubKind::Before, index);
     }
 
     // --- instructions ------------------------------------------------------------
@@ -1054,7 +1080,21 @@ struct BlockCompiler {
             out->aluImm(Alu::And, kVdib, 0x5C);
             break;
         case JMP:
-            if (d.live) {
+            if (d.instruction.mode == Mode::Ind) {
+                // The NMOS chip does not carry into the vector's high byte.
+                const std::uint32_t vector = operandWord(d);
+                Address low;
+                low.value = vector;
+                Address high;
+                high.value = (vector & 0xFF00) | ((vector + 1) & 0xFF);
+                read(low, Reg::Rax);
+                out->mov(Reg::Rcx, Reg::Rax);
+                read(high, Reg::Rax);
+                out->shlImm(Reg::Rax, 8);
+                out->alu(Alu::Or, Reg::Rax, Reg::Rcx);
+                romCheckDynamic(Reg::Rax, index);
+                chainDynamic();
+            } else if (d.live) {
                 liveWord(Reg::Rax, d);
                 romCheckDynamic(Reg::Rax, index);
                 chainDynamic();
