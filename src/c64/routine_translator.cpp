@@ -77,6 +77,7 @@ constexpr std::int32_t kSavedEcx = RESONOTE_CTX(savedEcx);
 constexpr std::int32_t kRamField = RESONOTE_CTX(ram);
 constexpr std::int32_t kRomPage = RESONOTE_CTX(romPage);
 constexpr std::int32_t kMark = RESONOTE_CTX(mark);
+constexpr std::int32_t kShadow = RESONOTE_CTX(shadow);
 constexpr std::int32_t kEntry = RESONOTE_CTX(entry);
 #undef RESONOTE_CTX
 
@@ -601,24 +602,26 @@ struct BlockCompiler {
                 out->cmpByteMemImm(at(kCtx, kMark + static_cast<std::int32_t>(a.value)), 0);
                 stub(out->jccForward(Cond::NE), StubKind::CodeWrite, index, next, a);
             } else {
-                std::size_t done = 0;
+                const auto throughMemory = [this, src, index, next, a] {
+                    out->mov(Reg::Rdx, src);
+                    out->movImm(Reg::Rsi, a.value);
+                    callHelper(reinterpret_cast<const void*>(&helperWrite));
+                    out->test(Reg::Rax, Reg::Rax);
+                    stub(out->jccForward(Cond::NE), StubKind::CodeWriteKnown, index, next);
+                };
                 const std::uint32_t reg = a.value & 0x1F;
-                const bool sidPage = a.value >= 0xD400 && a.value < 0xD800 && reg < SidWriteFlags::kRegisterCount;
-                if (sidPage) {
+                if (a.value >= 0xD400 && a.value < 0xD800 && reg < SidWriteFlags::kRegisterCount) {
+                    // A SID register: the memory's path (the I/O area
+                    // banked out) off the straight one.
                     out->cmpByteMemImm(at(kRam, layout.writeMap + static_cast<std::int32_t>(a.value >> 8)),
                                        layout.sidTarget);
-                    const std::size_t other = out->jccForward(Cond::NE);
+                    const std::size_t other = coldPath(Cond::NE, throughMemory);
                     const auto r = static_cast<std::int32_t>(reg);
                     sidStore(src, at(Reg::Rsi, r), at(kRam, layout.setWritten + r), at(kRam, layout.clearWritten + r));
-                    done = out->jmpForward();
-                    out->bind(other);
+                    resumeAfter(other);
+                } else {
+                    throughMemory();
                 }
-                out->mov(Reg::Rdx, src);
-                out->movImm(Reg::Rsi, a.value);
-                callHelper(reinterpret_cast<const void*>(&helperWrite));
-                out->test(Reg::Rax, Reg::Rax);
-                stub(out->jccForward(Cond::NE), StubKind::CodeWriteKnown, index, next);
-                if (sidPage) out->bind(done);
             }
             return;
         }
@@ -1187,9 +1190,12 @@ struct BlockCompiler {
                         out->lea(Reg::Rsi, at(a.index, static_cast<std::int32_t>(a.value)));
                     else
                         out->mov(Reg::Rsi, Reg::Rcx);
-                    callHelper(reinterpret_cast<const void*>(&helperCodeWritten));
-                    out->test(Reg::Rax, Reg::Rax);
+                    // (A player that sets a patched operand to the value it
+                    // has, frame after frame, comes here often: no call.)
+                    out->loadByte(Reg::Rax, at(kRam, Reg::Rsi, 0));
+                    out->alu8Mem(Alu::Cmp, at(kCtx, Reg::Rsi, kShadow), Reg::Rax);
                     out->jcc(Cond::E, s.resume);
+                    out->store32(at(kCtx, kCodeWriteAddress), Reg::Rsi);
                 } else if (s.kind == StubKind::Lookup) {
                     out->store32Imm(at(kCtx, kCodeWriteAddress), ~0u);
                 }
@@ -1435,7 +1441,9 @@ bool RoutineTranslator::translate(std::uint16_t address) {
         const std::int32_t target = blockAt_[link.target];
         if (target >= 0 && target != index) linkPending(target);
     }
-    codeSize_ = (as.size() + 15) & ~std::size_t{15};
+    // Blocks are packed, not aligned: after a song switch their code comes
+    // from far caches, and the fewer lines it takes the sooner it runs.
+    codeSize_ = as.size();
     coldSize_ = cold.size();
     stats_.codeBytes = codeSize_ - stubsEnd_;
     stats_.translatedInstructions += compiler.instructions.size();

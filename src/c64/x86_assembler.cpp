@@ -136,6 +136,12 @@ void X86Assembler::cmpByteMemImm(Mem m, std::uint8_t imm) {
 void X86Assembler::test(Reg a, Reg b) { regInstruction({0x85}, false, code(b), code(a)); }
 void X86Assembler::test64(Reg a, Reg b) { regInstruction({0x85}, true, code(b), code(a)); }
 void X86Assembler::testImm(Reg r, std::uint32_t imm) {
+    if (imm <= 0xFF) {
+        // The byte form: the same zero flag, three bytes shorter.
+        regInstruction({0xF6}, false, 0, code(r), true);
+        byte(static_cast<std::uint8_t>(imm));
+        return;
+    }
     regInstruction({0xF7}, false, 0, code(r));
     dword(imm);
 }

@@ -102,7 +102,7 @@ public:
     void cmpByteMemImm(Mem m, std::uint8_t imm);
     void test(Reg a, Reg b);
     void test64(Reg a, Reg b);
-    void testImm(Reg r, std::uint32_t imm);
+    void testImm(Reg r, std::uint32_t imm);     // for the zero flag only
     void testMemImm(Mem m, std::uint32_t imm);  // dword [m]
     void shlImm(Reg r, std::uint8_t count);
     void shrImm(Reg r, std::uint8_t count);
