@@ -1227,7 +1227,8 @@ struct BlockCompiler {
 
     // Decodes and translates the block at `start`; false when its first
     // instruction is not translated.
-    bool compile(std::uint32_t start, const std::vector<std::uint8_t>& liveOperand) {
+    bool compile(std::uint32_t start, const std::vector<std::uint8_t>& liveOperand,
+                 const std::vector<std::uint8_t>& opcodeRewrites) {
         std::uint32_t pc = start;
         while (instructions.size() < RoutineTranslator::kMaxBlockInstructions) {
             const std::uint8_t opcode = ram[pc];
@@ -1237,6 +1238,7 @@ struct BlockCompiler {
             if (pc + length >= 0xFFFE) break;
             const bool live = liveOperand[pc] != 0 && length > 1;
             if (!translatable(instruction, ram, pc, live)) break;
+            if (opcodeRewrites[pc] >= RoutineTranslator::kOpcodeRewritesBeforeInterpreting) break;
             instructions.push_back(Decoded{pc, opcode, instruction, length, live});
             pc += length;
             if (endsBlock(instruction.op)) break;
@@ -1267,7 +1269,8 @@ RoutineTranslator::RoutineTranslator(C64Memory& memory)
       code_(std::make_unique<CodeBuffer>(kCodeBufferSize)),
       context_(std::make_unique<TranslatorContext>()),
       blockAt_(0x10000, -1),
-      liveOperand_(0x10000, 0) {
+      liveOperand_(0x10000, 0),
+      opcodeRewrites_(0x10000, 0) {
     context_->memory = &memory_;
     context_->ram = memory_.bus().ram();
     seenGeneration_ = memory_.ramGeneration() - 1;
@@ -1387,11 +1390,16 @@ bool RoutineTranslator::revive(std::uint16_t address) {
     for (const std::int32_t index : found->second) {
         Block& block = blocks_[static_cast<std::size_t>(index)];
         if (block.alive || std::memcmp(ram + block.start, block.bytes.data(), block.bytes.size()) != 0) continue;
-        bool sameLiveness = true;
-        for (std::size_t i = 0; i < block.instructions.size(); ++i)
-            if (block.live[i] != (block.lengths[i] > 1 && liveOperand_[block.instructions[i]] != 0))
-                sameLiveness = false;
-        if (!sameLiveness) continue;
+        // Translated as it would be now: the same live operands, and no
+        // instruction that is interpreted by now.
+        bool sameForm = true;
+        for (std::size_t i = 0; i < block.instructions.size(); ++i) {
+            const std::uint16_t at = block.instructions[i];
+            if (block.live[i] != (block.lengths[i] > 1 && liveOperand_[at] != 0) ||
+                opcodeRewrites_[at] >= kOpcodeRewritesBeforeInterpreting)
+                sameForm = false;
+        }
+        if (!sameForm) continue;
         block.alive = true;
         markBlock(block, +1);
         blockAt_[address] = index;
@@ -1413,7 +1421,7 @@ bool RoutineTranslator::translate(std::uint16_t address) {
     X86Assembler cold(code_->writable(), code_->size(), coldSize_);
     const std::uint8_t* ram = memory_.bus().ram();
     BlockCompiler compiler{*context_, as, cold, &as, ram, exitOffset_, memory_.bus().layout(), {}, {}, {}, {}};
-    if (!compiler.compile(address, liveOperand_) || as.overflowed() || cold.overflowed()) {
+    if (!compiler.compile(address, liveOperand_, opcodeRewrites_) || as.overflowed() || cold.overflowed()) {
         blockAt_[address] = -2;
         context_->entry[address] = stepStub_;
         return false;
@@ -1453,6 +1461,7 @@ bool RoutineTranslator::translate(std::uint16_t address) {
 }
 
 void RoutineTranslator::invalidateAt(std::uint16_t address, bool makeOperandLive) {
+    bool opcodeRewritten = false;
     for (Block& block : blocks_) {
         if (!block.alive || address < block.start || address >= block.end) continue;
         block.alive = false;
@@ -1466,13 +1475,19 @@ void RoutineTranslator::invalidateAt(std::uint16_t address, bool makeOperandLive
             std::uint16_t holder = block.instructions.front();
             for (std::uint16_t i : block.instructions)
                 if (i <= address) holder = i;
-            if (holder == address) ++stats_.opcodeWrites;
+            if (holder == address) {
+                ++stats_.opcodeWrites;
+                opcodeRewritten = true;
+            }
             if (holder < address && liveOperand_[holder] == 0) {
                 liveOperand_[holder] = 1;
                 ++stats_.liveOperands;
             }
         }
     }
+    if (opcodeRewritten && opcodeRewrites_[address] < kOpcodeRewritesBeforeInterpreting &&
+        ++opcodeRewrites_[address] == kOpcodeRewritesBeforeInterpreting)
+        ++stats_.interpretedOpcodes;
     // An address that is not an instruction start may also have been
     // stepped: it is tried again.
     if (blockAt_[address] == -2) {

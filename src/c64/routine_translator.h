@@ -26,7 +26,8 @@
 // there goes on). When the byte is an operand (a patched address, an
 // immediate value), the instruction is translated again to read its operand
 // from RAM when it runs, so that the next patch costs nothing; when it is an
-// opcode, a dropped block whose bytes come back is used again. Writes made
+// opcode, a dropped block whose bytes come back is used again, and an opcode
+// rewritten a few times is interpreted from then on. Writes made
 // by the interpreted instructions are checked the same way, and changes from
 // outside the processor (the engine loading a tune) are found by comparing
 // the translated bytes with their copy at the next call after the memory's
@@ -56,10 +57,11 @@ struct TranslatorStats {
     std::uint64_t steppedInstructions = 0;  // run by the interpreter
     std::uint64_t codeWriteExits = 0;       // blocks left after a store into translated code
     std::uint64_t invalidatedBlocks = 0;
-    std::uint64_t outsideChanges = 0;  // calls that found translated bytes changed from outside
-    std::uint64_t liveOperands = 0;    // instructions now reading their operand at run time
-    std::uint64_t opcodeWrites = 0;    // stores that changed a translated opcode byte
-    std::uint64_t revivedBlocks = 0;   // dropped blocks whose bytes came back
+    std::uint64_t outsideChanges = 0;      // calls that found translated bytes changed from outside
+    std::uint64_t liveOperands = 0;        // instructions now reading their operand at run time
+    std::uint64_t opcodeWrites = 0;        // stores that changed a translated opcode byte
+    std::uint64_t revivedBlocks = 0;       // dropped blocks whose bytes came back
+    std::uint64_t interpretedOpcodes = 0;  // opcode bytes rewritten so often they are interpreted
     std::uint64_t flushes = 0;
     std::uint64_t codeBytes = 0;               // generated since the last flush
     std::uint64_t translatedInstructions = 0;  // in the blocks translated since then
@@ -70,6 +72,11 @@ public:
     static constexpr unsigned kMaxBlockInstructions = 48;
     static constexpr std::size_t kCodeBufferSize = std::size_t{4} << 20;
     static constexpr std::size_t kMaxBlocks = 30000;
+    // An opcode byte rewritten this often is interpreted from then on: a
+    // player that switches an instruction to and fro on every call would
+    // otherwise leave its block and bring the other one back each time,
+    // which costs far more than interpreting one instruction.
+    static constexpr std::uint8_t kOpcodeRewritesBeforeInterpreting = 4;
 
     static bool available();
 
@@ -143,9 +150,10 @@ private:
     std::unordered_map<std::uint16_t, std::vector<std::int32_t>> blocksByStart_;
     // Direct jumps waiting for a block at their target address.
     std::unordered_map<std::uint16_t, std::vector<LinkSite>> pendingLinks_;
-    std::vector<std::int32_t> blockAt_;      // per address: the block starting there, -1 none, -2 untranslatable
-    std::vector<std::uint8_t> liveOperand_;  // per instruction address
-    std::vector<Range> ranges_;              // the translated bytes, merged
+    std::vector<std::int32_t> blockAt_;         // per address: the block starting there, -1 none, -2 untranslatable
+    std::vector<std::uint8_t> liveOperand_;     // per instruction address
+    std::vector<std::uint8_t> opcodeRewrites_;  // per instruction address, up to the bound above
+    std::vector<Range> ranges_;                 // the translated bytes, merged
     bool rangesDirty_ = false;
     std::uint32_t seenGeneration_ = 0;  // the memory's ramGeneration at the last check
     TranslatorStats stats_;

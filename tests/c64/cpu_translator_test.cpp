@@ -176,6 +176,33 @@ TEST(CpuTranslatorCode, noMappingIsWritableAndExecutable) {
     EXPECT_TRUE(codeSeen);
 }
 
+// An opcode that the code rewrites on every call is interpreted after a few
+// rewrites: the stores into it stop leaving the translated code, and the
+// calls go on leaving what the interpreter leaves.
+TEST(CpuTranslatorOpcodeRewrites, anOpcodeFlippedOnEveryCallIsInterpretedAfterAFewFlips) {
+    if (!RoutineTranslator::available()) GTEST_SKIP() << "no translator on this host";
+    // LDA $1014; EOR #$22; STA $1014 (INX <-> DEX); LDX #0; LDY #4;
+    // loop: JSR $1014; DEY; BNE loop; RTS; BRK; $1014: INX; RTS
+    const std::vector<std::uint8_t> code{0xAD, 0x14, 0x10, 0x49, 0x22, 0x8D, 0x14, 0x10, 0xA2, 0x00, 0xA0,
+                                         0x04, 0x20, 0x14, 0x10, 0x88, 0xD0, 0xFA, 0x60, 0x00, 0xE8, 0x60};
+    TwoMachines machines;
+    machines.interpreted.poke(0x1000, code);
+    machines.translated.poke(0x1000, code);
+    std::uint64_t exitsAfterTen = 0;
+    for (int call = 0; call < 100; ++call) {
+        const RoutineResult expected = machines.interpreted.run(0x1000);
+        const RoutineResult actual = machines.translated.run(0x1000);
+        ASSERT_TRUE(sameCallOutcome(machines.interpreted.memory, machines.interpreted.cpu, expected,
+                                    machines.translated.memory, machines.translated.cpu, actual))
+            << "call " << call;
+        if (call == 9) exitsAfterTen = machines.translated.cpu.translator()->stats().codeWriteExits;
+    }
+    const TranslatorStats& stats = machines.translated.cpu.translator()->stats();
+    EXPECT_EQ(stats.interpretedOpcodes, 1u);
+    EXPECT_LE(exitsAfterTen, RoutineTranslator::kOpcodeRewritesBeforeInterpreting + 1u);
+    EXPECT_EQ(stats.codeWriteExits, exitsAfterTen);
+}
+
 // By default a processor interprets until its calls have run enough
 // instructions, then translates, and gives the translator up for good when
 // the code rewrites its own opcodes on most calls. Whichever way a call
