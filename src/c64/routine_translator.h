@@ -7,11 +7,15 @@
 // and SP live in host registers, operands and static addresses are resolved
 // at translation, a 6510 branch becomes a host branch, and a block jumps
 // straight to the blocks it continues in (through a table of entry points,
-// one per 6510 address, until they exist). What a block does not translate
-// (the undocumented opcodes, decimal-mode ADC and SBC, a zero-page store to
-// the processor port, a jump into a mapped ROM area, code near $FFFF, the
-// last instructions before the limit) goes to the interpreter one
-// instruction at a time (stepRoutine), and the call goes on from there.
+// one per 6510 address, until they exist). A store to the processor port
+// rebanks through a helper and the block goes on (routine calls fetch their
+// code from RAM in every banking); a JMP into a mapped ROM area returns, as
+// the interpreter's does. What a block does not translate (the undocumented
+// opcodes, decimal-mode ADC and SBC, a JSR into a mapped ROM area, a JMP
+// through a vector in the I/O area, a zero-page store at a computed address
+// that is the port, code near $FFFF, an opcode the code keeps rewriting, the
+// last instructions before the limit) goes to the interpreter one instruction
+// at a time (stepRoutine), and the call goes on from there.
 //
 // Generated code reads and writes the RAM image only at 16-bit addresses,
 // or runs the memory's own paths (inline for the first SID and the mapped
