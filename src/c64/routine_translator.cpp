@@ -583,7 +583,7 @@ struct BlockCompiler {
             // A base in the I/O area ($D400,X for the SID's voices): the
             // store outside plain RAM is the straight path.
             if (a.value >= 0xD000 && a.value < 0xE000) {
-                writeOutsidePlainRam(src, index, next, a, true);
+                writeOutsidePlainRam(src, index, next, true);
                 return;
             }
         }
@@ -634,7 +634,7 @@ struct BlockCompiler {
         out->lea(Reg::Rdx, at(Reg::Rcx, -0x100));
         out->aluImm(Alu::Cmp, Reg::Rdx, 0xCF00);
         const std::size_t other =
-            coldPath(Cond::AE, [this, src, index, next, a] { writeOutsidePlainRam(src, index, next, a); });
+            coldPath(Cond::AE, [this, src, index, next] { writeOutsidePlainRam(src, index, next); });
         out->storeByte(at(kRam, Reg::Rcx, 0), src);
         out->cmpByteMemImm(at(kCtx, Reg::Rcx, kMark), 0);
         stub(out->jccForward(Cond::NE), StubKind::CodeWrite, index, next, a);
@@ -644,13 +644,13 @@ struct BlockCompiler {
     // A store at the address in ecx outside $0100-$CFFF: a SID register
     // or a RAM page inline, everything else through the memory's own path.
     // As the straight path, only the SID store is on it.
-    void writeOutsidePlainRam(Reg src, unsigned index, std::uint32_t next, Address a, bool straight = false) {
+    void writeOutsidePlainRam(Reg src, unsigned index, std::uint32_t next, bool straight = false) {
         out->mov(Reg::Rdx, Reg::Rcx);
         out->shrImm(Reg::Rdx, 8);
         out->cmpByteMemImm(at(kRam, Reg::Rdx, layout.writeMap), layout.sidTarget);
         std::size_t notSid = 0;
         if (straight)
-            notSid = coldPath(Cond::NE, [this, src, index, next, a] { writeOutsideSid(src, index, next, a); });
+            notSid = coldPath(Cond::NE, [this, src, index, next] { writeOutsideSid(src, index, next); });
         else
             notSid = out->jccForward(Cond::NE);
         out->mov(Reg::Rdx, Reg::Rcx);
@@ -670,7 +670,7 @@ struct BlockCompiler {
         }
         const std::size_t sidDone = out->jmpForward();
         out->bind(notSid);
-        writeOutsideSid(src, index, next, a);
+        writeOutsideSid(src, index, next);
         const std::size_t done = out->jmpForward();
         out->bind(sample);
         writeThroughMemory(src, index, next);
@@ -680,15 +680,16 @@ struct BlockCompiler {
 
     // The same store at a page that is not a SID page: a RAM page (RAM
     // under the KERNAL ROM, the I/O area banked out) takes a plain store.
-    void writeOutsideSid(Reg src, unsigned index, std::uint32_t next, Address a) {
+    void writeOutsideSid(Reg src, unsigned index, std::uint32_t next) {
         out->mov(Reg::Rdx, Reg::Rcx);
         out->shrImm(Reg::Rdx, 8);
         out->cmpByteMemImm(at(kRam, Reg::Rdx, layout.writeMap), layout.ramTarget);
         const std::size_t other = out->jccForward(Cond::NE);
         out->storeByte(at(kRam, Reg::Rcx, 0), src);
         out->cmpByteMemImm(at(kCtx, Reg::Rcx, kMark), 0);
-        a.kind = Address::Dynamic;
-        stub(out->jccForward(Cond::NE), StubKind::CodeWrite, index, next, a);
+        Address written;
+        written.kind = Address::Dynamic;
+        stub(out->jccForward(Cond::NE), StubKind::CodeWrite, index, next, written);
         const std::size_t done = out->jmpForward();
         out->bind(other);
         writeThroughMemory(src, index, next);
