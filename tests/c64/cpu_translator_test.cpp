@@ -203,6 +203,60 @@ TEST(CpuTranslatorOpcodeRewrites, anOpcodeFlippedOnEveryCallIsInterpretedAfterAF
     EXPECT_EQ(stats.codeWriteExits, exitsAfterTen);
 }
 
+// Returns that do not come back to their call, run translated and
+// interpreted from the same state, three times with different registers.
+struct ReturnCase {
+    const char* name;
+    std::vector<std::uint8_t> code;  // at $1000
+};
+
+class CpuTranslatorReturns : public ::testing::TestWithParam<ReturnCase> {};
+
+TEST_P(CpuTranslatorReturns, leaveWhatTheInterpreterLeaves) {
+    if (!RoutineTranslator::available()) GTEST_SKIP() << "no translator on this host";
+    const ReturnCase& c = GetParam();
+    TwoMachines machines;
+    machines.interpreted.poke(0x1000, c.code);
+    machines.translated.poke(0x1000, c.code);
+    for (std::uint8_t call = 0; call < 3; ++call) {
+        const auto a = static_cast<std::uint8_t>(0x40 * call);
+        const auto x = static_cast<std::uint8_t>(0x20 + call);
+        const RoutineResult ir = machines.interpreted.cpu.runRoutine(0x1000, 0x37, a, x, call);
+        const RoutineResult tr = machines.translated.cpu.runRoutine(0x1000, 0x37, a, x, call);
+        ASSERT_TRUE(sameCallOutcome(machines.interpreted.memory, machines.interpreted.cpu, ir,
+                                    machines.translated.memory, machines.translated.cpu, tr))
+            << c.name << " call " << int{call};
+    }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Programs, CpuTranslatorReturns,
+    ::testing::Values(
+        // JSR $1007; LDY #1; RTS; $1007: JSR $100D; LDX #2; RTS; $100D: PLA; PLA; RTS
+        // (the innermost RTS returns to the outer call's return address)
+        ReturnCase{"PlaPlaRts", {0x20, 0x07, 0x10, 0xA0, 0x01, 0x60, 0x00, 0x20, 0x0D, 0x10, 0xA2, 0x02, 0x60,
+                                 0x68, 0x68, 0x60}},
+        // $1000: JSR $1004; RTS; $1004: INX; BNE $1000: calls that never
+        // return, until the stack leaves page 1
+        ReturnCase{"JsrThenJmpAway", {0x20, 0x04, 0x10, 0x60, 0xE8, 0xD0, 0xF9}},
+        // LDA #$10; PHA; LDA #$09; PHA; RTS; BRK; BRK; BRK; $100A: LDX #5; RTS
+        ReturnCase{"RtsToAPushedAddress", {0xA9, 0x10, 0x48, 0xA9, 0x09, 0x48, 0x60, 0x00, 0x00, 0x00, 0xA2, 0x05,
+                                           0x60}},
+        // LDX #100; JSR $1006; RTS; $1006: DEX; BEQ $100C; JSR $1006; $100C: RTS
+        // (100 nested calls, all returning)
+        ReturnCase{"DeepRecursion", {0xA2, 0x64, 0x20, 0x06, 0x10, 0x60, 0xCA, 0xF0, 0x03, 0x20, 0x06, 0x10, 0x60}},
+        // JSR $1007; LDX #1; RTS; BRK; BRK; $1007: INC $1004; TSX; TXS; RTS
+        // (the call patches the operand of the instruction it returns to)
+        ReturnCase{"CallPatchesItsReturn", {0x20, 0x07, 0x10, 0xA2, 0x01, 0x60, 0x00, 0xEE, 0x04, 0x10, 0xBA, 0x9A,
+                                            0x60}},
+        // JSR $1004; RTS; $1004: LDX #$FF; TXS; RTS (SP put back before returning)
+        ReturnCase{"StackReset", {0x20, 0x04, 0x10, 0x60, 0xA2, 0xFF, 0x9A, 0x60}},
+        // JSR $1004; RTS; $1004: RTI
+        ReturnCase{"RtiFromACall", {0x20, 0x04, 0x10, 0x60, 0x40}}),
+    [](const ::testing::TestParamInfo<ReturnCase>& param) { return std::string(param.param.name); });
+// clang-format on
+
 // By default a processor interprets until its calls have run enough
 // instructions, then translates, and gives the translator up for good when
 // the code rewrites its own opcodes on most calls. Whichever way a call
