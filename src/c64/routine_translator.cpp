@@ -356,12 +356,20 @@ struct BlockCompiler {
     // Continues at the address in eax (at most $10000).
     void chainDynamic() {
         out->aluImm(Alu::Cmp, Reg::Rax, 0xFFFE);
+        const auto exitHigh = [this] {
+            out->store32(at(kCtx, kPc), Reg::Rax);
+            out->movImm(Reg::Rax, kLookup);
+            out->jmp(exitOffset);
+        };
+        if (out == &hotCode) {
+            coldPath(Cond::AE, exitHigh);
+            out->jmpMem(atScaled(kCtx, Reg::Rax, 3, kEntry));
+            return;
+        }
         const std::size_t high = out->jccForward(Cond::AE);
         out->jmpMem(atScaled(kCtx, Reg::Rax, 3, kEntry));
         out->bind(high);
-        out->store32(at(kCtx, kPc), Reg::Rax);
-        out->movImm(Reg::Rax, kLookup);
-        out->jmp(exitOffset);
+        exitHigh();
     }
 
     // --- addressing ------------------------------------------------------------
@@ -744,6 +752,22 @@ struct BlockCompiler {
 
     // The return of RTS, RTI and BRK: pc from the two bytes above SP.
     void returnFromSubroutine(unsigned index) {
+        // (Inside a cold path, as for a JMP into ROM, the general way.)
+        if (out != &hotCode) {
+            returnAtPageEdge(index);
+            return;
+        }
+        // With SP at $01FD or below both bytes are one word of page 1 and
+        // SP stays in the page; the rest goes the general way.
+        out->lea(Reg::Rdx, at(kSp, -0x100));
+        out->aluImm(Alu::Cmp, Reg::Rdx, 0xFD);
+        coldPath(Cond::A, [this, index] { returnAtPageEdge(index); });
+        out->loadWord(Reg::Rax, at(kRam, kSp, 1));
+        out->aluImm(Alu::Add, kSp, 2);
+        out->aluImm(Alu::Add, Reg::Rax, 1);
+        chainDynamic();
+    }
+    void returnAtPageEdge(unsigned index) {
         out->lea(Reg::Rcx, at(kSp, 1));
         out->zeroExtendWord(Reg::Rcx, Reg::Rcx);
         out->loadByte(Reg::Rax, at(kRam, Reg::Rcx, 0));
@@ -1114,32 +1138,26 @@ struct BlockCompiler {
             } else {
                 romCheck(operandWord(d), index);
             }
+            const std::uint32_t target = d.live ? 0x10000u : operandWord(d);
+            // With SP at $0102 or above both pushes are one word of page 1
+            // and SP stays in the page; the rest goes the general way.
+            out->lea(Reg::Rdx, at(kSp, -0x102));
+            out->aluImm(Alu::Cmp, Reg::Rdx, 0xFD);
+            const std::size_t edge = coldPath(Cond::A, [this, d, index, target] { callAtPageEdge(d, index, target); });
             // The pushed address is that of the JSR's last byte.
-            const std::uint32_t last = d.address + 2;
-            out->mov(Reg::Rcx, kSp);
-            out->storeByteImm(at(kRam, Reg::Rcx, 0), static_cast<std::uint8_t>(last >> 8));
-            out->lea(Reg::Rdx, at(Reg::Rcx, -1));
-            out->zeroExtendWord(Reg::Rdx, Reg::Rdx);
-            out->storeByteImm(at(kRam, Reg::Rdx, 0), static_cast<std::uint8_t>(last));
-            out->lea(kSp, at(Reg::Rcx, -2));
-            out->zeroExtendWord(kSp, kSp);
-            if (d.live) {
-                out->mov(Reg::Rax, Reg::Rsi);
-                stackCheckKeepingEcxEdx(index, StubKind::StackEndDynamic, 0);
-            } else {
-                stackCheckKeepingEcxEdx(index, StubKind::StackEndStatic, operandWord(d));
-            }
+            out->storeWordImm(at(kRam, kSp, -1), static_cast<std::uint16_t>(d.address + 2));
+            out->aluImm(Alu::Sub, kSp, 2);
+            out->cmpWordMemImm(at(kCtx, kSp, kMark + 1), 0);
             Address unknown;
             unknown.kind = Address::Dynamic;
-            const std::uint32_t target = d.live ? 0x10000u : operandWord(d);
-            out->cmpByteMemImm(at(kCtx, Reg::Rcx, kMark), 0);
             stub(out->jccForward(Cond::NE), d.live ? StubKind::Lookup : StubKind::CodeWrite, index, target, unknown);
-            out->cmpByteMemImm(at(kCtx, Reg::Rdx, kMark), 0);
-            stub(out->jccForward(Cond::NE), d.live ? StubKind::Lookup : StubKind::CodeWrite, index, target, unknown);
-            if (d.live)
+            resumeAfter(edge);
+            if (d.live) {
+                out->mov(Reg::Rax, Reg::Rsi);
                 chainDynamic();
-            else
+            } else {
                 chain(target);
+            }
             break;
         }
         case RTS:
@@ -1153,6 +1171,31 @@ struct BlockCompiler {
             if (isBranch(op)) branch(d);
             break;
         }
+    }
+
+    // The pushes of a JSR one byte at a time, SP wrapping in 16 bits, and
+    // the stack check after them.
+    void callAtPageEdge(const Decoded& d, unsigned index, std::uint32_t target) {
+        const std::uint32_t last = d.address + 2;
+        out->mov(Reg::Rcx, kSp);
+        out->storeByteImm(at(kRam, Reg::Rcx, 0), static_cast<std::uint8_t>(last >> 8));
+        out->lea(Reg::Rdx, at(Reg::Rcx, -1));
+        out->zeroExtendWord(Reg::Rdx, Reg::Rdx);
+        out->storeByteImm(at(kRam, Reg::Rdx, 0), static_cast<std::uint8_t>(last));
+        out->lea(kSp, at(Reg::Rcx, -2));
+        out->zeroExtendWord(kSp, kSp);
+        if (d.live) {
+            out->mov(Reg::Rax, Reg::Rsi);
+            stackCheckKeepingEcxEdx(index, StubKind::StackEndDynamic, 0);
+        } else {
+            stackCheckKeepingEcxEdx(index, StubKind::StackEndStatic, target);
+        }
+        Address unknown;
+        unknown.kind = Address::Dynamic;
+        out->cmpByteMemImm(at(kCtx, Reg::Rcx, kMark), 0);
+        stub(out->jccForward(Cond::NE), d.live ? StubKind::Lookup : StubKind::CodeWrite, index, target, unknown);
+        out->cmpByteMemImm(at(kCtx, Reg::Rdx, kMark), 0);
+        stub(out->jccForward(Cond::NE), d.live ? StubKind::Lookup : StubKind::CodeWrite, index, target, unknown);
     }
 
     // The stack check of JSR, which must keep ecx and edx (the pushed

@@ -134,6 +134,18 @@ void X86Assembler::cmpByteMemImm(Mem m, std::uint8_t imm) {
     byte(imm);
 }
 void X86Assembler::test(Reg a, Reg b) { regInstruction({0x85}, false, code(b), code(a)); }
+// 0x66: the operand-size prefix (16 bits), ahead of any REX prefix.
+void X86Assembler::cmpWordMemImm(Mem m, std::int8_t imm) {
+    byte(0x66);
+    memInstruction({0x83}, false, 7, m);
+    byte(static_cast<std::uint8_t>(imm));
+}
+void X86Assembler::storeWordImm(Mem m, std::uint16_t imm) {
+    byte(0x66);
+    memInstruction({0xC7}, false, 0, m);
+    byte(static_cast<std::uint8_t>(imm));
+    byte(static_cast<std::uint8_t>(imm >> 8));
+}
 void X86Assembler::test64(Reg a, Reg b) { regInstruction({0x85}, true, code(b), code(a)); }
 void X86Assembler::testImm(Reg r, std::uint32_t imm) {
     if (imm <= 0xFF) {

@@ -88,6 +88,7 @@ public:
     void loadWord(Reg dst, Mem m);  // movzx r32, word
     void storeByte(Mem m, Reg src);
     void storeByteImm(Mem m, std::uint8_t imm);
+    void storeWordImm(Mem m, std::uint16_t imm);
     void zeroExtendByte(Reg dst, Reg src);  // movzx r32, r8
     void zeroExtendWord(Reg dst, Reg src);  // movzx r32, r16
     void lea(Reg dst, Mem m);               // 32-bit result
@@ -100,6 +101,7 @@ public:
     void aluImm(Alu op, Reg dst, std::int32_t imm);
     void aluMemImm(Alu op, Mem m, std::int32_t imm);  // dword [m]
     void cmpByteMemImm(Mem m, std::uint8_t imm);
+    void cmpWordMemImm(Mem m, std::int8_t imm);  // word [m], the value sign-extended
     void test(Reg a, Reg b);
     void test64(Reg a, Reg b);
     void testImm(Reg r, std::uint32_t imm);     // for the zero flag only
