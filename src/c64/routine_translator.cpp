@@ -516,10 +516,7 @@ struct BlockCompiler {
         if (a.high) {
             // Likely above $9FFF: the page's image straight from the read
             // map, the I/O area through the memory's path.
-            out->mov(Reg::Rdx, Reg::Rcx);
-            out->shrImm(Reg::Rdx, 12);
-            out->load64(Reg::Rdx, atScaled(kRam, Reg::Rdx, 3, layout.readMap));
-            out->test64(Reg::Rdx, Reg::Rdx);
+            pageImageOfEcx();
             const std::size_t io = coldPath(Cond::E, [this, dst] { readThroughMemory(dst); });
             out->loadByte(dst, at(Reg::Rdx, Reg::Rcx, 0));
             resumeAfter(io);
@@ -527,10 +524,7 @@ struct BlockCompiler {
         }
         out->aluImm(Alu::Cmp, Reg::Rcx, 0xA000);
         const std::size_t high = coldPath(Cond::AE, [this, dst] {
-            out->mov(Reg::Rdx, Reg::Rcx);
-            out->shrImm(Reg::Rdx, 12);
-            out->load64(Reg::Rdx, atScaled(kRam, Reg::Rdx, 3, layout.readMap));
-            out->test64(Reg::Rdx, Reg::Rdx);
+            pageImageOfEcx();
             const std::size_t slow = out->jccForward(Cond::E);
             out->loadByte(dst, at(Reg::Rdx, Reg::Rcx, 0));
             const std::size_t mapped = out->jmpForward();
@@ -540,6 +534,15 @@ struct BlockCompiler {
         });
         out->loadByte(dst, at(kRam, Reg::Rcx, 0));
         resumeAfter(high);
+    }
+
+    // The read map's image of the 4 KiB page of the address in ecx, into
+    // rdx; the zero flag set for the I/O area, which has none.
+    void pageImageOfEcx() {
+        out->mov(Reg::Rdx, Reg::Rcx);
+        out->shrImm(Reg::Rdx, 12);
+        out->load64(Reg::Rdx, atScaled(kRam, Reg::Rdx, 3, layout.readMap));
+        out->test64(Reg::Rdx, Reg::Rdx);
     }
 
     // The read at the address in ecx through the memory's own path.
